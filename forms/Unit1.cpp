@@ -1,0 +1,136 @@
+#include "Unit1.h"
+#include "toolkit/Application.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+const QString ErrorA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
+const QString ErrorB = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz,  nebo je chybný!");
+}  // namespace
+
+TForm1::TForm1(QWidget* owner) : TForm(owner)
+{
+    SetCaption(QStringLiteral("Korvelo - Quervo v1.0"));
+    SetClientSize(499, 417);
+    SetBorderIcons(biSystemMenu | biMinimize);
+    QWidget* client = Client();
+
+    MainMenu1 = new TMainMenu(this);
+    Soubor1 = new TMenuItem(this, QStringLiteral("&Soubor"));
+    Zavt1 = new TMenuItem(this, QStringLiteral("&Zavřít"));
+    PkazySQL1 = new TMenuItem(this, QStringLiteral("&Příkazy SQL"));
+    About1 = new TMenuItem(this, QStringLiteral("&About ..."));
+    Soubor1->Add(Zavt1);
+    MainMenu1->Add(Soubor1);
+    MainMenu1->Add(PkazySQL1);
+    MainMenu1->Add(About1);
+    SetMenu(MainMenu1);
+
+    Query1 = new TQuery(this);
+    Query1->RequestLive = true;
+    Query2 = new TQuery(this);
+    Query2->RequestLive = true;
+    DataSource1 = new TDataSource(this);
+    DataSource1->AutoEdit = true;
+    DataSource1->SetDataSet(Query1);
+
+    DBGrid1 = new TDBGrid(client);
+    SetBounds(DBGrid1, 0, 0, 497, 209);
+    DBGrid1->SetDataSource(DataSource1);
+
+    Memo1 = new TMemo(client);
+    SetBounds(Memo1, 16, 224, 225, 105);
+    Memo1->setPlainText(QStringLiteral("select * from tib"));
+
+    Button4 = new TButton(client, QStringLiteral("Otevři"));
+    SetBounds(Button4, 48, 336, 75, 25);
+    Button4->setToolTip(QStringLiteral("Otevře SQL dotaz z \"Query\" pomocí příkazu Open"));
+
+    Button5 = new TButton(client, QStringLiteral("Zavři"));
+    SetBounds(Button5, 136, 336, 75, 25);
+    Button5->setToolTip(QStringLiteral("Zavře SQL dotaz z \"Query\" pomocí příkazu Close"));
+
+    Button6 = new TButton(client, QStringLiteral("ExecSQL"));
+    SetBounds(Button6, 336, 336, 73, 25);
+    Button6->setToolTip(QStringLiteral("Provede příkazy obsažené v dotazu SQL pomocí příkazu Execsql"));
+
+    Memo2 = new TMemo(client);
+    SetBounds(Memo2, 256, 224, 225, 105);
+
+    Label1 = new TLabel(client, QStringLiteral("www.korvelo.example"), 360, 376);
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->setToolTip(QStringLiteral("Oficiální stránky"));
+    Label2 = new TLabel(client, QStringLiteral("info@korvelo.example"), 356, 392);
+
+    QWidget::setTabOrder(DBGrid1, Memo1);
+    QWidget::setTabOrder(Memo1, Button4);
+    QWidget::setTabOrder(Button4, Button5);
+    QWidget::setTabOrder(Button5, Button6);
+    QWidget::setTabOrder(Button6, Memo2);
+
+    OnActivate = [this] { FormActivate(this); };
+    Button4->OnClick = [this] { Button4Click(Button4); };
+    Button5->OnClick = [this] { Button5Click(Button5); };
+    Button6->OnClick = [this] { Button6Click(Button6); };
+    Zavt1->OnClick = [this] { Zavt1Click(Zavt1); };
+    PkazySQL1->OnClick = [this] { PkazySQL1Click(PkazySQL1); };
+    About1->OnClick = [this] { About1Click(About1); };
+}
+
+void TForm1::showError(const QString& text)
+{
+    Application->MessageBox(text, QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+}
+
+void TForm1::FormActivate(TObject*)
+{
+    // The splash window opens here.
+}
+
+void TForm1::Button4Click(TObject*)
+{
+    try {
+        Query1->SQL->Clear();
+        Query1->SQL->AddStrings(Memo1->Lines());
+        Query1->Open();
+    } catch (...) {
+        showError(ErrorA);
+    }
+}
+
+void TForm1::Button5Click(TObject*)
+{
+    try {
+        Query1->Close();
+    } catch (...) {
+        showError(ErrorB);
+    }
+}
+
+void TForm1::Button6Click(TObject*)
+{
+    try {
+        Query2->SQL->Clear();
+        Query2->SQL->AddStrings(Memo2->Lines());
+        Query2->ExecSQL();
+        Query1->Close();
+        Query1->Open();
+    } catch (...) {
+        showError(ErrorA);
+    }
+}
+
+void TForm1::Zavt1Click(TObject*)
+{
+    Application->Terminate();
+}
+
+void TForm1::PkazySQL1Click(TObject*)
+{
+    // The reference window opens here.
+}
+
+void TForm1::About1Click(TObject*)
+{
+    // The About window opens here.
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The main window: result grid, the two statement boxes with their commands, the menu and the
+// maker's addresses.
+#include "db/DBGrids.h"
+#include "db/DBTables.h"
+#include "db/DataSource.h"
+#include "toolkit/Forms.h"
+#include "toolkit/Menus.h"
+#include "toolkit/StdCtrls.h"
+
+class TForm1 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+
+    TMainMenu* MainMenu1;
+    TMenuItem* Soubor1;
+    TMenuItem* Zavt1;
+    TMenuItem* PkazySQL1;
+    TMenuItem* About1;
+
+    TDBGrid* DBGrid1;
+    TMemo* Memo1;
+    TButton* Button4;
+    TButton* Button5;
+    TButton* Button6;
+    TMemo* Memo2;
+    TLabel* Label1;
+    TLabel* Label2;
+
+    TQuery* Query1;
+    TQuery* Query2;
+    TDataSource* DataSource1;
+
+    void FormActivate(TObject* Sender);
+    void Button4Click(TObject* Sender);
+    void Button5Click(TObject* Sender);
+    void Button6Click(TObject* Sender);
+    void Zavt1Click(TObject* Sender);
+    void PkazySQL1Click(TObject* Sender);
+    void About1Click(TObject* Sender);
+
+private:
+    void showError(const QString& text);
+};
+
+extern TForm1* Form1;

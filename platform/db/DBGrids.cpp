@@ -1,0 +1,389 @@
+#include "db/DBGrids.h"
+#include "db/DBTables.h"
+#include "db/DataSource.h"
+#include "db/GridModel.h"
+#include "toolkit/Application.h"
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+
+// The left-hand column that marks the current row.
+class IndicatorHeader : public QHeaderView {
+public:
+    IndicatorHeader(TDBGrid* grid, QWidget* parent) : QHeaderView(Qt::Vertical, parent), grid_(grid) {}
+
+    QSize sizeHint() const override { return {12, QHeaderView::sizeHint().height()}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        if (logicalIndex != grid_->CurrentWindowRow())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        const QPointF c = QRectF(rect).center();
+        const QPointF tri[3] = {{c.x() - 2.5, c.y() - 4}, {c.x() - 2.5, c.y() + 4}, {c.x() + 2.5, c.y()}};
+        painter->drawPolygon(tri, 3);
+        painter->restore();
+    }
+
+private:
+    TDBGrid* grid_;
+};
+
+class GridView : public QTableView {
+public:
+    explicit GridView(TDBGrid* grid) : QTableView(grid), grid_(grid) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!grid_->HandleKey(event->key(), event->modifiers()))
+            QTableView::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        const int notches = event->angleDelta().y() / 120;
+        if (notches != 0 && grid_->dataSet())
+            grid_->dataSet()->MoveBy(-notches);
+        event->accept();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableView::resizeEvent(event);
+        grid_->syncWindow();
+    }
+    bool focusNextPrevChild(bool next) override
+    {
+        // Tab moves between cells while there are cells, as in a spreadsheet.
+        if (grid_->col_ >= 0 && grid_->HandleKey(next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier))
+            return true;
+        return QTableView::focusNextPrevChild(next);
+    }
+
+private:
+    TDBGrid* grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QFrame(parent), view_(new GridView(this)), model_(new GridModel(this)), rowBar_(new QScrollBar(Qt::Vertical, this))
+{
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    layout->addWidget(rowBar_);
+    setFocusProxy(view_);
+    setFocusPolicy(Qt::StrongFocus);
+
+    view_->setFrameStyle(QFrame::NoFrame);
+    view_->setModel(model_);
+    view_->setVerticalHeader(new IndicatorHeader(this, view_));
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultSectionSize(17);
+    view_->verticalHeader()->setMinimumSectionSize(17);
+    view_->horizontalHeader()->setSectionsMovable(true);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view_->horizontalHeader()->setHighlightSections(false);
+    view_->horizontalHeader()->setFixedHeight(19);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setShowGrid(true);
+    view_->setTabKeyNavigation(false);
+    view_->setWordWrap(false);
+
+    rowBar_->setRange(0, 0);
+    connect(rowBar_, &QScrollBar::actionTriggered, this, &TDBGrid::onBarAction);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    onCurrentChanged(current.row(), current.column());
+            });
+}
+
+QTableView* TDBGrid::View() const
+{
+    return view_;
+}
+
+TQuery* TDBGrid::dataSet() const
+{
+    return source_ ? source_->DataSet() : nullptr;
+}
+
+void TDBGrid::SetDataSource(TDataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_)
+        connect(source_, &TDataSource::DataSetChanged, this, &TDBGrid::connectDataSet);
+    connectDataSet();
+}
+
+void TDBGrid::connectDataSet()
+{
+    if (connected_)
+        disconnect(connected_, nullptr, this, nullptr);
+    connected_ = dataSet();
+    if (connected_) {
+        connect(connected_, &TQuery::ActiveChanged, this, &TDBGrid::rebuild);
+        connect(connected_, &TQuery::Scrolled, this, &TDBGrid::syncWindow);
+    }
+    rebuild();
+}
+
+int TDBGrid::VisibleRowCount() const
+{
+    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    return std::max(1, view_->viewport()->height() / rowHeight);
+}
+
+int TDBGrid::shownRowCount() const
+{
+    const int rowHeight = view_->verticalHeader()->defaultSectionSize();
+    return std::max(1, (view_->viewport()->height() + rowHeight - 1) / rowHeight);
+}
+
+int TDBGrid::CurrentWindowRow() const
+{
+    TQuery* ds = dataSet();
+    if (!ds || !ds->Active() || ds->RecNo() < 0)
+        return -1;
+    const qint64 row = ds->RecNo() - top_;
+    return row >= 0 && row < model_->rowCount() ? int(row) : -1;
+}
+
+void TDBGrid::rebuild()
+{
+    TQuery* ds = dataSet();
+    QStringList titles;
+    if (ds && ds->Active()) {
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            if (ds->Fields(i).Visible)
+                titles << ds->Fields(i).FieldName;
+    }
+    model_->SetFields(titles);
+    top_ = 0;
+    col_ = titles.isEmpty() ? -1 : 0;
+    syncWindow();
+    // Column widths from the titles and the rows first shown.
+    const QFontMetrics titleMetrics(view_->horizontalHeader()->font());
+    const QFontMetrics cellMetrics(view_->font());
+    for (int c = 0; c < titles.size(); ++c) {
+        int width = titleMetrics.horizontalAdvance(titles[c]);
+        for (int r = 0; r < model_->rowCount(); ++r)
+            width = std::max(width, cellMetrics.horizontalAdvance(model_->index(r, c).data().toString()));
+        view_->setColumnWidth(c, std::clamp(width + 10, 40, 300));
+    }
+}
+
+void TDBGrid::syncWindow()
+{
+    if (syncing_)
+        return;
+    syncing_ = true;
+    TQuery* ds = dataSet();
+    std::vector<ResultCursor::Row> rows;
+    try {
+        if (ds && ds->Active() && ds->RecNo() >= 0) {
+            const qint64 rec = ds->RecNo();
+            const int visible = VisibleRowCount();
+            if (rec < top_)
+                top_ = rec;
+            else if (rec >= top_ + visible)
+                top_ = rec - visible + 1;
+            const int shown = shownRowCount();
+            for (int i = 0; i < shown; ++i) {
+                const ResultCursor::Row* row = ds->RowAt(top_ + i);
+                if (!row)
+                    break;
+                rows.push_back(*row);
+            }
+        } else {
+            top_ = 0;
+        }
+    } catch (const Exception& e) {
+        syncing_ = false;
+        Application->ShowException(e);
+        return;
+    }
+    model_->SetWindow(top_, std::move(rows));
+    const int current = CurrentWindowRow();
+    if (current >= 0 && col_ >= 0)
+        view_->setCurrentIndex(model_->index(current, col_));
+    else
+        view_->setCurrentIndex({});
+    view_->verticalHeader()->viewport()->update();
+    syncing_ = false;
+    updateBar();
+}
+
+void TDBGrid::updateBar()
+{
+    TQuery* ds = dataSet();
+    const QSignalBlocker block(rowBar_);
+    if (!ds || !ds->Active() || ds->RecNo() < 0) {
+        rowBar_->setRange(0, 0);
+        return;
+    }
+    const qint64 count = ds->KnownRecordCount();
+    if (count >= 0 && count <= std::numeric_limits<int>::max()) {
+        rowBar_->setRange(0, int(count - 1));
+        rowBar_->setPageStep(VisibleRowCount());
+        rowBar_->setSingleStep(1);
+        rowBar_->setSliderPosition(int(ds->RecNo()));
+    } else {
+        // Until the engine has numbered the rows: first, somewhere between, last.
+        rowBar_->setRange(0, 2);
+        rowBar_->setPageStep(1);
+        rowBar_->setSingleStep(1);
+        const int pos = ds->RecNo() == 0 ? 0 : (ds->IsLast() ? 2 : 1);
+        rowBar_->setSliderPosition(pos);
+    }
+}
+
+void TDBGrid::onBarAction(int action)
+{
+    TQuery* ds = dataSet();
+    if (!ds || !ds->Active())
+        return;
+    const bool proportional = rowBar_->maximum() != 2 || ds->KnownRecordCount() >= 0;
+    try {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: ds->MoveBy(1); break;
+        case QAbstractSlider::SliderSingleStepSub: ds->MoveBy(-1); break;
+        case QAbstractSlider::SliderPageStepAdd: pageMove(VisibleRowCount()); break;
+        case QAbstractSlider::SliderPageStepSub: pageMove(-VisibleRowCount()); break;
+        case QAbstractSlider::SliderToMinimum: ds->First(); break;
+        case QAbstractSlider::SliderToMaximum: ds->Last(); break;
+        case QAbstractSlider::SliderMove: {
+            const int pos = rowBar_->sliderPosition();
+            if (proportional)
+                ds->MoveTo(pos);
+            else if (pos == 0)
+                ds->First();
+            else if (pos == 2)
+                ds->Last();
+            break;
+        }
+        default: break;
+        }
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    }
+    updateBar();
+}
+
+void TDBGrid::onCurrentChanged(int row, int column)
+{
+    if (syncing_)
+        return;
+    col_ = column;
+    TQuery* ds = dataSet();
+    if (ds && ds->Active() && row != CurrentWindowRow()) {
+        try {
+            ds->MoveTo(top_ + row);
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+        }
+    }
+}
+
+void TDBGrid::moveColumn(int delta, bool wrapRows)
+{
+    const int columns = model_->columnCount();
+    if (columns == 0)
+        return;
+    // Columns move in the order the user sees them, which dragging may have changed.
+    QHeaderView* header = view_->horizontalHeader();
+    int visual = header->visualIndex(col_) + delta;
+    TQuery* ds = dataSet();
+    if (!wrapRows) {
+        visual = std::clamp(visual, 0, columns - 1);
+    } else if (visual >= columns || visual < 0) {
+        if (!ds)
+            return;
+        const qint64 before = ds->RecNo();
+        ds->MoveBy(delta > 0 ? 1 : -1);
+        if (ds->RecNo() == before)
+            return;
+        visual = delta > 0 ? 0 : columns - 1;
+    }
+    col_ = header->logicalIndex(visual);
+    syncWindow();
+}
+
+void TDBGrid::pageMove(qint64 delta)
+{
+    TQuery* ds = dataSet();
+    if (!ds || ds->RecNo() < 0)
+        return;
+    // The current row keeps its place on screen while the rows move by a page.
+    const qint64 offset = ds->RecNo() - top_;
+    ds->MoveBy(delta);
+    top_ = std::max<qint64>(0, ds->RecNo() - offset);
+    syncWindow();
+}
+
+bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    TQuery* ds = dataSet();
+    if (!ds || !ds->Active())
+        return false;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool oneColumn = model_->columnCount() == 1;
+    try {
+        switch (key) {
+        case Qt::Key_Up: ds->MoveBy(-1); return true;
+        case Qt::Key_Down: ds->MoveBy(1); return true;
+        case Qt::Key_PageUp: pageMove(-VisibleRowCount()); return true;
+        case Qt::Key_PageDown: pageMove(VisibleRowCount()); return true;
+        case Qt::Key_Home:
+            if (ctrl || oneColumn)
+                ds->First();
+            else
+                moveColumn(-model_->columnCount(), false);
+            return true;
+        case Qt::Key_End:
+            if (ctrl || oneColumn)
+                ds->Last();
+            else
+                moveColumn(model_->columnCount(), false);
+            return true;
+        case Qt::Key_Left: moveColumn(-1, false); return true;
+        case Qt::Key_Right: moveColumn(1, false); return true;
+        case Qt::Key_Tab: moveColumn(1, true); return true;
+        case Qt::Key_Backtab: moveColumn(-1, true); return true;
+        default: return false;
+        }
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+        return true;
+    }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleKey(event->key(), event->modifiers()))
+        QFrame::keyPressEvent(event);
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    syncWindow();
+}

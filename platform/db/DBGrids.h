@@ -1,0 +1,63 @@
+#pragma once
+// The data-aware grid: shows the dataset of its data source as a window of rows around the
+// dataset's current row, with a row indicator, movable and sizeable columns and a vertical
+// scroll bar that follows the current row's place in the result.
+#include <QFrame>
+#include <QPointer>
+
+class QScrollBar;
+class QTableView;
+class TDataSource;
+class TQuery;
+class GridModel;
+class GridView;
+
+class TDBGrid : public QFrame {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+
+    void SetDataSource(TDataSource* source);
+    TDataSource* DataSource() const { return source_; }
+
+    // Parts of the grid, for the program's own code and for tests.
+    QTableView* View() const;
+    QScrollBar* VertScrollBar() const { return rowBar_; }
+    GridModel* Model() const { return model_; }
+
+    // Rows that fit wholly in the grid; PgUp and PgDn move by this many.
+    int VisibleRowCount() const;
+    // Index of the current column (model order), -1 with no columns.
+    int SelectedIndex() const { return col_; }
+    // Row of the window that holds the dataset's current row, -1 if none.
+    int CurrentWindowRow() const;
+
+    // Cursor movement by the keys the grid handles itself; false for any other key.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class GridView;
+    TQuery* dataSet() const;
+    void connectDataSet();
+    void rebuild();
+    void syncWindow();
+    void updateBar();
+    void onBarAction(int action);
+    void onCurrentChanged(int row, int column);
+    void moveColumn(int delta, bool wrapRows);
+    void pageMove(qint64 delta);
+    int shownRowCount() const;
+
+    QPointer<TDataSource> source_;
+    QPointer<TQuery> connected_;
+    GridView* view_;
+    GridModel* model_;
+    QScrollBar* rowBar_;
+    int col_ = -1;
+    qint64 top_ = 0;
+    bool syncing_ = false;
+};

@@ -1,0 +1,167 @@
+#include "toolkit/Application.h"
+#include "toolkit/Forms.h"
+#include "toolkit/HintStyle.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Later windows first: a window owned by another goes before its owner.
+    for (auto it = forms_.rbegin(); it != forms_.rend(); ++it)
+        delete it->data();
+    forms_.clear();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    font.setStyleHint(QFont::SansSerif);
+    QApplication::setFont(font);
+    QApplication::setStyle(new HintStyle(HintPause));
+    app_->installEventFilter(this);
+    connect(app_.get(), &QGuiApplication::focusWindowChanged, this, &TApplication::focusWindowChanged);
+}
+
+QString TApplication::Title() const
+{
+    const QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName().section(u'.', 0, 0);
+    return name.isEmpty() ? name : name.left(1) + name.mid(1).toLower();
+}
+
+void TApplication::adopt(TForm* form)
+{
+    forms_.emplace_back(form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+QWidget* TApplication::modalOwner() const
+{
+    return modalStack_.empty() ? nullptr : modalStack_.back();
+}
+
+void TApplication::Run()
+{
+    if (!mainForm_ || terminated_)
+        return;
+    mainForm_->Show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    // Posted, so the current message finishes first; every running loop ends with it.
+    QTimer::singleShot(0, app_.get(), [] { QCoreApplication::exit(0); });
+}
+
+TForm* TApplication::formOf(QWindow* window) const
+{
+    if (!window)
+        return nullptr;
+    for (const auto& form : forms_)
+        if (form && form->windowHandle() == window)
+            return form.data();
+    return nullptr;
+}
+
+void TApplication::focusWindowChanged(QWindow* window)
+{
+    const bool cameFromProgram = focusInProgram_;
+    focusInProgram_ = window != nullptr;
+    TForm* form = formOf(window);
+    // Message boxes, menus and hints are not windows of the program's own.
+    if (!form || form == activeForm_)
+        return;
+    // The whole program coming back from another one is no activation.
+    const bool regained = !cameFromProgram && activeForm_ != nullptr;
+    activeForm_ = form;
+    if (!regained) {
+        QPointer<TForm> target = form;
+        QTimer::singleShot(0, form, [target] {
+            if (target && target->isVisible())
+                target->DoActivate();
+        });
+    }
+}
+
+void TApplication::beginModal(TForm* form)
+{
+    activeBeforeModal_.push_back(activeForm_);
+    modalStack_.push_back(form);
+    activeForm_ = form;
+}
+
+void TApplication::endModal(TForm* form)
+{
+    Q_UNUSED(form);
+    modalStack_.pop_back();
+    // Focus going back to the window beneath is no new activation.
+    activeForm_ = activeBeforeModal_.back();
+    activeBeforeModal_.pop_back();
+}
+
+QString TApplication::ExceptionText(const QString& message)
+{
+    if (!message.isEmpty() && message.back() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    MessageBox(ExceptionText(e.Message), Title(), MB_OK | MB_ICONSTOP);
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
+{
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if ((flags & 0x0F) == MB_OKCANCEL)
+        cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel ? cancel : ok);
+    box.exec();
+    return box.clickedButton() == ok ? IDOK : IDCANCEL;
+}
+
+bool TApplication::eventFilter(QObject* watched, QEvent* event)
+{
+    // Every control with a hint shows it, for HintHidePause, whatever its window's setting.
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->toolTip().isEmpty()) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), HintHidePause);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

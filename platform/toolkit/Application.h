@@ -1,0 +1,84 @@
+#pragma once
+// The application object: creates and owns every window, runs the message loop, decides when
+// a window is activated, shows hints and the default error box.
+#include "toolkit/Classes.h"
+#include "toolkit/SysUtils.h"
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class QWidget;
+class QWindow;
+class TForm;
+
+// Message box flags and answers, as the program asks for them.
+enum : int {
+    MB_OK = 0x00,
+    MB_OKCANCEL = 0x01,
+    MB_ICONERROR = 0x10,
+    MB_ICONSTOP = MB_ICONERROR,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2 };
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    void Initialize();
+    // Creates a window and stores it in reference; the first one becomes the main window.
+    // A window created while a modal window runs belongs to that window, so it takes input.
+    template <class T>
+    void CreateForm(T*& reference)
+    {
+        T* form = new T(modalOwner());
+        reference = form;
+        adopt(form);
+    }
+    void Run();        // shows the main window and runs the loop until Terminate
+    void Terminate();  // ends the loop after the current message
+    bool Terminated() const { return terminated_; }
+
+    // The executable's file name up to its first dot, letters after the first in lower case.
+    QString Title() const;
+    TForm* MainForm() const { return mainForm_; }
+    // The window that was last activated; unchanged while another program has the focus.
+    TForm* ActiveForm() const { return activeForm_; }
+
+    // The default error box for an exception the toolkit itself caught.
+    void ShowException(const Exception& e);
+    static QString ExceptionText(const QString& message);
+    int MessageBox(const QString& text, const QString& caption, int flags);
+
+    int HintPause = 500;       // ms the mouse rests before a hint shows
+    int HintHidePause = 2500;  // ms a hint stays
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class TForm;
+    QWidget* modalOwner() const;
+    void adopt(TForm* form);
+    TForm* formOf(QWindow* window) const;
+    void focusWindowChanged(QWindow* window);
+    void beginModal(TForm* form);
+    void endModal(TForm* form);
+
+    std::unique_ptr<QApplication> app_;
+    std::vector<QPointer<TForm>> forms_;
+    std::vector<TForm*> modalStack_;
+    std::vector<TForm*> activeBeforeModal_;
+    TForm* mainForm_ = nullptr;
+    TForm* activeForm_ = nullptr;
+    bool focusInProgram_ = false;  // some window of ours had the focus before the latest change
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;

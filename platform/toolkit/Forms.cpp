@@ -1,0 +1,150 @@
+#include "toolkit/Forms.h"
+#include "toolkit/Application.h"
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), layout_(new QVBoxLayout(this)), client_(new QWidget(this))
+{
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->setSizeConstraint(QLayout::SetFixedSize);
+    layout_->addWidget(client_);
+    client_->setAutoFillBackground(false);
+    applyFlags();
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetClientSize(int width, int height)
+{
+    client_->setFixedSize(width, height);
+}
+
+void TForm::SetBorderIcons(int icons)
+{
+    borderIcons_ = icons;
+    applyFlags();
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    style_ = style;
+    applyFlags();
+}
+
+void TForm::SetMenu(QMenuBar* menu)
+{
+    layout_->setMenuBar(menu);
+}
+
+void TForm::applyFlags()
+{
+    Qt::WindowFlags flags = Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (borderIcons_ & biMinimize)
+        flags |= Qt::Window | Qt::WindowMinimizeButtonHint;
+    else
+        flags |= Qt::Dialog;
+    if (borderIcons_ & biSystemMenu)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style_ == TFormStyle::fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown)
+        show();
+}
+
+void TForm::centre()
+{
+    if (placed_)
+        return;
+    placed_ = true;
+    adjustSize();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm::focusFirstControl()
+{
+    if (focusWidget())
+        return;
+    // The first control in tab order takes the focus.
+    QWidget* w = nextInFocusChain();
+    while (w && w != this) {
+        if (w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        w = w->nextInFocusChain();
+    }
+}
+
+void TForm::Show()
+{
+    centre();
+    show();
+    focusFirstControl();
+    raise();
+    activateWindow();
+}
+
+int TForm::ShowModal()
+{
+    ModalResult = 0;
+    setWindowModality(Qt::ApplicationModal);
+    Application->beginModal(this);
+    Show();
+    DoActivate();
+    if (isVisible() && !Application->Terminated()) {
+        QEventLoop loop;
+        modalLoop_ = &loop;
+        loop.exec(QEventLoop::DialogExec);
+        modalLoop_ = nullptr;
+    }
+    if (isVisible())
+        hide();
+    Application->endModal(this);
+    setWindowModality(Qt::NonModal);
+    return ModalResult;
+}
+
+void TForm::DoActivate()
+{
+    if (OnActivate)
+        OnActivate();
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose)
+        OnClose(action);
+    if (action == TCloseAction::caNone) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (modalLoop_ && !isVisible())  // not when merely minimised
+        modalLoop_->quit();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The main menu and its items; "&" in a caption marks the item's mnemonic.
+#include <QAction>
+#include <QMenuBar>
+#include <functional>
+
+class QMenu;
+
+class TMenuItem : public QAction {
+    Q_OBJECT
+public:
+    TMenuItem(QObject* parent, const QString& caption);
+    // Makes this item a drop-down holding item.
+    void Add(TMenuItem* item);
+    QMenu* DropDown() const { return dropDown_; }
+    std::function<void()> OnClick;
+
+private:
+    QMenu* dropDown_ = nullptr;
+};
+
+class TMainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    explicit TMainMenu(QWidget* parent) : QMenuBar(parent) {}
+    void Add(TMenuItem* item) { addAction(item); }
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Labels, push buttons and multi-line text boxes.
+#include "toolkit/Classes.h"
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+// Places a control at left, top with the given size, in its window's client pixels.
+void SetBounds(QWidget* control, int left, int top, int width, int height);
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    // A label sizes itself to its text.
+    TLabel(QWidget* parent, const QString& caption, int left, int top);
+    void SetCaption(const QString& caption);
+    QString Caption() const { return text(); }
+};
+
+class TButton : public QPushButton {
+    Q_OBJECT
+public:
+    TButton(QWidget* parent, const QString& caption);
+    std::function<void()> OnClick;
+};
+
+// Wraps long lines at its width (breaking a word longer than the box inside it), takes Enter
+// as a line break, has no scroll bars, and lets Tab move the focus on.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent);
+    // The lines as displayed: each wrap point is a line break; a last empty line is left out.
+    QStringList Lines() const;
+};
