@@ -45,6 +45,11 @@ QString TApplication::Title() const
     return name.isEmpty() ? name : name.left(1) + name.mid(1).toLower();
 }
 
+TForm* TApplication::MainForm() const
+{
+    return mainForm_.data();
+}
+
 void TApplication::adopt(TForm* form)
 {
     forms_.emplace_back(form);

@@ -47,7 +47,7 @@ public:
 
     // The executable's file name up to its first dot, letters after the first in lower case.
     QString Title() const;
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const;
     // The window that was last activated; unchanged while another program has the focus.
     TForm* ActiveForm() const { return activeForm_; }
 
@@ -75,7 +75,7 @@ private:
     std::vector<QPointer<TForm>> forms_;
     std::vector<TForm*> modalStack_;
     std::vector<TForm*> activeBeforeModal_;
-    TForm* mainForm_ = nullptr;
+    QPointer<TForm> mainForm_;
     TForm* activeForm_ = nullptr;
     bool focusInProgram_ = false;  // some window of ours had the focus before the latest change
     bool terminated_ = false;

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build-test -DQUERVO_BUILD_TESTS=ON -DQUERVO_BUILD_BENCHMARKS=ON
+cmake --build build-test -j"$(nproc)"
+cd build-test
+ctest --output-on-failure -j2 --timeout 600

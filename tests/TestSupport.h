@@ -1,0 +1,63 @@
+#pragma once
+// Shared pieces of the test programs: a fresh folder with its own quervo.db, a second
+// connection to check what the file holds, and a watcher that answers message boxes.
+#include "toolkit/Application.h"
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// A temporary working directory holding quervo.db; the engine's connection starts afresh.
+class TestFolder {
+public:
+    TestFolder();
+    ~TestFolder();
+    QString Path() const { return dir_.path(); }
+    QString DatabasePath() const;
+    // Runs SQL on the database file through a connection of its own (creating the file).
+    void Exec(const QString& sql) const;
+    // The first column of every row of a query, as text ("NULL" for NULL).
+    QStringList Column(const QString& sql) const;
+    qint64 Count(const QString& table = QStringLiteral("tib")) const;
+    // The sample table of sample/tib.sql.
+    void LoadSample() const;
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// What a message box showed before it was answered.
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Answers every message box that appears while it lives, pressing the button named answer
+// (by default the one Enter presses), and keeps what each box showed.
+class BoxWatcher : public QObject {
+public:
+    explicit BoxWatcher(QString answer = {});
+    QList<SeenBox> seen;
+
+private:
+    void poll();
+    QString answer_;
+    QTimer timer_;
+};
+
+// A minimal table tib with the sample's columns and a few rows.
+void MakeSmallTib(const TestFolder& folder);
+
+#define QUERVO_TEST_MAIN(TestClass)                         \
+    int main(int argc, char** argv)                         \
+    {                                                       \
+        TApplication application(argc, argv);               \
+        Application->Initialize();                          \
+        TestClass tc;                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                          \
+        return QTest::qExec(&tc, argc, argv);               \
+    }

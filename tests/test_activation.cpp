@@ -1,0 +1,196 @@
+// When the main window is activated: once on first show, and not again when focus comes back
+// from a modal window, a message box, another program, or after minimise and restore.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include <QProcess>
+#include <QTableView>
+#include <QWindow>
+
+namespace {
+
+// Waits until the focus window has stayed the same for about 200 ms: a window manager hands
+// focus over late, and requests made in between bounce.
+void settleFocus()
+{
+    QWindow* last = QGuiApplication::focusWindow();
+    QElapsedTimer stable;
+    stable.start();
+    QElapsedTimer total;
+    total.start();
+    while (stable.elapsed() < 200 && total.elapsed() < 5000) {
+        QTest::qWait(20);
+        if (QGuiApplication::focusWindow() != last) {
+            last = QGuiApplication::focusWindow();
+            stable.restart();
+        }
+    }
+}
+
+bool isFocused(QWidget* w)
+{
+    return QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() == w;
+}
+
+}  // namespace
+
+class TestActivation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void activatedOnceOnFirstShow();
+    void notAfterModalWindowCloses();
+    void notAfterMessageBoxCloses();
+    void notWhenProgramRegainsFocus();
+    void notAfterMinimiseAndRestore();
+    void againWhenFocusComesFromAnotherOwnWindow();
+    void notWhenProgramRegainsFocusOnAnotherOwnWindow();
+    void closeButtonEndsProgram();  // last: it ends the application's loop for good
+
+private:
+    std::unique_ptr<TestFolder> folder_;
+    int activations_ = 0;
+};
+
+void TestActivation::init()
+{
+    folder_ = std::make_unique<TestFolder>();
+    activations_ = 0;
+    Application->CreateForm(Form1);
+    Form1->OnActivate = [this] {
+        ++activations_;
+        Form1->FormActivate(Form1);
+    };
+    Form1->Show();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+}
+
+void TestActivation::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    folder_.reset();
+    settleFocus();
+}
+
+void TestActivation::activatedOnceOnFirstShow()
+{
+    QCOMPARE(activations_, 1);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->DBGrid1->View()));
+}
+
+void TestActivation::notAfterModalWindowCloses()
+{
+    TForm* modal = nullptr;
+    Application->CreateForm(modal);
+    modal->SetClientSize(150, 100);
+    int modalActivations = 0;
+    modal->OnActivate = [&] { ++modalActivations; };
+    QTimer::singleShot(0, modal, [&] {
+        QTRY_VERIFY(isFocused(modal));
+        settleFocus();
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(modal));
+        // The main window takes no input meanwhile.
+        QVERIFY(!Form1->Client()->isEnabled() || QApplication::activeModalWidget() != Form1);
+        modal->Close();
+    });
+    modal->ShowModal();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QCOMPARE(modalActivations, 1);
+    QCOMPARE(activations_, 1);
+}
+
+void TestActivation::notAfterMessageBoxCloses()
+{
+    BoxWatcher watcher;
+    Form1->Memo1->setPlainText("selec");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(watcher.seen.size(), 1);
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QCOMPARE(activations_, 1);
+}
+
+void TestActivation::notWhenProgramRegainsFocus()
+{
+    // Another program takes the focus, then the user comes back.
+    QProcess other;
+    other.start("xmessage", {"-name", "other", "-geometry", "+0+0", "another program"});
+    QVERIFY(other.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
+    settleFocus();
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    other.kill();
+    other.waitForFinished();
+    QCOMPARE(activations_, 1);
+}
+
+void TestActivation::notAfterMinimiseAndRestore()
+{
+    Form1->showMinimized();
+    QTRY_VERIFY(Form1->isMinimized());
+    settleFocus();
+    Form1->showNormal();
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QCOMPARE(activations_, 1);
+}
+
+void TestActivation::againWhenFocusComesFromAnotherOwnWindow()
+{
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    other->SetClientSize(120, 80);
+    other->move(0, 0);
+    other->Show();
+    QTRY_VERIFY(isFocused(other));
+    settleFocus();
+    QCOMPARE(activations_, 1);
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QCOMPARE(activations_, 2);
+    other->Close();
+    delete other;
+}
+
+void TestActivation::notWhenProgramRegainsFocusOnAnotherOwnWindow()
+{
+    // The program loses the focus from one of its windows and gets it back on the main one.
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    other->SetClientSize(120, 80);
+    other->move(0, 0);
+    other->Show();
+    QTRY_VERIFY(isFocused(other));
+    settleFocus();
+    QProcess program;
+    program.start("xmessage", {"-geometry", "+300+0", "another program"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
+    settleFocus();
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    program.kill();
+    program.waitForFinished();
+    QCOMPARE(activations_, 1);
+    other->Close();
+    delete other;
+}
+
+void TestActivation::closeButtonEndsProgram()
+{
+    QTimer::singleShot(200, Form1, [] { Form1->Close(); });
+    Application->Run();
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Form1->isVisible());
+}
+
+QUERVO_TEST_MAIN(TestActivation)
+#include "test_activation.moc"

@@ -1,0 +1,354 @@
+// The main window as a user meets it: layout, menu, statement boxes, hints, the grid's keys
+// and scroll bar, and ending the program.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "db/GridModel.h"
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTableView>
+#include <QToolTip>
+#include <QWindow>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void layout_data();
+    void layout();
+    void windowFrame();
+    void tabOrder();
+    void menu();
+    void displayedLines_data();
+    void displayedLines();
+    void wrappedLinesReachQuery();
+    void memoKeys();
+    void hints();
+    void gridKeysAndScrollBar();
+    void gridColumnsMoveAndResize();
+    void zavritEndsProgram();  // last: it ends the application's loop for good
+
+private:
+    void openBig(int rows);
+    std::unique_ptr<TestFolder> folder_;
+};
+
+void TestMainWindow::init()
+{
+    folder_ = std::make_unique<TestFolder>();
+    MakeSmallTib(*folder_);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void TestMainWindow::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    folder_.reset();
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("DBGrid1") << "DBGrid1" << QRect(0, 0, 497, 209) << QString();
+    QTest::newRow("Memo1") << "Memo1" << QRect(16, 224, 225, 105) << "select * from tib";
+    QTest::newRow("Button4") << "Button4" << QRect(48, 336, 75, 25) << "Otevři";
+    QTest::newRow("Button5") << "Button5" << QRect(136, 336, 75, 25) << "Zavři";
+    QTest::newRow("Button6") << "Button6" << QRect(336, 336, 73, 25) << "ExecSQL";
+    QTest::newRow("Memo2") << "Memo2" << QRect(256, 224, 225, 105) << "";
+    QTest::newRow("Label1") << "Label1" << QRect(360, 376, 0, 13) << "www.korvelo.example";
+    QTest::newRow("Label2") << "Label2" << QRect(356, 392, 0, 13) << "info@korvelo.example";
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, member);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    const std::map<QString, QWidget*> members = {
+        {"DBGrid1", Form1->DBGrid1}, {"Memo1", Form1->Memo1},   {"Button4", Form1->Button4}, {"Button5", Form1->Button5},
+        {"Button6", Form1->Button6}, {"Memo2", Form1->Memo2},   {"Label1", Form1->Label1},   {"Label2", Form1->Label2}};
+    QWidget* w = members.at(member);
+    QCOMPARE(w->parentWidget(), Form1->Client());
+    QCOMPARE(w->pos(), geometry.topLeft());
+    if (geometry.width() > 0)
+        QCOMPARE(w->size(), geometry.size());
+    else
+        QVERIFY(w->height() >= 13 && w->height() <= 15);  // labels size themselves to their text
+    if (auto* memo = qobject_cast<TMemo*>(w))
+        QCOMPARE(memo->toPlainText(), text);
+    else if (auto* button = qobject_cast<QPushButton*>(w))
+        QCOMPARE(button->text(), text);
+    else if (auto* label = qobject_cast<QLabel*>(w))
+        QCOMPARE(label->text(), text);
+}
+
+void TestMainWindow::windowFrame()
+{
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Korvelo - Quervo v1.0"));
+    QCOMPARE(Form1->Client()->size(), QSize(499, 417));
+    QCOMPARE(Form1->Client()->y(), Form1->MainMenu1->height());  // the menu bar lies above the client area
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());       // not resizable
+    const Qt::WindowFlags f = Form1->windowFlags();
+    QVERIFY(f & Qt::WindowMinimizeButtonHint);
+    QVERIFY(f & Qt::WindowCloseButtonHint);
+    QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
+    // Centred on the screen (the frame may shift it by its title bar).
+    const QPoint centre = Form1->screen()->availableGeometry().center();
+    QVERIFY(qAbs(Form1->geometry().center().x() - centre.x()) <= 2);
+    QVERIFY(qAbs(Form1->geometry().center().y() - centre.y()) <= 30);
+    QCOMPARE(Application->Title(), QStringLiteral("test_main_window"));
+}
+
+void TestMainWindow::tabOrder()
+{
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->DBGrid1->View()));
+    const QList<QWidget*> order = {Form1->Memo1, Form1->Button4, Form1->Button5, Form1->Button6, Form1->Memo2};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->DBGrid1->View()));
+}
+
+void TestMainWindow::menu()
+{
+    const QList<QAction*> bar = Form1->MainMenu1->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[0]->text(), QStringLiteral("&Soubor"));
+    QCOMPARE(bar[1]->text(), QStringLiteral("&Příkazy SQL"));
+    QCOMPARE(bar[2]->text(), QStringLiteral("&About ..."));
+    QVERIFY(bar[0]->menu());
+    QVERIFY(!bar[1]->menu() && !bar[2]->menu());  // commands on the bar itself
+    const QList<QAction*> soubor = Form1->Soubor1->DropDown()->actions();
+    QCOMPARE(soubor.size(), 1);
+    QCOMPARE(soubor[0], static_cast<QAction*>(Form1->Zavt1));
+    QCOMPARE(Form1->Zavt1->text(), QStringLiteral("&Zavřít"));
+    // Alt+S opens the drop-down.
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(Form1->Soubor1->DropDown()->isVisible());
+    QTest::keyClick(Form1->Soubor1->DropDown()->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->Soubor1->DropDown()->isVisible());
+}
+
+void TestMainWindow::displayedLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("long line") << "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
+    QTest::newRow("word longer than the box") << QString(120, u'x');
+    QTest::newRow("quoted constant broken by the wrap")
+        << "insert into tib (jmeno) values (\"Konstantinopolitánskýkonstantinopolitánský\")";
+    QTest::newRow("last empty line") << "select 1\n";
+    QTest::newRow("inner empty line kept") << "a\n\nb\n";
+    QTest::newRow("two empty lines at end") << "a\n\n";
+    QTest::newRow("empty box") << "";
+    QTest::newRow("only a line break") << "\n";
+}
+
+void TestMainWindow::displayedLines()
+{
+    QFETCH(QString, text);
+    TMemo* memo = Form1->Memo1;
+    memo->setPlainText(text);
+    const QStringList lines = memo->Lines();
+    // What the box shows, joined again, is what was typed (less a last empty line).
+    QString typed = text;
+    if (typed.endsWith(u'\n'))
+        typed.chop(1);
+    QString joined;
+    const QStringList paragraphs = typed.isEmpty() && text.isEmpty() ? QStringList{} : typed.split(u'\n');
+    QStringList expectedBlocks;
+    int li = 0;
+    for (const QString& paragraph : paragraphs) {
+        QString rebuilt;
+        do {
+            QVERIFY2(li < lines.size(), "fewer lines than paragraphs");
+            rebuilt += lines[li++];
+        } while (rebuilt.size() < paragraph.size());
+        QCOMPARE(rebuilt, paragraph);
+    }
+    QCOMPARE(li, lines.size());
+    // Each line fits the box; a line that ends at a wrap point within a sentence keeps its space.
+    const int width = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
+    const QFontMetrics fm(memo->font());
+    for (const QString& line : lines)
+        QVERIFY2(fm.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
+    if (QTest::currentDataTag() == QByteArray("long line")) {
+        QVERIFY(lines.size() >= 2);
+        for (int i = 0; i + 1 < lines.size(); ++i)
+            QVERIFY(lines[i].endsWith(u' '));
+    }
+    if (QTest::currentDataTag() == QByteArray("word longer than the box"))
+        QVERIFY(lines.size() >= 2);
+    if (QTest::currentDataTag() == QByteArray("quoted constant broken by the wrap"))
+        QVERIFY(lines.size() >= 2 && lines.last().count(u'"') == 1);
+    if (QTest::currentDataTag() == QByteArray("empty box"))
+        QCOMPARE(lines, QStringList{});
+    if (QTest::currentDataTag() == QByteArray("only a line break"))
+        QCOMPARE(lines, QStringList{""});
+    if (QTest::currentDataTag() == QByteArray("two empty lines at end"))
+        QCOMPARE(lines, (QStringList{"a", ""}));
+}
+
+void TestMainWindow::wrappedLinesReachQuery()
+{
+    const QString sql = "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
+    Form1->Memo1->setPlainText(sql);
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(Form1->Query1->Active());
+    QCOMPARE(Form1->Query1->SQL->Lines(), Form1->Memo1->Lines());
+    QVERIFY(Form1->Query1->SQL->Count() >= 2);
+    QCOMPARE(Form1->Query1->SQL->Text(), Form1->Memo1->Lines().join("\r\n") + "\r\n");
+}
+
+void TestMainWindow::memoKeys()
+{
+    TMemo* memo = Form1->Memo2;
+    memo->setFocus();
+    QTest::keyClicks(memo, "delete");
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "from tib");
+    QCOMPARE(memo->toPlainText(), QStringLiteral("delete\nfrom tib"));
+    QTest::keyClick(memo, Qt::Key_Tab);
+    QCOMPARE(memo->toPlainText(), QStringLiteral("delete\nfrom tib"));
+    QVERIFY(!memo->hasFocus());
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+void TestMainWindow::hints()
+{
+    const QList<std::pair<QWidget*, QString>> hints = {
+        {Form1->Button4, "Otevře SQL dotaz z \"Query\" pomocí příkazu Open"},
+        {Form1->Button5, "Zavře SQL dotaz z \"Query\" pomocí příkazu Close"},
+        {Form1->Button6, "Provede příkazy obsažené v dotazu SQL pomocí příkazu Execsql"},
+        {Form1->Label1, "Oficiální stránky"}};
+    for (const auto& [w, text] : hints)
+        QCOMPARE(w->toolTip(), text);
+    QTRY_VERIFY(QGuiApplication::focusWindow() == Form1->windowHandle());
+    // Rest on Button4: the hint comes after about 500 ms and goes after about 2500 ms more.
+    QWindow* win = Form1->windowHandle();
+    QTest::mouseMove(win, Form1->Client()->mapTo(Form1, QPoint(250, 300)));
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    QTest::mouseMove(win, Form1->Button4->mapTo(Form1, QPoint(10, 10)));
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+    const qint64 shownAt = clock.elapsed();
+    QCOMPARE(QToolTip::text(), hints[0].second);
+    QVERIFY2(shownAt >= 450 && shownAt <= 900, qPrintable(QString::number(shownAt)));
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
+    const qint64 hiddenAfter = clock.elapsed() - shownAt;
+    QVERIFY2(hiddenAfter >= 2300 && hiddenAfter <= 3200, qPrintable(QString::number(hiddenAfter)));
+}
+
+void TestMainWindow::openBig(int rows)
+{
+    folder_->Exec(QString("create table big (n integer, t text); with recursive c(i) as (select 1 union all"
+                          " select i + 1 from c where i < %1) insert into big select i, 'r' || i from c").arg(rows));
+    Form1->Memo1->setPlainText("select n, t from big");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(Form1->Query1->Active());
+    Form1->DBGrid1->setFocus();
+}
+
+void TestMainWindow::gridKeysAndScrollBar()
+{
+    openBig(5000);
+    TDBGrid* grid = Form1->DBGrid1;
+    TQuery* q = Form1->Query1;
+    QScrollBar* bar = grid->VertScrollBar();
+    const int page = grid->VisibleRowCount();
+    QVERIFY(page >= 8 && page <= 12);
+    // The end is not known yet: three positions.
+    QCOMPARE(q->KnownRecordCount(), qint64(-1));
+    QCOMPARE(bar->maximum(), 2);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(q->RecNo(), qint64(1));
+    QCOMPARE(bar->value(), 1);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(q->RecNo(), qint64(1 + page));
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    QCOMPARE(q->RecNo(), qint64(1));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(q->RecNo(), qint64(0));
+    // Ctrl+End: the last row, shown at the bottom; now the bar is proportional.
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(q->RecNo(), qint64(4999));
+    QCOMPARE(grid->Model()->index(grid->CurrentWindowRow(), 0).data().toString(), QStringLiteral("5000"));
+    QCOMPARE(bar->maximum(), 4999);
+    QCOMPARE(bar->value(), 4999);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(q->RecNo(), qint64(4999));
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(q->RecNo(), qint64(0));
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(grid->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    // The bar moves the current row too.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(q->RecNo(), qint64(page));
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(q->RecNo(), qint64(4999));
+    // Columns: Home/End, Tab wraps to the next row, Shift+Tab back.
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_End);
+    QCOMPARE(grid->SelectedIndex(), 1);
+    QCOMPARE(q->RecNo(), qint64(0));
+    QTest::keyClick(grid->View(), Qt::Key_Tab);
+    QCOMPARE(grid->SelectedIndex(), 0);
+    QCOMPARE(q->RecNo(), qint64(1));
+    QTest::keyClick(grid->View(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(grid->SelectedIndex(), 1);
+    QCOMPARE(q->RecNo(), qint64(0));
+    QTest::keyClick(grid, Qt::Key_Home);
+    QCOMPARE(grid->SelectedIndex(), 0);
+    // Clicking a row makes it current.
+    QTableView* view = grid->View();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(grid->Model()->index(3, 1)).center());
+    QCOMPARE(q->RecNo(), qint64(3));
+    QCOMPARE(grid->SelectedIndex(), 1);
+    // Closing empties the grid.
+    QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+    QCOMPARE(grid->Model()->rowCount(), 0);
+    QCOMPARE(grid->Model()->columnCount(), 0);
+}
+
+void TestMainWindow::gridColumnsMoveAndResize()
+{
+    openBig(20);
+    QHeaderView* header = Form1->DBGrid1->View()->horizontalHeader();
+    QVERIFY(header->sectionsMovable());
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+    header->moveSection(0, 1);
+    QCOMPARE(header->logicalIndex(0), 1);
+    // With the columns swapped, End goes to the column shown last.
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_Home);
+    QCOMPARE(Form1->DBGrid1->SelectedIndex(), 1);
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_End);
+    QCOMPARE(Form1->DBGrid1->SelectedIndex(), 0);
+    // Moving through the rows keeps the user's column order.
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(header->logicalIndex(0), 1);
+}
+
+void TestMainWindow::zavritEndsProgram()
+{
+    QTimer::singleShot(200, Form1, [] { Form1->Zavt1->trigger(); });
+    QElapsedTimer clock;
+    clock.start();
+    Application->Run();  // returns once the loop has ended
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(Application->Terminated());
+}
+
+QUERVO_TEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

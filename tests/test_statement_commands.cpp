@@ -1,0 +1,199 @@
+// The three commands of the main window, driven through its buttons on a real database file:
+// the states of the shown query, every failure and its message, and what the table holds after.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "db/GridModel.h"
+#include "db/Session.h"
+#include <QTableView>
+
+namespace {
+const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
+}
+
+class TestStatementCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+    void errorMessageBox();
+    void openTwiceStartsAtFirstRow();
+    void gridShowsFieldsAndValues();
+    void noDatabaseMeansMessageA();
+
+private:
+    // Runs "O:text" (Otevři with Memo1 = text), "Z" (Zavři), "E:text" (ExecSQL with
+    // Memo2 = text) or "M:text" (Memo1 = text only); returns the messages shown.
+    QStringList run(const QStringList& steps);
+    std::unique_ptr<TestFolder> folder_;
+};
+
+void TestStatementCommands::init()
+{
+    folder_ = std::make_unique<TestFolder>();
+    MakeSmallTib(*folder_);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void TestStatementCommands::cleanup()
+{
+    delete Form1;
+    Form1 = nullptr;
+    folder_.reset();
+}
+
+QStringList TestStatementCommands::run(const QStringList& steps)
+{
+    BoxWatcher watcher;
+    QStringList shown;
+    for (const QString& step : steps) {
+        const QString text = step.mid(2);
+        const qsizetype before = watcher.seen.size();
+        switch (step.at(0).unicode()) {
+        case 'O':
+            Form1->Memo1->setPlainText(text);
+            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+            break;
+        case 'Z':
+            QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+            break;
+        case 'E':
+            Form1->Memo2->setPlainText(text);
+            QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+            break;
+        case 'M':
+            Form1->Memo1->setPlainText(text);
+            break;
+        }
+        for (qsizetype i = before; i < watcher.seen.size(); ++i)
+            shown << (watcher.seen[i].text == TextA ? QStringLiteral("A") : watcher.seen[i].text);
+        if (watcher.seen.size() == before)
+            shown << QStringLiteral("-");
+    }
+    return shown;
+}
+
+void TestStatementCommands::commands_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("messages");  // per step: "A" or "-" for none
+    QTest::addColumn<bool>("openAfter");
+    QTest::addColumn<int>("gridRows");
+    QTest::addColumn<qint64>("tableRows");
+
+    const QString all = QStringLiteral("O:select * from tib");
+    QTest::newRow("open") << QStringList{all} << QStringList{"-"} << true << 3 << qint64(3);
+    QTest::newRow("close at start does nothing") << QStringList{"Z"} << QStringList{"-"} << false << 0 << qint64(3);
+    QTest::newRow("close open result") << QStringList{all, "Z"} << QStringList{"-", "-"} << false << 0 << qint64(3);
+    QTest::newRow("close twice") << QStringList{all, "Z", "Z"} << QStringList{"-", "-", "-"} << false << 0 << qint64(3);
+    QTest::newRow("exec at start: change made, reopening fails")
+        << QStringList{"E:delete from tib where vek < 18"} << QStringList{"A"} << false << 0 << qint64(2);
+    QTest::newRow("exec refreshes grid")
+        << QStringList{all, "E:delete from tib where vek < 18"} << QStringList{"-", "-"} << true << 2 << qint64(2);
+    QTest::newRow("exec after close brings grid back")
+        << QStringList{all, "Z", "E:delete from tib where vek < 18"} << QStringList{"-", "-", "-"} << true << 2 << qint64(2);
+    QTest::newRow("faulty open empties grid")
+        << QStringList{all, "O:selec * from tib"} << QStringList{"-", "A"} << false << 0 << qint64(3);
+    QTest::newRow("empty left box") << QStringList{all, "O:"} << QStringList{"-", "A"} << false << 0 << qint64(3);
+    QTest::newRow("delete given to open is carried out")
+        << QStringList{"O:delete from tib where vek < 18"} << QStringList{"A"} << false << 0 << qint64(2);
+    QTest::newRow("named parameter") << QStringList{"O:select * from tib where vek = :v"} << QStringList{"A"} << false
+                                     << 0 << qint64(3);
+    QTest::newRow("colon in constant is no parameter")
+        << QStringList{"O:select * from tib where adresa <> '10:30'"} << QStringList{"-"} << true << 3 << qint64(3);
+    QTest::newRow("exec faulty keeps grid")
+        << QStringList{all, "E:delet from tib"} << QStringList{"-", "A"} << true << 3 << qint64(3);
+    QTest::newRow("exec empty keeps grid") << QStringList{all, "E:"} << QStringList{"-", "A"} << true << 3 << qint64(3);
+    QTest::newRow("exec parameter keeps grid")
+        << QStringList{all, "E:delete from tib where vek < :x"} << QStringList{"-", "A"} << true << 3 << qint64(3);
+    QTest::newRow("exec faulty while closed stays closed")
+        << QStringList{all, "Z", "E:delet from tib"} << QStringList{"-", "-", "A"} << false << 0 << qint64(3);
+    QTest::newRow("exec re-runs held statement that now works")
+        << QStringList{"O:select * from novy", "E:create table novy (a integer)"} << QStringList{"A", "-"} << true << 0
+        << qint64(3);
+    QTest::newRow("exec re-runs held statement that now fails")
+        << QStringList{"O:select vek from tib", "E:alter table tib drop column vek"} << QStringList{"-", "A"} << false
+        << 0 << qint64(3);
+    QTest::newRow("exec re-runs last opened, not Memo1")
+        << QStringList{"O:select * from tib where vek > 30", "M:select * from tib", "E:insert into tib (vek) values (99)"}
+        << QStringList{"-", "-", "-"} << true << 3 << qint64(4);
+    QTest::newRow("select given to exec keeps nothing")
+        << QStringList{"O:select * from tib where vek > 30", "E:select * from tib"} << QStringList{"-", "-"} << true << 2
+        << qint64(3);
+    QTest::newRow("exec catalogue insert")
+        << QStringList{all, "E:insert into tib(jmeno,prijmeni,vek,adresa, plat) values (\"Orvin\", \"Brokel\", 30, \"Praha\"   ,1500)"}
+        << QStringList{"-", "-"} << true << 4 << qint64(4);
+}
+
+void TestStatementCommands::commands()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, openAfter);
+    QFETCH(int, gridRows);
+    QFETCH(qint64, tableRows);
+    QCOMPARE(run(steps), messages);
+    QCOMPARE(Form1->Query1->Active(), openAfter);
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), gridRows);
+    if (!openAfter)
+        QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
+    Session->Close();
+    QCOMPARE(folder_->Count(), tableRows);
+}
+
+void TestStatementCommands::errorMessageBox()
+{
+    BoxWatcher watcher;
+    Form1->Memo1->setPlainText("selec");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(watcher.seen.size(), 1);
+    QCOMPARE(watcher.seen[0].title, QStringLiteral("Error"));
+    QCOMPARE(watcher.seen[0].text, TextA);
+    QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(watcher.seen[0].buttons, QStringList{"OK"});
+    // The failed statement is what Query1 now holds.
+    QCOMPARE(Form1->Query1->SQL->Lines(), QStringList{"selec"});
+}
+
+void TestStatementCommands::openTwiceStartsAtFirstRow()
+{
+    Form1->Memo1->setPlainText("select * from tib");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    Form1->DBGrid1->setFocus();
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
+    QCOMPARE(Form1->Query1->RecNo(), qint64(2));
+    folder_->Exec("update tib set jmeno = 'Nový' where jmeno = 'Petr'");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(Form1->Query1->RecNo(), qint64(0));
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Nový"));
+}
+
+void TestStatementCommands::gridShowsFieldsAndValues()
+{
+    Form1->Memo1->setPlainText("select jmeno, vek, plat, plat/vek as vysledek from tib where vek > 30");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    GridModel* m = Form1->DBGrid1->Model();
+    QStringList titles;
+    for (int c = 0; c < m->columnCount(); ++c)
+        titles << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(titles, (QStringList{"jmeno", "vek", "plat", "vysledek"}));
+    QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Petr"));
+    QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("34"));
+    QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("32500"));
+    QCOMPARE(m->index(1, 3).data().toString(), QString::number(36100.0 / 62, 'g', 15));
+}
+
+void TestStatementCommands::noDatabaseMeansMessageA()
+{
+    QFile::remove(folder_->DatabasePath());
+    Session->Close();
+    QCOMPARE(run({"O:select * from tib", "E:delete from tib", "Z"}), (QStringList{"A", "A", "-"}));
+    QVERIFY(!QFile::exists(folder_->DatabasePath()));
+}
+
+QUERVO_TEST_MAIN(TestStatementCommands)
+#include "test_statement_commands.moc"
