@@ -6,36 +6,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
 
-// The left-hand column that marks the current row.
+// The left-hand column that marks the current row (the model supplies the mark).
 class IndicatorHeader : public QHeaderView {
 public:
-    IndicatorHeader(TDBGrid* grid, QWidget* parent) : QHeaderView(Qt::Vertical, parent), grid_(grid) {}
-
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
     QSize sizeHint() const override { return {12, QHeaderView::sizeHint().height()}; }
-
-protected:
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        if (logicalIndex != grid_->CurrentWindowRow())
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        const QPointF c = QRectF(rect).center();
-        const QPointF tri[3] = {{c.x() - 2.5, c.y() - 4}, {c.x() - 2.5, c.y() + 4}, {c.x() + 2.5, c.y()}};
-        painter->drawPolygon(tri, 3);
-        painter->restore();
-    }
-
-private:
-    TDBGrid* grid_;
 };
 
 class GridView : public QTableView {
@@ -86,7 +65,7 @@ TDBGrid::TDBGrid(QWidget* parent)
 
     view_->setFrameStyle(QFrame::NoFrame);
     view_->setModel(model_);
-    view_->setVerticalHeader(new IndicatorHeader(this, view_));
+    view_->setVerticalHeader(new IndicatorHeader(view_));
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(17);
     view_->verticalHeader()->setMinimumSectionSize(17);
@@ -223,11 +202,11 @@ void TDBGrid::syncWindow()
     }
     model_->SetWindow(top_, std::move(rows));
     const int current = CurrentWindowRow();
+    model_->SetIndicatorRow(current);
     if (current >= 0 && col_ >= 0)
         view_->setCurrentIndex(model_->index(current, col_));
     else
         view_->setCurrentIndex({});
-    view_->verticalHeader()->viewport()->update();
     syncing_ = false;
     updateBar();
 }

@@ -1,4 +1,27 @@
 #include "db/GridModel.h"
+#include <QApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+
+namespace {
+// The current-row mark: a small triangle pointing at the row.
+const QPixmap& indicatorMark()
+{
+    static const QPixmap mark = [] {
+        QPixmap pm(6, 9);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QApplication::palette().color(QPalette::WindowText));
+        const QPointF tri[3] = {{0, 0}, {0, 9}, {5.5, 4.5}};
+        p.drawPolygon(tri, 3);
+        return pm;
+    }();
+    return mark;
+}
+}  // namespace
 
 void GridModel::SetFields(const QStringList& titles)
 {
@@ -6,6 +29,7 @@ void GridModel::SetFields(const QStringList& titles)
     titles_ = titles;
     rows_.clear();
     top_ = 0;
+    indicatorRow_ = -1;
     endResetModel();
 }
 
@@ -44,6 +68,17 @@ QString GridModel::DisplayText(const QVariant& value)
     }
 }
 
+void GridModel::SetIndicatorRow(int row)
+{
+    if (row == indicatorRow_)
+        return;
+    const int before = indicatorRow_;
+    indicatorRow_ = row;
+    for (int r : {before, row})
+        if (r >= 0 && r < int(rows_.size()))
+            emit headerDataChanged(Qt::Vertical, r, r);
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -77,5 +112,7 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size())
         return titles_.at(section);
+    if (orientation == Qt::Vertical && role == Qt::DecorationRole && section == indicatorRow_)
+        return indicatorMark();
     return {};
 }

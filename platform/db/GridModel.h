@@ -14,6 +14,9 @@ public:
     // The rows now in view, the first of them at dataset index top.
     void SetWindow(qint64 top, std::vector<ResultCursor::Row> rows);
     qint64 Top() const { return top_; }
+    // The window row the row indicator marks, -1 for none.
+    void SetIndicatorRow(int row);
+    int IndicatorRow() const { return indicatorRow_; }
 
     static QString DisplayText(const QVariant& value);
 
@@ -25,5 +28,6 @@ public:
 private:
     QStringList titles_;
     qint64 top_ = 0;
+    int indicatorRow_ = -1;
     std::vector<ResultCursor::Row> rows_;
 };
