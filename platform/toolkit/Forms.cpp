@@ -22,6 +22,7 @@ TForm::~TForm() = default;
 void TForm::SetClientSize(int width, int height)
 {
     client_->setFixedSize(width, height);
+    layout_->activate();  // fixes the window's own size at once, not only when shown
 }
 
 void TForm::SetBorderIcons(int icons)
@@ -39,6 +40,7 @@ void TForm::SetFormStyle(TFormStyle style)
 void TForm::SetMenu(QMenuBar* menu)
 {
     layout_->setMenuBar(menu);
+    layout_->activate();
 }
 
 void TForm::applyFlags()
