@@ -186,8 +186,18 @@ void TestActivation::notWhenProgramRegainsFocusOnAnotherOwnWindow()
 
 void TestActivation::closeButtonEndsProgram()
 {
-    QTimer::singleShot(200, Form1, [] { Form1->Close(); });
+    // Alt+F4, handled by the window manager as the close button is, ends the loop.
+    bool timedOut = false;
+    QTimer::singleShot(300, Form1, [] {
+        QTRY_VERIFY(isFocused(Form1));
+        QProcess::execute("xdotool", {"key", "alt+F4"});
+    });
+    QTimer::singleShot(8000, Form1, [&] {
+        timedOut = true;
+        Application->Terminate();
+    });
     Application->Run();
+    QVERIFY(!timedOut);
     QVERIFY(Application->Terminated());
     QVERIFY(!Form1->isVisible());
 }

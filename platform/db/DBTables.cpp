@@ -1,6 +1,7 @@
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include "db/SqlText.h"
+#include "toolkit/BusyCursor.h"
 #include <sqlite3.h>
 
 namespace {
@@ -35,6 +36,7 @@ void TQuery::Open()
 {
     if (Active())
         return;
+    TBusyCursor busy;
     sqlite3_stmt* stmt = prepare();
     if (sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt)) {
         // Carried out, then reported: a statement without a re-readable result set
@@ -53,6 +55,7 @@ void TQuery::Open()
 
 void TQuery::ExecSQL()
 {
+    TBusyCursor busy;
     StmtGuard guard{prepare()};
     Session->ReleaseReaders();
     Session->RunToEnd(guard.stmt);
@@ -106,6 +109,7 @@ void TQuery::Last()
 {
     if (!cursor_ || recNo_ < 0)
         return;
+    TBusyCursor busy;  // the end may be far
     MoveTo(cursor_->Count() - 1);
 }
 
@@ -120,6 +124,7 @@ void TQuery::MoveTo(qint64 index)
     if (!cursor_ || recNo_ < 0)
         return;
     index = std::max<qint64>(index, 0);
+    TBusyCursor busy;
     if (!cursor_->RowAt(index))
         index = cursor_->Count() - 1;
     if (index == recNo_)
