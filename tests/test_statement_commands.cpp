@@ -21,6 +21,7 @@ private slots:
     void openTwiceStartsAtFirstRow();
     void gridShowsFieldsAndValues();
     void noDatabaseMeansMessageA();
+    void engineFailureWhileScrollingShowsDefaultBox();
 
 private:
     // Runs "O:text" (Otevři with Memo1 = text), "Z" (Zavři), "E:text" (ExecSQL with
@@ -193,6 +194,28 @@ void TestStatementCommands::noDatabaseMeansMessageA()
     Session->Close();
     QCOMPARE(run({"O:select * from tib", "E:delete from tib", "Z"}), (QStringList{"A", "A", "-"}));
     QVERIFY(!QFile::exists(folder_->DatabasePath()));
+}
+
+void TestStatementCommands::engineFailureWhileScrollingShowsDefaultBox()
+{
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 5000) insert into big select i from c");
+    Form1->Memo1->setPlainText("select n from big");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    // The table goes away behind the shown result's back.
+    Form1->Query2->SQL->Add("drop table big");
+    Form1->Query2->ExecSQL();
+    BoxWatcher watcher;
+    QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(watcher.seen.size(), 1);
+    QCOMPARE(watcher.seen[0].title, Application->Title());
+    QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(watcher.seen[0].text.endsWith(u'.'));
+    QVERIFY(watcher.seen[0].text != TextA);
+    // The rows already shown stay, and the commands still work.
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 3);
 }
 
 QUERVO_TEST_MAIN(TestStatementCommands)

@@ -31,7 +31,7 @@ protected:
     {
         const int notches = event->angleDelta().y() / 120;
         if (notches != 0 && grid_->dataSet())
-            grid_->dataSet()->MoveBy(-notches);
+            grid_->guarded([&] { grid_->dataSet()->MoveBy(-notches); });
         event->accept();
     }
     void resizeEvent(QResizeEvent* event) override
@@ -230,7 +230,9 @@ void TDBGrid::updateBar()
         rowBar_->setRange(0, 2);
         rowBar_->setPageStep(1);
         rowBar_->setSingleStep(1);
-        const int pos = ds->RecNo() == 0 ? 0 : (ds->IsLast() ? 2 : 1);
+        bool last = false;
+        guarded([&] { last = ds->IsLast(); });
+        const int pos = ds->RecNo() == 0 ? 0 : (last ? 2 : 1);
         rowBar_->setSliderPosition(pos);
     }
 }
@@ -241,7 +243,7 @@ void TDBGrid::onBarAction(int action)
     if (!ds || !ds->Active())
         return;
     const bool proportional = rowBar_->maximum() != 2 || ds->KnownRecordCount() >= 0;
-    try {
+    guarded([&] {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: ds->MoveBy(1); break;
         case QAbstractSlider::SliderSingleStepSub: ds->MoveBy(-1); break;
@@ -261,9 +263,7 @@ void TDBGrid::onBarAction(int action)
         }
         default: break;
         }
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-    }
+    });
     updateBar();
 }
 
@@ -273,13 +273,8 @@ void TDBGrid::onCurrentChanged(int row, int column)
         return;
     col_ = column;
     TQuery* ds = dataSet();
-    if (ds && ds->Active() && row != CurrentWindowRow()) {
-        try {
-            ds->MoveTo(top_ + row);
-        } catch (const Exception& e) {
-            Application->ShowException(e);
-        }
-    }
+    if (ds && ds->Active() && row != CurrentWindowRow())
+        guarded([&] { ds->MoveTo(top_ + row); });
 }
 
 void TDBGrid::moveColumn(int delta, bool wrapRows)
@@ -352,6 +347,15 @@ bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     } catch (const Exception& e) {
         Application->ShowException(e);
         return true;
+    }
+}
+
+void TDBGrid::guarded(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
     }
 }
 

@@ -4,6 +4,7 @@
 // scroll bar that follows the current row's place in the result.
 #include <QFrame>
 #include <QPointer>
+#include <functional>
 
 class QScrollBar;
 class QTableView;
@@ -51,6 +52,8 @@ private:
     void moveColumn(int delta, bool wrapRows);
     void pageMove(qint64 delta);
     int shownRowCount() const;
+    // Runs work; an engine failure shows the default error box instead of escaping.
+    void guarded(const std::function<void()>& work);
 
     QPointer<TDataSource> source_;
     QPointer<TQuery> connected_;
