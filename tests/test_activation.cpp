@@ -31,6 +31,34 @@ bool isFocused(QWidget* w)
     return QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() == w;
 }
 
+// Another program takes the focus; then the user clicks back into the main window.
+void focusAnotherProgramAndComeBack()
+{
+    QProcess program;
+    program.start("xmessage", {"-geometry", "+300+0", "another program"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
+    settleFocus();
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    program.kill();
+    program.waitForFinished();
+}
+
+// A second window of the program's own, shown and focused.
+TForm* showOtherWindow()
+{
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    other->SetClientSize(120, 80);
+    other->move(0, 0);
+    other->Show();
+    [&] { QTRY_VERIFY(isFocused(other)); }();
+    settleFocus();
+    return other;
+}
+
 }  // namespace
 
 class TestActivation : public QObject {
@@ -115,17 +143,7 @@ void TestActivation::notAfterMessageBoxCloses()
 
 void TestActivation::notWhenProgramRegainsFocus()
 {
-    // Another program takes the focus, then the user comes back.
-    QProcess other;
-    other.start("xmessage", {"-name", "other", "-geometry", "+0+0", "another program"});
-    QVERIFY(other.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
-    settleFocus();
-    Form1->activateWindow();
-    QTRY_VERIFY(isFocused(Form1));
-    settleFocus();
-    other.kill();
-    other.waitForFinished();
+    focusAnotherProgramAndComeBack();
     QCOMPARE(activations_, 1);
 }
 
@@ -143,44 +161,21 @@ void TestActivation::notAfterMinimiseAndRestore()
 
 void TestActivation::againWhenFocusComesFromAnotherOwnWindow()
 {
-    TForm* other = nullptr;
-    Application->CreateForm(other);
-    other->SetClientSize(120, 80);
-    other->move(0, 0);
-    other->Show();
-    QTRY_VERIFY(isFocused(other));
-    settleFocus();
+    TForm* other = showOtherWindow();
     QCOMPARE(activations_, 1);
     Form1->activateWindow();
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
     QCOMPARE(activations_, 2);
-    other->Close();
     delete other;
 }
 
 void TestActivation::notWhenProgramRegainsFocusOnAnotherOwnWindow()
 {
     // The program loses the focus from one of its windows and gets it back on the main one.
-    TForm* other = nullptr;
-    Application->CreateForm(other);
-    other->SetClientSize(120, 80);
-    other->move(0, 0);
-    other->Show();
-    QTRY_VERIFY(isFocused(other));
-    settleFocus();
-    QProcess program;
-    program.start("xmessage", {"-geometry", "+300+0", "another program"});
-    QVERIFY(program.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
-    settleFocus();
-    Form1->activateWindow();
-    QTRY_VERIFY(isFocused(Form1));
-    settleFocus();
-    program.kill();
-    program.waitForFinished();
+    TForm* other = showOtherWindow();
+    focusAnotherProgramAndComeBack();
     QCOMPARE(activations_, 1);
-    other->Close();
     delete other;
 }
 
