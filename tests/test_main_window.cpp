@@ -28,6 +28,7 @@ private slots:
     void hints();
     void gridKeysAndScrollBar();
     void gridColumnsMoveAndResize();
+    void gridClickOnPartlyShownRow();
     void zavritEndsProgram();  // last: it ends the application's loop for good
 
 private:
@@ -338,6 +339,24 @@ void TestMainWindow::gridColumnsMoveAndResize()
     // Moving through the rows keeps the user's column order.
     QTest::keyClick(Form1->DBGrid1, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(header->logicalIndex(0), 1);
+}
+
+void TestMainWindow::gridClickOnPartlyShownRow()
+{
+    openBig(100);
+    TDBGrid* grid = Form1->DBGrid1;
+    QTableView* view = grid->View();
+    const int visible = grid->VisibleRowCount();
+    QVERIFY(grid->Model()->rowCount() > visible);  // a last row only partly in view
+    const QRect partly = view->visualRect(grid->Model()->index(visible, 0));
+    QVERIFY(partly.bottom() > view->viewport()->height());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(partly.center().x(), partly.top() + 2));
+    QCOMPARE(Form1->Query1->RecNo(), qint64(visible));
+    // The rows moved up by one, and the view shows them from its top.
+    QCOMPARE(grid->Model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QCOMPARE(view->rowAt(0), 0);
+    QCOMPARE(grid->CurrentWindowRow(), visible - 1);
 }
 
 void TestMainWindow::zavritEndsProgram()

@@ -365,8 +365,3 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         QFrame::keyPressEvent(event);
 }
 
-void TDBGrid::resizeEvent(QResizeEvent* event)
-{
-    QFrame::resizeEvent(event);
-    syncWindow();
-}
