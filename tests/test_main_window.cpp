@@ -245,8 +245,15 @@ void TestMainWindow::hints()
     const qint64 shownAt = clock.elapsed();
     QCOMPARE(QToolTip::text(), hints[0].second);
     QVERIFY2(shownAt >= 450 && shownAt <= 900, qPrintable(QString::number(shownAt)));
+    // Straight on to the next button: its hint replaces the first at once.
+    QTest::qWait(300);
+    QTest::mouseMove(win, Form1->Button5->mapTo(Form1, QPoint(10, 10)));
+    clock.restart();
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == hints[1].second, 1000);
+    QVERIFY2(clock.elapsed() < 300, qPrintable(QString::number(clock.elapsed())));
+    const qint64 secondShownAt = clock.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
-    const qint64 hiddenAfter = clock.elapsed() - shownAt;
+    const qint64 hiddenAfter = clock.elapsed() - secondShownAt;
     QVERIFY2(hiddenAfter >= 2300 && hiddenAfter <= 3200, qPrintable(QString::number(hiddenAfter)));
 }
 
