@@ -4,6 +4,7 @@
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 namespace {
@@ -45,6 +46,7 @@ private slots:
     void catalogueExamplesOnSample();
     void cursorReadsOnDemand();
     void execWhileResultOpen();
+    void sampleDatabaseIsMadeOnce();
 };
 
 void TestQuery::open_data()
@@ -322,6 +324,22 @@ void TestQuery::execWhileResultOpen()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, shown.RowAt(5000));
     shown.Close();
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, shown.Open());
+}
+
+void TestQuery::sampleDatabaseIsMadeOnce()
+{
+    TestFolder folder;
+    const QString script = QStringLiteral(QUERVO_SOURCE_DIR "/sample/tib.sql");
+    QCOMPARE(QProcess::execute(QUERVO_SAMPLEDB_TOOL, {script, folder.DatabasePath()}), 0);
+    const qint64 rows = folder.Count();
+    QVERIFY(rows >= 30 && rows <= 50);
+    QCOMPARE(folder.Column("select count(*) from tib where jmeno is null"), QStringList{"1"});
+    // A database the user has changed is never made again.
+    folder.Exec("delete from tib where vek < 18");
+    const qint64 changed = folder.Count();
+    QVERIFY(changed < rows);
+    QCOMPARE(QProcess::execute(QUERVO_SAMPLEDB_TOOL, {script, folder.DatabasePath()}), 0);
+    QCOMPARE(folder.Count(), changed);
 }
 
 QUERVO_TEST_MAIN(TestQuery)
