@@ -94,6 +94,7 @@ void BoxWatcher::poll()
     s.title = box->windowTitle();
     s.text = box->text();
     s.icon = box->icon();
+    s.frame = box->frameGeometry();
     QAbstractButton* press = box->defaultButton();
     for (QAbstractButton* b : box->buttons()) {
         s.buttons << b->text();

@@ -34,6 +34,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
+    QRect frame;  // where the box stood, frame included
 };
 
 // Answers every message box that appears while it lives, pressing the button named answer

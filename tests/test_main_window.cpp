@@ -26,6 +26,7 @@ private slots:
     void wrappedLinesReachQuery();
     void memoKeys();
     void hints();
+    void errorBoxCentredOnScreen();
     void gridKeysAndScrollBar();
     void gridColumnsMoveAndResize();
     void gridClickOnPartlyShownRow();
@@ -255,6 +256,20 @@ void TestMainWindow::hints()
     QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 5000);
     const qint64 hiddenAfter = clock.elapsed() - secondShownAt;
     QVERIFY2(hiddenAfter >= 2300 && hiddenAfter <= 3200, qPrintable(QString::number(hiddenAfter)));
+}
+
+void TestMainWindow::errorBoxCentredOnScreen()
+{
+    Form1->move(0, 0);  // away from the centre, so a box centred on its parent would show it
+    QTest::qWait(200);
+    BoxWatcher watcher;
+    Form1->Memo1->setPlainText("selec");
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QCOMPARE(watcher.seen.size(), 1);
+    const QPoint centre = Form1->screen()->availableGeometry().center();
+    const QPoint boxCentre = watcher.seen[0].frame.center();
+    QVERIFY2((boxCentre - centre).manhattanLength() <= 40,
+             qPrintable(QStringLiteral("%1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
 }
 
 void TestMainWindow::openBig(int rows)

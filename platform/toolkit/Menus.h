@@ -22,6 +22,7 @@ private:
 class TMainMenu : public QMenuBar {
     Q_OBJECT
 public:
-    explicit TMainMenu(QWidget* parent) : QMenuBar(parent) {}
+    // Always inside the window, above its client area, never a desktop-wide menu.
+    explicit TMainMenu(QWidget* parent) : QMenuBar(parent) { setNativeMenuBar(false); }
     void Add(TMenuItem* item) { addAction(item); }
 };
