@@ -50,6 +50,11 @@ TForm* TApplication::MainForm() const
     return mainForm_.data();
 }
 
+TForm* TApplication::ActiveForm() const
+{
+    return activeForm_.data();
+}
+
 void TApplication::adopt(TForm* form)
 {
     forms_.emplace_back(form);
@@ -96,7 +101,7 @@ void TApplication::focusWindowChanged(QWindow* window)
     if (!form || form == activeForm_)
         return;
     // The whole program coming back from another one is no activation.
-    const bool regained = !cameFromProgram && activeForm_ != nullptr;
+    const bool regained = !cameFromProgram && !activeForm_.isNull();
     activeForm_ = form;
     if (!regained) {
         QPointer<TForm> target = form;
@@ -114,9 +119,8 @@ void TApplication::beginModal(TForm* form)
     activeForm_ = form;
 }
 
-void TApplication::endModal(TForm* form)
+void TApplication::endModal()
 {
-    Q_UNUSED(form);
     modalStack_.pop_back();
     // Focus going back to the window beneath is no new activation.
     activeForm_ = activeBeforeModal_.back();

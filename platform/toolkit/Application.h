@@ -49,7 +49,7 @@ public:
     QString Title() const;
     TForm* MainForm() const;
     // The window that was last activated; unchanged while another program has the focus.
-    TForm* ActiveForm() const { return activeForm_; }
+    TForm* ActiveForm() const;
 
     // The default error box for an exception the toolkit itself caught.
     void ShowException(const Exception& e);
@@ -69,14 +69,14 @@ private:
     TForm* formOf(QWindow* window) const;
     void focusWindowChanged(QWindow* window);
     void beginModal(TForm* form);
-    void endModal(TForm* form);
+    void endModal();
 
     std::unique_ptr<QApplication> app_;
     std::vector<QPointer<TForm>> forms_;
     std::vector<TForm*> modalStack_;
-    std::vector<TForm*> activeBeforeModal_;
+    std::vector<QPointer<TForm>> activeBeforeModal_;
     QPointer<TForm> mainForm_;
-    TForm* activeForm_ = nullptr;
+    QPointer<TForm> activeForm_;  // a deleted window never counts as active
     bool focusInProgram_ = false;  // some window of ours had the focus before the latest change
     bool terminated_ = false;
 };

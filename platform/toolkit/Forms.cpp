@@ -112,7 +112,7 @@ int TForm::ShowModal()
     }
     if (isVisible())
         hide();
-    Application->endModal(this);
+    Application->endModal();
     setWindowModality(Qt::NonModal);
     return ModalResult;
 }
