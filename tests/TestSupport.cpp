@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Unit1.h"
 #include "db/Session.h"
 #include <QAbstractButton>
 #include <QPushButton>
@@ -104,4 +105,20 @@ void BoxWatcher::poll()
     seen << s;
     if (press)
         press->click();
+}
+
+void MainWindowFixture::SetUp()
+{
+    folder_ = std::make_unique<TestFolder>();
+    MakeSmallTib(*folder_);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+}
+
+void MainWindowFixture::TearDown()
+{
+    delete Form1;
+    Form1 = nullptr;
+    folder_.reset();
 }

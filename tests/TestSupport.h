@@ -50,6 +50,17 @@ private:
     QTimer timer_;
 };
 
+// A fresh folder holding a small tib, and a new main window shown over it, for each test.
+class MainWindowFixture {
+public:
+    void SetUp();     // from the test's init()
+    void TearDown();  // from the test's cleanup()
+    TestFolder& Folder() { return *folder_; }
+
+private:
+    std::unique_ptr<TestFolder> folder_;
+};
+
 // A minimal table tib with the sample's columns and a few rows.
 void MakeSmallTib(const TestFolder& folder);
 

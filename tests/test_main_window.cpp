@@ -34,23 +34,17 @@ private slots:
 
 private:
     void openBig(int rows);
-    std::unique_ptr<TestFolder> folder_;
+    MainWindowFixture fixture_;
 };
 
 void TestMainWindow::init()
 {
-    folder_ = std::make_unique<TestFolder>();
-    MakeSmallTib(*folder_);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture_.SetUp();
 }
 
 void TestMainWindow::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    folder_.reset();
+    fixture_.TearDown();
 }
 
 void TestMainWindow::layout_data()
@@ -274,7 +268,7 @@ void TestMainWindow::errorBoxCentredOnScreen()
 
 void TestMainWindow::openBig(int rows)
 {
-    folder_->Exec(QString("create table big (n integer, t text); with recursive c(i) as (select 1 union all"
+    fixture_.Folder().Exec(QString("create table big (n integer, t text); with recursive c(i) as (select 1 union all"
                           " select i + 1 from c where i < %1) insert into big select i, 'r' || i from c").arg(rows));
     Form1->Memo1->setPlainText("select n, t from big");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);

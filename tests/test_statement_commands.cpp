@@ -27,23 +27,17 @@ private:
     // Runs "O:text" (Otevři with Memo1 = text), "Z" (Zavři), "E:text" (ExecSQL with
     // Memo2 = text) or "M:text" (Memo1 = text only); returns the messages shown.
     QStringList run(const QStringList& steps);
-    std::unique_ptr<TestFolder> folder_;
+    MainWindowFixture fixture_;
 };
 
 void TestStatementCommands::init()
 {
-    folder_ = std::make_unique<TestFolder>();
-    MakeSmallTib(*folder_);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    fixture_.SetUp();
 }
 
 void TestStatementCommands::cleanup()
 {
-    delete Form1;
-    Form1 = nullptr;
-    folder_.reset();
+    fixture_.TearDown();
 }
 
 QStringList TestStatementCommands::run(const QStringList& steps)
@@ -142,7 +136,7 @@ void TestStatementCommands::commands()
     if (!openAfter)
         QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
     Session->Close();
-    QCOMPARE(folder_->Count(), tableRows);
+    QCOMPARE(fixture_.Folder().Count(), tableRows);
 }
 
 void TestStatementCommands::errorMessageBox()
@@ -167,7 +161,7 @@ void TestStatementCommands::openTwiceStartsAtFirstRow()
     QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
     QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
     QCOMPARE(Form1->Query1->RecNo(), qint64(2));
-    folder_->Exec("update tib set jmeno = 'Nový' where jmeno = 'Petr'");
+    fixture_.Folder().Exec("update tib set jmeno = 'Nový' where jmeno = 'Petr'");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QCOMPARE(Form1->Query1->RecNo(), qint64(0));
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Nový"));
@@ -190,15 +184,15 @@ void TestStatementCommands::gridShowsFieldsAndValues()
 
 void TestStatementCommands::noDatabaseMeansMessageA()
 {
-    QFile::remove(folder_->DatabasePath());
+    QFile::remove(fixture_.Folder().DatabasePath());
     Session->Close();
     QCOMPARE(run({"O:select * from tib", "E:delete from tib", "Z"}), (QStringList{"A", "A", "-"}));
-    QVERIFY(!QFile::exists(folder_->DatabasePath()));
+    QVERIFY(!QFile::exists(fixture_.Folder().DatabasePath()));
 }
 
 void TestStatementCommands::engineFailureWhileScrollingShowsDefaultBox()
 {
-    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+    fixture_.Folder().Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
                   " where i < 5000) insert into big select i from c");
     Form1->Memo1->setPlainText("select n from big");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
