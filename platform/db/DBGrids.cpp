@@ -320,34 +320,33 @@ bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         return false;
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool oneColumn = model_->columnCount() == 1;
-    try {
+    bool handled = true;
+    guarded([&] {
         switch (key) {
-        case Qt::Key_Up: ds->MoveBy(-1); return true;
-        case Qt::Key_Down: ds->MoveBy(1); return true;
-        case Qt::Key_PageUp: pageMove(-VisibleRowCount()); return true;
-        case Qt::Key_PageDown: pageMove(VisibleRowCount()); return true;
+        case Qt::Key_Up: ds->MoveBy(-1); break;
+        case Qt::Key_Down: ds->MoveBy(1); break;
+        case Qt::Key_PageUp: pageMove(-VisibleRowCount()); break;
+        case Qt::Key_PageDown: pageMove(VisibleRowCount()); break;
         case Qt::Key_Home:
             if (ctrl || oneColumn)
                 ds->First();
             else
                 moveColumn(-model_->columnCount(), false);
-            return true;
+            break;
         case Qt::Key_End:
             if (ctrl || oneColumn)
                 ds->Last();
             else
                 moveColumn(model_->columnCount(), false);
-            return true;
-        case Qt::Key_Left: moveColumn(-1, false); return true;
-        case Qt::Key_Right: moveColumn(1, false); return true;
-        case Qt::Key_Tab: moveColumn(1, true); return true;
-        case Qt::Key_Backtab: moveColumn(-1, true); return true;
-        default: return false;
+            break;
+        case Qt::Key_Left: moveColumn(-1, false); break;
+        case Qt::Key_Right: moveColumn(1, false); break;
+        case Qt::Key_Tab: moveColumn(1, true); break;
+        case Qt::Key_Backtab: moveColumn(-1, true); break;
+        default: handled = false;
         }
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-        return true;
-    }
+    });
+    return handled;
 }
 
 void TDBGrid::guarded(const std::function<void()>& work)

@@ -13,10 +13,8 @@ public:
     void SetFields(const QStringList& titles);
     // The rows now in view, the first of them at dataset index top.
     void SetWindow(qint64 top, std::vector<ResultCursor::Row> rows);
-    qint64 Top() const { return top_; }
     // The window row the row indicator marks, -1 for none.
     void SetIndicatorRow(int row);
-    int IndicatorRow() const { return indicatorRow_; }
 
     static QString DisplayText(const QVariant& value);
 

@@ -22,7 +22,6 @@ public:
     void RunToEnd(sqlite3_stmt* stmt);
     // Ends the connection; the next statement opens it again.
     void Close();
-    bool Connected() const { return db_ != nullptr; }
 
     // Open cursors park their statements before a write, so that no read lock they hold
     // stands in the write's way.

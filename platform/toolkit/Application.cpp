@@ -50,11 +50,6 @@ TForm* TApplication::MainForm() const
     return mainForm_.data();
 }
 
-TForm* TApplication::ActiveForm() const
-{
-    return activeForm_.data();
-}
-
 void TApplication::adopt(TForm* form)
 {
     forms_.emplace_back(form);

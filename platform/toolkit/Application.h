@@ -48,8 +48,6 @@ public:
     // The executable's file name up to its first dot, letters after the first in lower case.
     QString Title() const;
     TForm* MainForm() const;
-    // The window that was last activated; unchanged while another program has the focus.
-    TForm* ActiveForm() const;
 
     // The default error box for an exception the toolkit itself caught.
     void ShowException(const Exception& e);
