@@ -304,9 +304,15 @@ void TestMainWindow::gridKeysAndScrollBar()
     QCOMPARE(grid->Model()->index(grid->CurrentWindowRow(), 0).data().toString(), QStringLiteral("5000"));
     QCOMPARE(bar->maximum(), 4999);
     QCOMPARE(bar->value(), 4999);
+    // Down on the last row of a live result appends a new row; leaving it unchanged drops it.
     QTest::keyClick(grid, Qt::Key_Down);
-    QCOMPARE(q->RecNo(), qint64(4999));
+    QCOMPARE(q->RecNo(), qint64(5000));
+    QCOMPARE(q->State(), TDataSetState::dsInsert);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(q->RecNo(), qint64(5000));
     QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(q->State(), TDataSetState::dsBrowse);
+    QCOMPARE(q->RecordCount(), qint64(5000));
     QCOMPARE(q->RecNo(), qint64(0));
     QCOMPARE(bar->value(), 0);
     QCOMPARE(grid->Model()->index(0, 0).data().toString(), QStringLiteral("1"));

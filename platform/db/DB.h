@@ -2,6 +2,7 @@
 // Common data-access types: the error, field descriptions and dataset states.
 #include "toolkit/SysUtils.h"
 #include <QString>
+#include <QVariant>
 
 class EDatabaseError : public Exception {
 public:
@@ -15,9 +16,22 @@ struct TField {
     QString DeclaredType;  // as the table declares it; empty for an expression
     TFieldType DataType = TFieldType::ftUnknown;
     bool Visible = true;   // false for the hidden row identity of a live result
+    QString Origin;        // the table column a live result writes this field to
+    QString ReadOnlyReason;  // why the field cannot be changed; empty when it can
+    bool CanModify() const { return ReadOnlyReason.isEmpty(); }
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // The field type a declared column type stands for, by SQLite's affinity rules.
 TFieldType FieldTypeFromDeclared(const QString& declared);
+
+// How a value shows in a cell: reals with up to 15 significant digits, binary data as "(BLOB)".
+QString FieldDisplayText(const QVariant& value);
+
+// Whether a character typed into a field of this type can be part of its value.
+bool FieldAcceptsChar(TFieldType type, QChar c);
+
+// The value a text typed into a field stands for: NULL for an empty text, a number for the
+// numeric types. Throws EDatabaseError if the text is not a value of the field's type.
+QVariant FieldValueFromText(const TField& field, const QString& text);

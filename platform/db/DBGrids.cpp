@@ -1,9 +1,14 @@
 #include "db/DBGrids.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
+#include "db/GridEditor.h"
 #include "db/GridModel.h"
+#include "shell/ShellApi.h"
 #include "toolkit/Application.h"
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -24,8 +29,14 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!grid_->HandleKey(event->key(), event->modifiers()))
-            QTableView::keyPressEvent(event);
+        if (grid_->HandleKey(event->key(), event->modifiers()))
+            return;
+        const QString text = event->text();
+        if (!text.isEmpty() && text.front().isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+            grid_->TypeChar(*event);
+            return;
+        }
+        QTableView::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override
     {
@@ -52,7 +63,11 @@ private:
 };
 
 TDBGrid::TDBGrid(QWidget* parent)
-    : QFrame(parent), view_(new GridView(this)), model_(new GridModel(this)), rowBar_(new QScrollBar(Qt::Vertical, this))
+    : QFrame(parent),
+      view_(new GridView(this)),
+      model_(new GridModel(this)),
+      editor_(new GridEditor(this)),
+      rowBar_(new QScrollBar(Qt::Vertical, this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* layout = new QHBoxLayout(this);
@@ -79,10 +94,17 @@ TDBGrid::TDBGrid(QWidget* parent)
     view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setItemDelegate(editor_);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked);
     view_->setShowGrid(true);
     view_->setTabKeyNavigation(false);
     view_->setWordWrap(false);
+
+    model_->OnCommit = [this](int column, const QString& text) {
+        if (TQuery* ds = dataSet())
+            guarded([&] { ds->SetFieldText(model_->FieldOf(column), text); });
+    };
+    connect(qApp, &QApplication::focusChanged, this, &TDBGrid::onFocusChanged);
 
     rowBar_->setRange(0, 0);
     connect(rowBar_, &QScrollBar::actionTriggered, this, &TDBGrid::onBarAction);
@@ -96,6 +118,11 @@ TDBGrid::TDBGrid(QWidget* parent)
 QTableView* TDBGrid::View() const
 {
     return view_;
+}
+
+TDataSource* TDBGrid::DataSource() const
+{
+    return source_;
 }
 
 TQuery* TDBGrid::dataSet() const
@@ -121,6 +148,7 @@ void TDBGrid::connectDataSet()
     if (connected_) {
         connect(connected_, &TQuery::ActiveChanged, this, &TDBGrid::rebuild);
         connect(connected_, &TQuery::Scrolled, this, &TDBGrid::syncWindow);
+        connect(connected_, &TQuery::DataChanged, this, &TDBGrid::syncWindow);
     }
     rebuild();
 }
@@ -149,16 +177,19 @@ int TDBGrid::CurrentWindowRow() const
 void TDBGrid::rebuild()
 {
     TQuery* ds = dataSet();
-    QStringList titles;
-    if (ds && ds->Active()) {
+    std::vector<TField> fields;
+    if (ds && ds->Active())
         for (int i = 0; i < ds->FieldCount(); ++i)
-            if (ds->Fields(i).Visible)
-                titles << ds->Fields(i).FieldName;
-    }
-    model_->SetFields(titles);
+            fields.push_back(ds->Fields(i));
+    model_->SetFields(fields);
+    model_->SetEditable(ds && ds->CanModify());
     top_ = 0;
-    col_ = titles.isEmpty() ? -1 : 0;
+    const int columns = model_->columnCount();
+    col_ = columns == 0 ? -1 : 0;
     syncWindow();
+    QStringList titles;
+    for (int c = 0; c < columns; ++c)
+        titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     // Column widths from the titles and the rows first shown.
     const QFontMetrics titleMetrics(view_->horizontalHeader()->font());
     const QFontMetrics cellMetrics(view_->font());
@@ -202,7 +233,12 @@ void TDBGrid::syncWindow()
     }
     model_->SetWindow(top_, std::move(rows));
     const int current = CurrentWindowRow();
-    model_->SetIndicatorRow(current);
+    GridModel::Indicator mark = GridModel::Indicator::Browse;
+    if (ds && ds->State() == TDataSetState::dsEdit)
+        mark = GridModel::Indicator::Edit;
+    else if (ds && ds->State() == TDataSetState::dsInsert)
+        mark = GridModel::Indicator::Insert;
+    model_->SetIndicator(current, mark);
     if (current >= 0 && col_ >= 0)
         view_->setCurrentIndex(model_->index(current, col_));
     else
@@ -273,8 +309,10 @@ void TDBGrid::onCurrentChanged(int row, int column)
         return;
     col_ = column;
     TQuery* ds = dataSet();
-    if (ds && ds->Active() && row != CurrentWindowRow())
+    if (ds && ds->Active() && row != CurrentWindowRow()) {
         guarded([&] { ds->MoveTo(top_ + row); });
+        syncWindow();  // back on the current row if the move failed
+    }
 }
 
 void TDBGrid::moveColumn(int delta, bool wrapRows)
@@ -291,10 +329,15 @@ void TDBGrid::moveColumn(int delta, bool wrapRows)
     } else if (visual >= columns || visual < 0) {
         if (!ds)
             return;
-        const qint64 before = ds->RecNo();
-        ds->MoveBy(delta > 0 ? 1 : -1);
-        if (ds->RecNo() == before)
-            return;
+        if (delta > 0 && canAppendAfterLast()) {
+            ds->Append();
+        } else {
+            const qint64 before = ds->RecNo();
+            const TDataSetState state = ds->State();
+            ds->MoveBy(delta > 0 ? 1 : -1);
+            if (ds->RecNo() == before && ds->State() == state)
+                return;
+        }
         visual = delta > 0 ? 0 : columns - 1;
     }
     col_ = header->logicalIndex(visual);
@@ -324,7 +367,7 @@ bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
     guarded([&] {
         switch (key) {
         case Qt::Key_Up: ds->MoveBy(-1); break;
-        case Qt::Key_Down: ds->MoveBy(1); break;
+        case Qt::Key_Down: moveDown(); break;
         case Qt::Key_PageUp: pageMove(-VisibleRowCount()); break;
         case Qt::Key_PageDown: pageMove(VisibleRowCount()); break;
         case Qt::Key_Home:
@@ -343,10 +386,131 @@ bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
         case Qt::Key_Right: moveColumn(1, false); break;
         case Qt::Key_Tab: moveColumn(1, true); break;
         case Qt::Key_Backtab: moveColumn(-1, true); break;
+        case Qt::Key_F2:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (cellEditable() && ds->RecNo() >= 0)
+                openEditor(false);
+            break;
+        case Qt::Key_Escape:
+            if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
+                ds->Cancel();
+            else
+                handled = false;
+            break;
+        case Qt::Key_Insert:
+            if (ds->CanModify())
+                ds->Insert();
+            break;
+        case Qt::Key_Delete:
+            if (ctrl && ds->CanModify())
+                confirmDelete();
+            else
+                handled = false;
+            break;
         default: handled = false;
         }
     });
     return handled;
+}
+
+bool TDBGrid::canAppendAfterLast()
+{
+    TQuery* ds = dataSet();
+    if (!ds || !ds->CanModify())
+        return false;
+    if (ds->State() == TDataSetState::dsInsert && !ds->Modified())
+        return false;  // a new row nobody has typed into yet: no second one after it
+    return ds->RecNo() < 0 || ds->IsLast();
+}
+
+void TDBGrid::moveDown()
+{
+    TQuery* ds = dataSet();
+    if (canAppendAfterLast())
+        ds->Append();
+    else if (!(ds->State() == TDataSetState::dsInsert && !ds->Modified() && ds->IsLast()))
+        ds->MoveBy(1);  // an untouched new row at the end stays where it is
+}
+
+bool TDBGrid::cellEditable() const
+{
+    TQuery* ds = dataSet();
+    return ds && ds->CanModify() && col_ >= 0 && col_ < model_->columnCount() && model_->ColumnField(col_).CanModify();
+}
+
+void TDBGrid::openEditor(bool selectText)
+{
+    const int row = CurrentWindowRow();
+    if (row < 0 || col_ < 0)
+        return;
+    const QModelIndex index = model_->index(row, col_);
+    view_->setCurrentIndex(index);
+    editor_->SelectOnOpen = selectText;
+    view_->edit(index);
+}
+
+bool TDBGrid::BeginTyping()
+{
+    TQuery* ds = dataSet();
+    if (!cellEditable())
+        return false;
+    if (ds->State() == TDataSetState::dsBrowse) {
+        if (!source_->AutoEdit)
+            return false;
+        guarded([&] { ds->Edit(); });
+    }
+    return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+}
+
+void TDBGrid::TypeChar(const QKeyEvent& event)
+{
+    TQuery* ds = dataSet();
+    if (!ds || !ds->Active() || col_ < 0)
+        return;
+    if (!FieldAcceptsChar(model_->ColumnField(col_).DataType, event.text().front())) {
+        MessageBeep(0);  // the default sound
+        return;
+    }
+    if (!cellEditable())
+        return;  // a read-only result takes no typing, and says nothing
+    if (ds->RecNo() < 0) {
+        if (!source_->AutoEdit)
+            return;
+        guarded([&] { ds->Append(); });  // an empty result: the typing starts a new row
+    }
+    if (!BeginTyping())
+        return;
+    openEditor(true);
+    if (QLineEdit* line = editor_->Current()) {
+        QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.text());
+        QCoreApplication::sendEvent(line, &copy);
+    }
+}
+
+void TDBGrid::confirmDelete()
+{
+    TQuery* ds = dataSet();
+    if (ds->RecNo() < 0)
+        return;
+    if (Application->MessageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
+                                MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+        ds->Delete();
+}
+
+void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
+{
+    const bool wasInside = old && (old == this || isAncestorOf(old));
+    const bool isInside = now && (now == this || isAncestorOf(now));
+    if (!wasInside || isInside || !now)
+        return;
+    // Leaving the grid drops a new row nobody typed into; the cell editor has stored its text
+    // by the time this runs.
+    QTimer::singleShot(0, this, [this] {
+        TQuery* ds = dataSet();
+        if (ds && ds->State() == TDataSetState::dsInsert && !ds->Modified())
+            ds->Cancel();
+    });
 }
 
 void TDBGrid::guarded(const std::function<void()>& work)

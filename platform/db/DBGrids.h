@@ -10,8 +10,10 @@ class QScrollBar;
 class QTableView;
 class TDataSource;
 class TQuery;
+class GridEditor;
 class GridModel;
 class GridView;
+class QKeyEvent;
 
 class TDBGrid : public QFrame {
     Q_OBJECT
@@ -19,7 +21,7 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
 
     void SetDataSource(TDataSource* source);
-    TDataSource* DataSource() const { return source_; }
+    TDataSource* DataSource() const;
 
     // Parts of the grid, for the program's own code and for tests.
     QTableView* View() const;
@@ -33,8 +35,16 @@ public:
     // Row of the window that holds the dataset's current row, -1 if none.
     int CurrentWindowRow() const;
 
-    // Cursor movement by the keys the grid handles itself; false for any other key.
+    // Cursor movement and editing by the keys the grid handles itself; false for any other key.
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    // A character typed while no cell editor is open: refused with a beep if the column's type
+    // cannot take it, ignored on a read-only result, else the cell editor opens with it.
+    void TypeChar(const QKeyEvent& event);
+    // Puts the current row into editing as the user starts to change a cell; false if the
+    // cell cannot be changed.
+    bool BeginTyping();
+    // The cell editor, when one is open.
+    GridEditor* Editor() const { return editor_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +60,12 @@ private:
     void onCurrentChanged(int row, int column);
     void moveColumn(int delta, bool wrapRows);
     void pageMove(qint64 delta);
+    void moveDown();
+    bool canAppendAfterLast();
+    bool cellEditable() const;
+    void openEditor(bool selectText);
+    void confirmDelete();
+    void onFocusChanged(QWidget* old, QWidget* now);
     int shownRowCount() const;
     // Runs work; an engine failure shows the default error box instead of escaping.
     void guarded(const std::function<void()>& work);
@@ -58,6 +74,7 @@ private:
     QPointer<TQuery> connected_;
     GridView* view_;
     GridModel* model_;
+    GridEditor* editor_;
     QScrollBar* rowBar_;
     int col_ = -1;
     qint64 top_ = 0;

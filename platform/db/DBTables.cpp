@@ -1,4 +1,6 @@
 #include "db/DBTables.h"
+#include "db/LiveResult.h"
+#include "db/RowWriter.h"
 #include "db/Session.h"
 #include "db/SqlText.h"
 #include "toolkit/BusyCursor.h"
@@ -16,9 +18,13 @@ TQuery::TQuery(QObject* owner) : QObject(owner), SQL(&sql_)
     sql_.OnChange = [this] { Close(); };
 }
 
-TQuery::~TQuery() = default;
+TQuery::~TQuery()
+{
+    cursor_.reset();
+    writer_.reset();
+}
 
-sqlite3_stmt* TQuery::prepare()
+QString TQuery::statementText()
 {
     if (sql_.Count() == 0)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
@@ -29,7 +35,7 @@ sqlite3_stmt* TQuery::prepare()
         if (!params.isEmpty())
             throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(params.first()));
     }
-    return Session->Prepare(SqlText::QuoteConstants(text));
+    return SqlText::QuoteConstants(text);
 }
 
 void TQuery::Open()
@@ -37,26 +43,34 @@ void TQuery::Open()
     if (Active())
         return;
     TBusyCursor busy;
-    sqlite3_stmt* stmt = prepare();
-    if (sqlite3_column_count(stmt) == 0 || !sqlite3_stmt_readonly(stmt)) {
+    PreparedResult prepared = PrepareResult(statementText(), RequestLive);
+    if (prepared.Fields.empty()) {
         // Carried out, then reported: a statement without a re-readable result set
         // (one that writes, even with RETURNING) cannot back a grid.
-        StmtGuard guard{stmt};
+        StmtGuard guard{prepared.Stmt};
         Session->ReleaseReaders();
-        Session->RunToEnd(stmt);
+        Session->RunToEnd(prepared.Stmt);
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
     }
-    auto cursor = std::make_unique<ResultCursor>(stmt);
+    std::unique_ptr<RowWriter> writer;
+    ResultCursor::RowReader reread;
+    if (prepared.Live) {
+        writer = std::make_unique<RowWriter>(*prepared.Live, prepared.Fields);
+        reread = [w = writer.get()](qint64 rowId, ResultCursor::Row& row) { return w->Read(rowId, row); };
+    }
+    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(reread));
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
+    writer_ = std::move(writer);
     cursor_ = std::move(cursor);
     recNo_ = hasRows ? 0 : -1;
+    state_ = TDataSetState::dsBrowse;
     emit ActiveChanged();
 }
 
 void TQuery::ExecSQL()
 {
     TBusyCursor busy;
-    StmtGuard guard{prepare()};
+    StmtGuard guard{Session->Prepare(statementText())};
     Session->ReleaseReaders();
     Session->RunToEnd(guard.stmt);
 }
@@ -65,8 +79,11 @@ void TQuery::Close()
 {
     if (!Active())
         return;
+    endEditing();
     cursor_.reset();
+    writer_.reset();
     recNo_ = -1;
+    state_ = TDataSetState::dsInactive;
     emit ActiveChanged();
 }
 
@@ -82,17 +99,32 @@ const TField& TQuery::Fields(int index) const
 
 const ResultCursor::Row* TQuery::RowAt(qint64 index)
 {
-    return cursor_ ? cursor_->RowAt(index) : nullptr;
+    if (!cursor_)
+        return nullptr;
+    if (state_ == TDataSetState::dsInsert) {
+        if (index == insertPos_)
+            return &buffer_;
+        if (index > insertPos_)
+            return cursor_->RowAt(index - 1);
+    }
+    if (state_ == TDataSetState::dsEdit && index == recNo_)
+        return &buffer_;
+    return cursor_->RowAt(index);
 }
 
 qint64 TQuery::KnownRecordCount() const
 {
-    return cursor_ ? cursor_->KnownCount() : 0;
+    if (!cursor_)
+        return 0;
+    const qint64 known = cursor_->KnownCount();
+    return known >= 0 && state_ == TDataSetState::dsInsert ? known + 1 : known;
 }
 
 qint64 TQuery::RecordCount()
 {
-    return cursor_ ? cursor_->Count() : 0;
+    if (!cursor_)
+        return 0;
+    return cursor_->Count() + (state_ == TDataSetState::dsInsert ? 1 : 0);
 }
 
 bool TQuery::IsLast()
@@ -110,7 +142,9 @@ void TQuery::Last()
     if (!cursor_ || recNo_ < 0)
         return;
     TBusyCursor busy;  // the end may be far
-    MoveTo(cursor_->Count() - 1);
+    CheckBrowseMode();
+    if (recNo_ >= 0)
+        MoveTo(cursor_->Count() - 1);
 }
 
 void TQuery::MoveBy(qint64 distance)
@@ -124,11 +158,184 @@ void TQuery::MoveTo(qint64 index)
     if (!cursor_ || recNo_ < 0)
         return;
     index = std::max<qint64>(index, 0);
+    if (state_ != TDataSetState::dsBrowse) {
+        if (index == recNo_)
+            return;
+        const bool dropsNewRow = state_ == TDataSetState::dsInsert && !modified_;
+        const qint64 newRow = insertPos_;
+        CheckBrowseMode();  // throws, and the cursor stays, if the row cannot be written
+        if (dropsNewRow && index > newRow)
+            --index;  // the rows after the dropped one moved up
+        if (recNo_ < 0)
+            return;
+    }
     TBusyCursor busy;
-    if (!cursor_->RowAt(index))
+    if (!RowAt(index))
         index = cursor_->Count() - 1;
     if (index == recNo_)
         return;
     recNo_ = index;
     emit Scrolled();
+}
+
+// --- editing -------------------------------------------------------------------------------
+
+void TQuery::requireLive() const
+{
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void TQuery::endEditing()
+{
+    state_ = cursor_ ? TDataSetState::dsBrowse : TDataSetState::dsInactive;
+    buffer_.clear();
+    assigned_.clear();
+    modified_ = false;
+    insertPos_ = -1;
+}
+
+void TQuery::Edit()
+{
+    requireLive();
+    if (state_ != TDataSetState::dsBrowse)
+        return;
+    if (recNo_ < 0) {
+        Append();
+        return;
+    }
+    buffer_ = *cursor_->RowAt(recNo_);
+    assigned_.assign(buffer_.size(), false);
+    modified_ = false;
+    state_ = TDataSetState::dsEdit;
+    emit DataChanged();
+}
+
+void TQuery::beginInsert(qint64 position)
+{
+    buffer_.assign(cursor_->Fields().size(), QVariant());
+    assigned_.assign(buffer_.size(), false);
+    modified_ = false;
+    insertPos_ = position;
+    recNo_ = position;
+    state_ = TDataSetState::dsInsert;
+    emit Scrolled();
+    emit DataChanged();
+}
+
+void TQuery::Insert()
+{
+    requireLive();
+    CheckBrowseMode();
+    beginInsert(std::max<qint64>(recNo_, 0));
+}
+
+void TQuery::Append()
+{
+    requireLive();
+    CheckBrowseMode();
+    TBusyCursor busy;
+    beginInsert(cursor_->Count());
+}
+
+void TQuery::SetFieldText(int field, const QString& text)
+{
+    requireLive();
+    if (!Fields(field).CanModify())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Fields(field).FieldName));
+    const ResultCursor::Row* row = recNo_ >= 0 ? RowAt(recNo_) : nullptr;
+    if (row) {
+        const QVariant& now = row->at(field);
+        if (!now.isValid() ? text.isEmpty() : FieldDisplayText(now) == text)
+            return;  // nothing typed that changes the value
+    }
+    if (state_ == TDataSetState::dsBrowse)
+        Edit();
+    buffer_.at(field) = text.isEmpty() ? QVariant() : QVariant(text);
+    assigned_[field] = true;
+    modified_ = true;
+    emit DataChanged();
+}
+
+ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& written)
+{
+    ResultCursor::Row row;
+    if (writer_->Read(rowId, row))
+        return row;
+    // Gone at once (a trigger, say): show what was written.
+    row = buffer_;
+    for (const auto& [field, value] : written)
+        row[field] = value;
+    row.back() = qlonglong(rowId);
+    return row;
+}
+
+void TQuery::Post()
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    if (!modified_) {
+        Cancel();
+        return;
+    }
+    RowWriter::Changes changes;
+    for (size_t i = 0; i < assigned_.size(); ++i)
+        if (assigned_[i])
+            changes.emplace_back(int(i), FieldValueFromText(Fields(int(i)), buffer_[i].toString()));
+    TBusyCursor busy;
+    if (state_ == TDataSetState::dsEdit) {
+        const qint64 rowId = writer_->Update(buffer_.back().toLongLong(), changes);
+        cursor_->ReplaceRow(recNo_, readBack(rowId, changes));
+    } else {
+        const qint64 rowId = writer_->Insert(changes);
+        cursor_->InsertRow(insertPos_, readBack(rowId, changes));
+        recNo_ = insertPos_;
+    }
+    endEditing();
+    emit DataChanged();
+}
+
+void TQuery::Cancel()
+{
+    if (state_ == TDataSetState::dsInsert) {
+        const qint64 at = insertPos_;
+        endEditing();
+        recNo_ = cursor_->RowAt(at) ? at : (at > 0 ? at - 1 : -1);
+        emit Scrolled();
+    } else if (state_ == TDataSetState::dsEdit) {
+        endEditing();
+    } else {
+        return;
+    }
+    emit DataChanged();
+}
+
+void TQuery::CheckBrowseMode()
+{
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    if (modified_)
+        Post();
+    else
+        Cancel();
+}
+
+void TQuery::Delete()
+{
+    requireLive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (recNo_ < 0)
+        return;
+    const qint64 rowId = (state_ == TDataSetState::dsEdit ? buffer_ : *cursor_->RowAt(recNo_)).back().toLongLong();
+    TBusyCursor busy;
+    writer_->Delete(rowId);
+    endEditing();
+    cursor_->RemoveRow(recNo_);
+    if (!cursor_->RowAt(recNo_))
+        recNo_ = recNo_ > 0 && cursor_->RowAt(recNo_ - 1) ? recNo_ - 1 : -1;
+    emit Scrolled();
+    emit DataChanged();
 }

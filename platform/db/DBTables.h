@@ -1,13 +1,14 @@
 #pragma once
 // The query component: a statement held as lines, run by the engine, with a row cursor over
-// its result set.
+// its result set. A live result can be edited row by row: Edit or Insert fill an edit buffer,
+// Post writes it to the table, Cancel drops it.
 #include "db/DB.h"
 #include "db/ResultCursor.h"
+#include "db/RowWriter.h"
 #include "toolkit/Classes.h"
 #include <QObject>
 #include <memory>
 
-struct sqlite3_stmt;
 
 class TQuery : public QObject {
     Q_OBJECT
@@ -21,11 +22,13 @@ public:
 
     void Open();     // runs the statement and keeps its result set
     void ExecSQL();  // runs the statement to its end and keeps nothing
-    void Close();    // closing a closed query does nothing
+    void Close();    // drops unposted changes; closing a closed query does nothing
     bool Active() const { return cursor_ != nullptr; }
-    TDataSetState State() const { return Active() ? TDataSetState::dsBrowse : TDataSetState::dsInactive; }
+    TDataSetState State() const { return state_; }
+    // Whether the result is live: its rows can be changed, inserted and deleted.
+    bool CanModify() const { return writer_ != nullptr; }
 
-    // Fields and rows of the open result.
+    // Fields and rows of the open result (the current row shows its edit buffer).
     int FieldCount() const;
     const TField& Fields(int index) const;
     // Row at index (0 is the first), or nullptr past the end; reads from the engine as needed.
@@ -35,7 +38,8 @@ public:
     qint64 RecordCount();
     bool IsEmpty() const { return recNo_ < 0; }
 
-    // The current row: 0-based, -1 when the result is empty or closed.
+    // The current row: 0-based, -1 when the result is empty or closed. Moving to another row
+    // first posts a changed row (and stays if that fails) and drops an unchanged new one.
     qint64 RecNo() const { return recNo_; }
     bool IsLast();
     void First();
@@ -43,14 +47,41 @@ public:
     void MoveBy(qint64 distance);
     void MoveTo(qint64 index);
 
+    // Editing a live result.
+    bool Modified() const { return modified_; }
+    void Edit();    // the current row into editing (a new row if the result is empty)
+    void Insert();  // a new row at the current row's place
+    void Append();  // a new row after the last one
+    // Stores text typed into a field in the edit buffer, putting the row into editing; an
+    // empty text stands for NULL. Nothing is written before Post.
+    void SetFieldText(int field, const QString& text);
+    void Post();    // writes the edit buffer; on failure stays in editing with it
+    void Cancel();  // drops the edit buffer
+    void Delete();  // deletes the current row from the table (a new row is only dropped)
+    // Posts a changed row, drops an unchanged one.
+    void CheckBrowseMode();
+
 signals:
     void ActiveChanged();  // opened or closed: fields and rows are new
     void Scrolled();       // the current row moved
+    void DataChanged();    // the state, the edit buffer or rows changed
 
 private:
-    sqlite3_stmt* prepare();
+    QString statementText();
+    void requireLive() const;
+    void beginInsert(qint64 position);
+    void endEditing();
+    ResultCursor::Row readBack(qint64 rowId, const RowWriter::Changes& written);
 
     TStrings sql_;
+    // The writer outlives the cursor, which reads rows back through it.
+    std::unique_ptr<RowWriter> writer_;
     std::unique_ptr<ResultCursor> cursor_;
     qint64 recNo_ = -1;
+
+    TDataSetState state_ = TDataSetState::dsInactive;
+    ResultCursor::Row buffer_;     // the row being edited or inserted
+    std::vector<bool> assigned_;   // fields typed into since editing began
+    bool modified_ = false;
+    qint64 insertPos_ = -1;        // where the new row stands while inserting
 };

@@ -5,31 +5,59 @@
 #include <QPixmap>
 
 namespace {
-// The current-row mark: a small triangle pointing at the row.
-const QPixmap& indicatorMark()
+// The row marks: a triangle at the current row, an I-beam while it is edited, an asterisk
+// while it is a new row.
+QPixmap drawMark(GridModel::Indicator kind)
 {
-    static const QPixmap mark = [] {
-        QPixmap pm(6, 9);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
+    QPixmap pm(9, 11);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, kind == GridModel::Indicator::Browse);
+    const QColor ink = QApplication::palette().color(QPalette::WindowText);
+    switch (kind) {
+    case GridModel::Indicator::Browse: {
         p.setPen(Qt::NoPen);
-        p.setBrush(QApplication::palette().color(QPalette::WindowText));
-        const QPointF tri[3] = {{0, 0}, {0, 9}, {5.5, 4.5}};
+        p.setBrush(ink);
+        const QPointF tri[3] = {{1, 1}, {1, 10}, {6.5, 5.5}};
         p.drawPolygon(tri, 3);
-        return pm;
-    }();
-    return mark;
+        break;
+    }
+    case GridModel::Indicator::Edit:
+        p.setPen(ink);
+        p.drawLine(2, 0, 6, 0);
+        p.drawLine(4, 0, 4, 10);
+        p.drawLine(2, 10, 6, 10);
+        break;
+    case GridModel::Indicator::Insert:
+        p.setPen(ink);
+        p.drawLine(4, 1, 4, 9);
+        p.drawLine(1, 3, 7, 7);
+        p.drawLine(1, 7, 7, 3);
+        break;
+    }
+    return pm;
+}
+
+const QPixmap& mark(GridModel::Indicator kind)
+{
+    static const QPixmap marks[3] = {drawMark(GridModel::Indicator::Browse), drawMark(GridModel::Indicator::Edit),
+                                     drawMark(GridModel::Indicator::Insert)};
+    return marks[int(kind)];
 }
 }  // namespace
 
-void GridModel::SetFields(const QStringList& titles)
+void GridModel::SetFields(const std::vector<TField>& fields)
 {
     beginResetModel();
-    titles_ = titles;
+    fields_ = fields;
+    fieldOf_.clear();
+    for (int i = 0; i < int(fields_.size()); ++i)
+        if (fields_[i].Visible)
+            fieldOf_.push_back(i);
     rows_.clear();
     top_ = 0;
     indicatorRow_ = -1;
+    indicator_ = Indicator::Browse;
     endResetModel();
 }
 
@@ -51,29 +79,18 @@ void GridModel::SetWindow(qint64 top, std::vector<ResultCursor::Row> rows)
         rows_ = std::move(rows);
         top_ = top;
     }
-    if (after > 0 && !titles_.isEmpty())
-        emit dataChanged(index(0, 0), index(after - 1, int(titles_.size()) - 1));
+    if (after > 0 && !fieldOf_.empty())
+        emit dataChanged(index(0, 0), index(after - 1, int(fieldOf_.size()) - 1));
     emit headerDataChanged(Qt::Vertical, 0, std::max(0, after - 1));
 }
 
-QString GridModel::DisplayText(const QVariant& value)
+void GridModel::SetIndicator(int row, Indicator kind)
 {
-    switch (value.typeId()) {
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QMetaType::QByteArray:
-        return QStringLiteral("(BLOB)");
-    default:
-        return value.toString();
-    }
-}
-
-void GridModel::SetIndicatorRow(int row)
-{
-    if (row == indicatorRow_)
+    if (row == indicatorRow_ && kind == indicator_)
         return;
     const int before = indicatorRow_;
     indicatorRow_ = row;
+    indicator_ = kind;
     for (int r : {before, row})
         if (r >= 0 && r < int(rows_.size()))
             emit headerDataChanged(Qt::Vertical, r, r);
@@ -86,33 +103,50 @@ int GridModel::rowCount(const QModelIndex& parent) const
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(titles_.size());
+    return parent.isValid() ? 0 : int(fieldOf_.size());
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(rows_.size()))
+    if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= int(fieldOf_.size()))
         return {};
     const auto& row = rows_[index.row()];
-    if (index.column() >= int(row.size()))
+    const int field = fieldOf_[index.column()];
+    if (field >= int(row.size()))
         return {};
-    const QVariant& value = row[index.column()];
-    if (role == Qt::DisplayRole)
+    const QVariant& value = row[field];
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return DisplayText(value);
-    if (role == Qt::EditRole)
-        return value;
     if (role == Qt::TextAlignmentRole) {
-        const bool number = value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+        const TFieldType type = fields_[field].DataType;
+        const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat
+                            || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     return {};
 }
 
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !OnCommit)
+        return false;
+    OnCommit(index.column(), value.toString());
+    return true;
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (editable_ && index.isValid() && index.column() < int(fieldOf_.size()) && ColumnField(index.column()).CanModify())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < titles_.size())
-        return titles_.at(section);
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < int(fieldOf_.size()))
+        return fields_[fieldOf_[section]].FieldName;
     if (orientation == Qt::Vertical && role == Qt::DecorationRole && section == indicatorRow_)
-        return indicatorMark();
+        return mark(indicator_);
     return {};
 }

@@ -2,30 +2,45 @@
 // The rows a grid shows right now: a window onto the dataset, never the whole result.
 #include "db/ResultCursor.h"
 #include <QAbstractTableModel>
-#include <QStringList>
+#include <functional>
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // New fields: columns and rows start over.
-    void SetFields(const QStringList& titles);
+    enum class Indicator { Browse, Edit, Insert };
+
+    // New fields: the visible ones become the columns, and columns and rows start over.
+    void SetFields(const std::vector<TField>& fields);
     // The rows now in view, the first of them at dataset index top.
     void SetWindow(qint64 top, std::vector<ResultCursor::Row> rows);
-    // The window row the row indicator marks, -1 for none.
-    void SetIndicatorRow(int row);
+    // The window row the row indicator marks (-1 for none) and what it shows.
+    void SetIndicator(int row, Indicator kind);
+    int IndicatorRow() const { return indicatorRow_; }
 
-    static QString DisplayText(const QVariant& value);
+    // The field a column shows.
+    int FieldOf(int column) const { return fieldOf_.at(column); }
+    const TField& ColumnField(int column) const { return fields_.at(FieldOf(column)); }
+    // Whether cells can be edited; the text an editor commits goes to onCommit.
+    void SetEditable(bool editable) { editable_ = editable; }
+    std::function<void(int column, const QString& text)> OnCommit;
+
+    static QString DisplayText(const QVariant& value) { return FieldDisplayText(value); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    QStringList titles_;
+    std::vector<TField> fields_;
+    std::vector<int> fieldOf_;
     qint64 top_ = 0;
     int indicatorRow_ = -1;
+    Indicator indicator_ = Indicator::Browse;
+    bool editable_ = false;
     std::vector<ResultCursor::Row> rows_;
 };

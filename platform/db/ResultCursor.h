@@ -1,11 +1,17 @@
 #pragma once
-// Reads a result set on demand. Only the rows asked for are decoded, a bounded number of
-// blocks of them is kept, and rows already passed are read again by re-running the statement
-// and skipping ahead without decoding, so memory stays small whatever the result's size.
+// Reads a result set on demand. Only the rows asked for are decoded and a bounded number of
+// blocks of them is kept, so memory stays small whatever the result's size.
+//
+// A read-only result goes back to rows already passed by re-running the statement and skipping
+// ahead without decoding. A keyed (live) result carries each row's rowid in its last column:
+// the cursor keeps the rowids in result order and reads rows already passed by rowid, so the
+// rows keep their places while the grid changes, inserts and deletes them.
 #include "db/DB.h"
 #include <QVariant>
+#include <functional>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -13,11 +19,13 @@ struct sqlite3_stmt;
 class ResultCursor {
 public:
     using Row = std::vector<QVariant>;  // an invalid QVariant is NULL
+    // Reads the row with this rowid as the table holds it now; false if it is gone.
+    using RowReader = std::function<bool(qint64 rowId, Row& row)>;
     static constexpr qint64 BlockRows = 64;
     static constexpr size_t MaxBlocks = 32;
 
-    // Takes over a prepared statement that yields columns.
-    explicit ResultCursor(sqlite3_stmt* stmt);
+    // Takes over a prepared statement that yields these fields; keyed when reread is given.
+    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread = {});
     ~ResultCursor();
     ResultCursor(const ResultCursor&) = delete;
     ResultCursor& operator=(const ResultCursor&) = delete;
@@ -26,11 +34,19 @@ public:
     // The row at index, or nullptr past the last row. Throws EDatabaseError if the engine fails.
     const Row* RowAt(qint64 index);
     // The number of rows, or -1 while the end has not been reached.
-    qint64 KnownCount() const { return count_; }
+    qint64 KnownCount() const;
     // Reaches the end without decoding rows, if it is not known yet.
     qint64 Count();
     // Lets go of the statement's read lock; the next read re-runs it.
     void Park();
+
+    // Keyed results: the grid's own changes, each row given with its rowid last.
+    bool Keyed() const { return bool(reread_); }
+    void ReplaceRow(qint64 index, Row row);
+    void InsertRow(qint64 index, Row row);
+    void RemoveRow(qint64 index);
+
+    static Row Decode(sqlite3_stmt* stmt, int columns);
 
 private:
     struct Block {
@@ -38,14 +54,31 @@ private:
         std::list<qint64>::iterator lruPos;
     };
     const Block* block(qint64 b);
+    const Block* keyedBlock(qint64 b);
+    const Block* store(qint64 b, std::vector<Row> rows);
     void seek(qint64 index);
     bool step();
-    Row decode() const;
+    bool stepKeyed(Row* decoded);
+    void resumeKeyed();
 
     sqlite3_stmt* stmt_;
     std::vector<TField> fields_;
-    qint64 stmtPos_ = 0;  // index of the row the next step yields
-    qint64 count_ = -1;
+    RowReader reread_;
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
+
+    // Read-only results.
+    qint64 stmtPos_ = 0;  // index of the row the next step yields
+    qint64 count_ = -1;
+
+    // Keyed results.
+    std::vector<qint64> keys_;          // rowid of each row, in result order
+    std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
+    bool done_ = false;                 // the statement has yielded its last row
+    bool rerun_ = false;                // parked: the next step re-runs and skips what was read
+    bool onRow_ = false;                // the statement stands on a row not taken yet
+    qint64 stepped_ = 0;                // rows taken from the statement so far
+    qint64 lastRowId_ = 0;              // the highest rowid taken so far
+    bool yieldedAny_ = false;
+    bool ascending_ = true;             // rowids came in increasing order so far
 };

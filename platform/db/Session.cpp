@@ -6,23 +6,6 @@
 static TSession defaultSession;
 TSession* Session = &defaultSession;
 
-TFieldType FieldTypeFromDeclared(const QString& declared)
-{
-    const QString t = declared.toUpper();
-    if (t.isEmpty())
-        return TFieldType::ftUnknown;
-    if (t.contains(u"INT"))
-        return TFieldType::ftInteger;
-    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
-        return TFieldType::ftString;
-    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB"))
-        return TFieldType::ftFloat;
-    if (t.contains(u"BLOB"))
-        return TFieldType::ftUnknown;
-    // NUMERIC affinity: any number goes.
-    return TFieldType::ftFloat;
-}
-
 TSession::~TSession()
 {
     Close();
@@ -101,6 +84,18 @@ sqlite3_stmt* TSession::Prepare(const QString& sql)
     if (sqlite3_bind_parameter_count(stmt) > 0) {
         sqlite3_finalize(stmt);
         throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"));
+    }
+    return stmt;
+}
+
+sqlite3_stmt* TSession::PrepareBound(const QString& sql)
+{
+    sqlite3* db = Connection();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        Fail();
     }
     return stmt;
 }

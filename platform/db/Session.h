@@ -18,6 +18,8 @@ public:
     // Prepares exactly one statement: fails if the text is empty, faulty, holds a further
     // statement, or has a parameter in any of SQLite's forms.
     sqlite3_stmt* Prepare(const QString& sql);
+    // Prepares one statement of our own, which may carry parameters for bound values.
+    sqlite3_stmt* PrepareBound(const QString& sql);
     // Runs a prepared statement to its end, discarding any rows.
     void RunToEnd(sqlite3_stmt* stmt);
     // Ends the connection; the next statement opens it again.

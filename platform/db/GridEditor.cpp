@@ -1,0 +1,98 @@
+#include "db/GridEditor.h"
+#include "db/DBGrids.h"
+#include "db/GridModel.h"
+#include "shell/ShellApi.h"
+#include <QKeyEvent>
+#include <QLineEdit>
+
+GridEditor::GridEditor(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+QLineEdit* GridEditor::Current() const
+{
+    return current_;
+}
+
+QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFrame(false);
+    editor->setProperty("column", index.column());
+    // Changes other than typed characters (deleting, pasting) also put the row into editing.
+    connect(editor, &QLineEdit::textEdited, grid_, [this] { grid_->BeginTyping(); });
+    current_ = editor;
+    return editor;
+}
+
+void GridEditor::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    // Only when the editor opens: later changes of the row must not overwrite the typing.
+    if (editor->property("loaded").toBool())
+        return;
+    editor->setProperty("loaded", true);
+    auto* line = static_cast<QLineEdit*>(editor);
+    line->setText(index.data(Qt::EditRole).toString());
+    if (SelectOnOpen)
+        line->selectAll();
+    else
+        line->end(false);
+}
+
+void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+}
+
+bool GridEditor::eventFilter(QObject* object, QEvent* event)
+{
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (!editor || event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+        return true;
+    case Qt::Key_Escape:
+        emit closeEditor(editor, RevertModelCache);
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Insert:
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Delete:
+        if (ctrl)
+            break;
+        if (key->key() == Qt::Key_Delete && !grid_->BeginTyping())
+            return true;
+        return false;
+    case Qt::Key_Backspace:
+        return !grid_->BeginTyping();
+    default: {
+        const QString text = key->text();
+        if (text.isEmpty() || !text.front().isPrint() || ctrl)
+            return QStyledItemDelegate::eventFilter(object, event);
+        const int column = editor->property("column").toInt();
+        if (!FieldAcceptsChar(grid_->Model()->ColumnField(column).DataType, text.front())) {
+            MessageBeep(0);  // the default sound
+            return true;
+        }
+        return !grid_->BeginTyping();
+    }
+    }
+    // A key that leaves the cell: keep the typing in the row, then let the grid move.
+    const int keyCode = key->key();
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    emit commitData(editor);
+    emit closeEditor(editor, NoHint);
+    grid_->HandleKey(keyCode, modifiers);
+    return true;
+}

@@ -1,0 +1,172 @@
+#include "db/LiveSelect.h"
+#include "db/SqlTokens.h"
+
+namespace SqlText {
+
+namespace {
+
+using Tokens = std::vector<Token>;
+
+bool isName(const Token& t)
+{
+    return t.kind == Token::Word || t.kind == Token::QuotedName;
+}
+
+// Words that end a FROM clause's table name rather than being its alias.
+bool isClauseWord(const QString& sql, const Token& t)
+{
+    static const char* const words[] = {"where", "limit", "group", "having", "order", "window", "union",
+                                        "intersect", "except", "join", "natural", "left", "right", "full",
+                                        "inner", "cross", "outer", "on", "using", "indexed", "not", "offset"};
+    if (t.kind != Token::Word)
+        return false;
+    for (const char* w : words)
+        if (t.is(sql, w))
+            return true;
+    return false;
+}
+
+// One result column: *, t.*, a column name with up to two qualifiers, and an optional alias.
+bool isPlainColumn(const QString& sql, const Tokens& tk, size_t begin, size_t end)
+{
+    size_t i = begin;
+    if (i < end && tk[i].is(sql, "*"))
+        return i + 1 == end;
+    for (int part = 0; part < 3; ++part) {
+        if (i >= end || !isName(tk[i]))
+            return false;
+        ++i;
+        if (i < end && tk[i].is(sql, ".")) {
+            ++i;
+            if (i < end && tk[i].is(sql, "*"))
+                return i + 1 == end;
+            continue;
+        }
+        break;
+    }
+    if (i < end && tk[i].is(sql, "as"))
+        ++i;
+    if (i < end && (isName(tk[i]) || tk[i].kind == Token::String))
+        ++i;
+    return i == end;
+}
+
+LiveSelect notLive(const char* reason)
+{
+    LiveSelect s;
+    s.Reason = QString::fromLatin1(reason);
+    return s;
+}
+
+}  // namespace
+
+LiveSelect AnalyseSelect(const QString& sql)
+{
+    const Tokens tk = Tokenize(sql);
+    size_t n = tk.size();
+    // Only the first statement counts; the engine refuses any further one.
+    for (size_t i = 0; i < n; ++i)
+        if (tk[i].is(sql, ";")) {
+            n = i;
+            break;
+        }
+    if (n == 0)
+        return notLive("empty statement");
+    if (tk[0].is(sql, "with"))
+        return notLive("common table expression");
+    if (!tk[0].is(sql, "select"))
+        return notLive("not a SELECT");
+
+    size_t i = 1;
+    if (i < n && tk[i].is(sql, "distinct"))
+        return notLive("DISTINCT");
+    if (i < n && tk[i].is(sql, "all"))
+        ++i;
+
+    // The result columns, up to FROM at the outer level.
+    int depth = 0;
+    size_t columnStart = i;
+    size_t from = n;
+    for (; i < n; ++i) {
+        const Token& t = tk[i];
+        if (t.is(sql, "("))
+            ++depth;
+        else if (t.is(sql, ")"))
+            --depth;
+        else if (depth == 0 && (t.is(sql, ",") || t.is(sql, "from"))) {
+            if (!isPlainColumn(sql, tk, columnStart, i))
+                return notLive("a result column is not a plain column");
+            columnStart = i + 1;
+            if (t.is(sql, "from")) {
+                from = i;
+                break;
+            }
+        }
+    }
+    if (from == n)
+        return notLive("no table");
+
+    LiveSelect s;
+    s.FromPos = tk[from].pos;
+    i = from + 1;
+    if (i < n && tk[i].is(sql, "("))
+        return notLive("subquery in FROM");
+    if (i >= n || !isName(tk[i]))
+        return notLive("no table");
+    s.Table = NameOf(sql, tk[i]);
+    ++i;
+    if (i + 1 < n && tk[i].is(sql, ".") && isName(tk[i + 1])) {
+        s.Schema = s.Table;
+        s.Table = NameOf(sql, tk[i + 1]);
+        i += 2;
+    }
+    s.Qualifier = (s.Schema.isEmpty() ? QString() : QuoteName(s.Schema) + u'.') + QuoteName(s.Table);
+    if (i < n && tk[i].is(sql, "as"))
+        ++i;
+    if (i < n && isName(tk[i]) && !isClauseWord(sql, tk[i])) {
+        s.Qualifier = QuoteName(NameOf(sql, tk[i]));
+        ++i;
+    }
+    if (i < n) {
+        const Token& t = tk[i];
+        if (t.is(sql, ",") || t.is(sql, "join") || t.is(sql, "natural") || t.is(sql, "left") || t.is(sql, "right")
+            || t.is(sql, "full") || t.is(sql, "inner") || t.is(sql, "cross"))
+            return notLive("join");
+        if (t.is(sql, "("))
+            return notLive("table-valued function");
+        if (!(t.is(sql, "where") || t.is(sql, "limit") || t.is(sql, "indexed") || t.is(sql, "not")))
+            return notLive("unsupported FROM clause");
+    }
+
+    // What may follow: WHERE and LIMIT, with subqueries of their own.
+    depth = 0;
+    for (; i < n; ++i) {
+        const Token& t = tk[i];
+        if (t.is(sql, "("))
+            ++depth;
+        else if (t.is(sql, ")"))
+            --depth;
+        else if (depth == 0 && t.kind == Token::Word) {
+            if (t.is(sql, "group"))
+                return notLive("GROUP BY");
+            if (t.is(sql, "having"))
+                return notLive("HAVING");
+            if (t.is(sql, "order"))
+                return notLive("ORDER BY");
+            if (t.is(sql, "window"))
+                return notLive("window");
+            if (t.is(sql, "union") || t.is(sql, "intersect") || t.is(sql, "except"))
+                return notLive("compound select");
+        }
+    }
+    s.Candidate = true;
+    return s;
+}
+
+QString WithRowId(const QString& sql, const LiveSelect& select, const QString& rowIdName)
+{
+    return sql.left(select.FromPos) + QStringLiteral(", %1.%2 ").arg(select.Qualifier, rowIdName)
+           + sql.mid(select.FromPos);
+}
+
+}  // namespace SqlText
