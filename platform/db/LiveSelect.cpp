@@ -134,8 +134,6 @@ LiveSelect AnalyseSelect(const QString& sql)
             return notLive("join");
         if (t.is(sql, "("))
             return notLive("table-valued function");
-        if (!(t.is(sql, "where") || t.is(sql, "limit") || t.is(sql, "indexed") || t.is(sql, "not")))
-            return notLive("unsupported FROM clause");
     }
 
     // What may follow: WHERE and LIMIT, with subqueries of their own.

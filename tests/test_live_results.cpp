@@ -1,0 +1,307 @@
+// Which results are live, and writing through the query component's edit buffer, on a real
+// database file: the table's content is checked through a connection of its own.
+#include "TestSupport.h"
+#include "db/DBTables.h"
+#include "db/LiveSelect.h"
+#include "db/Session.h"
+#include <sqlite3.h>
+
+namespace {
+
+void openQuery(TQuery& q, const QString& sql)
+{
+    q.Close();
+    q.SQL->Clear();
+    q.SQL->Add(sql);
+    q.Open();
+}
+
+int visibleFieldCount(const TQuery& q)
+{
+    int n = 0;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        n += q.Fields(i).Visible ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+class TestLiveResults : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void verdict_data();
+    void verdict();
+    void notLiveWithoutRequest();
+    void fieldReasons();
+    void editPostAndReadBack();
+    void insertAndDeleteKeepPlaces();
+    void failedWriteKeepsBuffer();
+    void unpostedChangesDropped();
+    void rowsKeepPlacesAfterParking();
+    void oddNamesWrittenSafely();
+
+private:
+    std::unique_ptr<TestFolder> folder_;
+    std::unique_ptr<TQuery> q_;
+};
+
+void TestLiveResults::init()
+{
+    folder_ = std::make_unique<TestFolder>();
+    folder_->LoadSample();
+    folder_->Exec("create view v as select * from tib;"
+                  "create table w (k text primary key, x integer) without rowid;"
+                  "create table g (a integer, b integer generated always as (a * 2), c blob);"
+                  "create table r (rowid text, x integer);"
+                  "insert into w values ('a', 1); insert into g (a, c) values (1, x'00'); insert into r values ('k', 1);");
+    q_ = std::make_unique<TQuery>();
+    q_->RequestLive = true;
+}
+
+void TestLiveResults::cleanup()
+{
+    q_.reset();
+    folder_.reset();
+}
+
+void TestLiveResults::verdict_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("live");
+    // The crib sheet's own statements first.
+    QTest::newRow("all columns") << "select * from tib" << true;
+    QTest::newRow("column list") << "select jmeno, prijmeni from tib" << true;
+    QTest::newRow("where") << "select * from tib where vek > 30" << true;
+    QTest::newRow("like") << "select * from tib where jmeno like 'P_t'" << true;
+    QTest::newRow("between, and, or") << "select * from tib where vek between 20 and 30 or plat < 1000" << true;
+    QTest::newRow("as alias") << "select jmeno as krestni from tib" << true;
+    QTest::newRow("order by") << "select * from tib order by jmeno" << false;
+    QTest::newRow("avg") << "select avg(vek) from tib" << false;
+    QTest::newRow("count distinct") << "select count(distinct jmeno) from tib" << false;
+    QTest::newRow("distinct") << "select distinct jmeno from tib" << false;
+    QTest::newRow("arithmetic") << "select jmeno, plat/vek from tib" << false;
+    // Further shapes.
+    QTest::newRow("bare alias") << "select jmeno j from tib" << true;
+    QTest::newRow("table alias") << "select t.jmeno from tib t where t.vek > 1" << true;
+    QTest::newRow("qualified star") << "select tib.* from tib" << true;
+    QTest::newRow("schema") << "select * from main.tib" << true;
+    QTest::newRow("limit") << "select * from tib limit 5 offset 2" << true;
+    QTest::newRow("subquery in where") << "select * from tib where vek > (select avg(vek) from tib)" << true;
+    QTest::newRow("capitals, semicolon") << "SELECT * FROM TIB;" << true;
+    QTest::newRow("bracketed name") << "select [jmeno] from tib" << true;
+    QTest::newRow("double quotes are text") << "select \"jmeno\" from tib" << false;
+    QTest::newRow("constant") << "select 1 from tib" << false;
+    QTest::newRow("max beside column") << "select jmeno, max(vek) from tib" << false;
+    QTest::newRow("group by") << "select jmeno from tib group by jmeno" << false;
+    QTest::newRow("having") << "select jmeno from tib group by jmeno having count(*) > 1" << false;
+    QTest::newRow("comma join") << "select * from tib a, tib b" << false;
+    QTest::newRow("join") << "select a.* from tib a join tib b on a.rowid = b.rowid" << false;
+    QTest::newRow("subquery in from") << "select * from (select * from tib)" << false;
+    QTest::newRow("scalar subquery column") << "select (select jmeno from tib limit 1) from tib" << false;
+    QTest::newRow("union") << "select * from tib union all select * from tib" << false;
+    QTest::newRow("with") << "with t as (select * from tib) select * from t" << false;
+    QTest::newRow("window function") << "select jmeno, row_number() over (order by vek) from tib" << false;
+    QTest::newRow("view") << "select * from v" << false;
+    QTest::newRow("without rowid") << "select * from w" << false;
+    QTest::newRow("system table") << "select * from sqlite_schema" << false;
+    QTest::newRow("table-valued function") << "select * from pragma_table_info('tib')" << false;
+    QTest::newRow("rowid column named rowid") << "select * from r" << true;
+}
+
+void TestLiveResults::verdict()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, live);
+    openQuery(*q_, sql);
+    QCOMPARE(q_->CanModify(), live);
+    // The row identity is a hidden last field of live results only.
+    QCOMPARE(q_->FieldCount() - visibleFieldCount(*q_), live ? 1 : 0);
+    if (live) {
+        QVERIFY(!q_->Fields(q_->FieldCount() - 1).CanModify());
+        QVERIFY(q_->Fields(0).CanModify());
+    } else {
+        for (int i = 0; i < q_->FieldCount(); ++i)
+            QVERIFY(!q_->Fields(i).ReadOnlyReason.isEmpty());
+    }
+}
+
+void TestLiveResults::notLiveWithoutRequest()
+{
+    q_->RequestLive = false;
+    openQuery(*q_, "select * from tib");
+    QVERIFY(!q_->CanModify());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->Edit());
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+}
+
+void TestLiveResults::fieldReasons()
+{
+    openQuery(*q_, "select * from g");
+    QVERIFY(q_->CanModify());
+    QCOMPARE(q_->Fields(0).FieldName, QStringLiteral("a"));
+    QVERIFY(q_->Fields(0).CanModify());
+    QCOMPARE(q_->Fields(1).ReadOnlyReason, QStringLiteral("generated column"));
+    QCOMPARE(q_->Fields(2).ReadOnlyReason, QStringLiteral("binary data"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->SetFieldText(1, "5"));
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+    openQuery(*q_, "select * from tib order by jmeno");
+    QCOMPARE(q_->Fields(0).ReadOnlyReason, QStringLiteral("ORDER BY"));
+}
+
+void TestLiveResults::editPostAndReadBack()
+{
+    openQuery(*q_, "select jmeno, vek as v, plat from tib where rowid = 1");
+    q_->SetFieldText(1, "+7");
+    q_->SetFieldText(2, "32500.50");
+    QCOMPARE(q_->State(), TDataSetState::dsEdit);
+    QCOMPARE(folder_->Column("select vek from tib where rowid = 1"), QStringList{"34"});
+    q_->Post();
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+    QCOMPARE(folder_->Column("select vek || ' ' || typeof(vek) || ' ' || plat from tib where rowid = 1"),
+             QStringList{"7 integer 32500.5"});
+    // The grid shows what the table holds, converted.
+    QCOMPARE(q_->RowAt(0)->at(1), QVariant(qlonglong(7)));
+    QCOMPARE(q_->RowAt(0)->at(2), QVariant(32500.5));
+    // A row edited so it no longer matches WHERE keeps its place until the query runs again.
+    q_->SetFieldText(0, "Pavel");
+    q_->SetFieldText(1, "");
+    q_->Post();
+    QCOMPARE(q_->RowAt(0)->at(0).toString(), QStringLiteral("Pavel"));
+    QVERIFY(!q_->RowAt(0)->at(1).isValid());
+    QCOMPARE(folder_->Column("select count(*) from tib where rowid = 1 and jmeno = 'Pavel' and vek is null"), QStringList{"1"});
+    // Typing back the value the field holds changes nothing.
+    q_->SetFieldText(0, "Pavel");
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+}
+
+void TestLiveResults::insertAndDeleteKeepPlaces()
+{
+    openQuery(*q_, "select jmeno, vek from tib");
+    const qint64 before = folder_->Count();
+    q_->MoveTo(2);
+    const QString third = q_->RowAt(2)->at(0).toString();
+    q_->Insert();
+    QCOMPARE(q_->RecNo(), qint64(2));
+    QCOMPARE(q_->RowAt(3)->at(0).toString(), third);
+    q_->SetFieldText(0, "Nový");
+    q_->MoveTo(0);  // moving away writes the new row
+    QCOMPARE(folder_->Count(), before + 1);
+    QCOMPARE(folder_->Column("select vek from tib where jmeno = 'Nový'"), QStringList{"NULL"});
+    QCOMPARE(q_->RowAt(2)->at(0).toString(), QStringLiteral("Nový"));
+    QCOMPARE(q_->RowAt(3)->at(0).toString(), third);
+    // An unchanged new row is dropped, not written, when the cursor leaves it.
+    q_->MoveTo(5);
+    q_->Insert();
+    q_->MoveTo(7);
+    QCOMPARE(q_->RecNo(), qint64(6));
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+    QCOMPARE(folder_->Count(), before + 1);
+    // Reading on to the end does not meet the new row a second time.
+    QCOMPARE(q_->RecordCount(), before + 1);
+    // Append at the end, then delete it and the inserted one.
+    q_->Append();
+    QCOMPARE(q_->RecNo(), before + 1);
+    q_->SetFieldText(0, "Poslední");
+    q_->Post();
+    QCOMPARE(q_->RecordCount(), before + 2);
+    q_->Delete();
+    QCOMPARE(q_->RecNo(), before);
+    q_->MoveTo(2);
+    q_->Delete();
+    QCOMPARE(q_->RowAt(2)->at(0).toString(), third);
+    QCOMPARE(q_->RecordCount(), before);
+    QCOMPARE(folder_->Count(), before);
+    QCOMPARE(folder_->Column("select count(*) from tib where jmeno in ('Nový', 'Poslední')"), QStringList{"0"});
+}
+
+void TestLiveResults::failedWriteKeepsBuffer()
+{
+    folder_->Exec("create table c (a text not null, n integer check (n < 100)); insert into c values ('x', 1)");
+    openQuery(*q_, "select * from c");
+    q_->SetFieldText(1, "500");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->MoveTo(1));
+    QCOMPARE(q_->State(), TDataSetState::dsEdit);
+    QCOMPARE(q_->RowAt(0)->at(1).toString(), QStringLiteral("500"));
+    q_->SetFieldText(1, "1-2");
+    try {
+        q_->Post();
+        QFAIL("a value that does not convert was written");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message, QStringLiteral("'1-2' is not a valid integer value"));
+    }
+    q_->SetFieldText(1, "5");
+    q_->SetFieldText(0, "");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->Post());
+    QCOMPARE(folder_->Column("select a || n from c"), QStringList{"x1"});
+    // Locked by another program: the write waits, then fails and keeps the typing.
+    q_->SetFieldText(0, "y");
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(folder_->DatabasePath().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->Post());
+    QCOMPARE(q_->State(), TDataSetState::dsEdit);
+    sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    q_->Post();
+    QCOMPARE(folder_->Column("select a || n from c"), QStringList{"y5"});
+}
+
+void TestLiveResults::unpostedChangesDropped()
+{
+    openQuery(*q_, "select * from tib");
+    q_->SetFieldText(0, "Zmena");
+    q_->Close();
+    openQuery(*q_, "select * from tib");
+    q_->Insert();
+    q_->SetFieldText(0, "Zmena");
+    q_->SQL->Clear();  // a new statement closes the query
+    QVERIFY(!q_->Active());
+    openQuery(*q_, "select * from tib");
+    q_->SetFieldText(0, "Zmena");
+    q_.reset();  // the program ends
+    QCOMPARE(folder_->Column("select count(*) from tib where jmeno = 'Zmena'"), QStringList{"0"});
+    QCOMPARE(folder_->Count(), qint64(40));
+}
+
+void TestLiveResults::rowsKeepPlacesAfterParking()
+{
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 1000) insert into big select i from c");
+    openQuery(*q_, "select n from big");
+    q_->MoveTo(100);
+    q_->MoveTo(1);
+    q_->Delete();
+    q_->MoveTo(0);
+    q_->SetFieldText(0, "5000");
+    q_->Post();
+    Session->ReleaseReaders();  // as a statement run meanwhile would
+    QCOMPARE(q_->RowAt(0)->at(0).toLongLong(), 5000);
+    QCOMPARE(q_->RowAt(1)->at(0).toLongLong(), 3);
+    QCOMPARE(q_->RowAt(150)->at(0).toLongLong(), 152);
+    QCOMPARE(q_->RecordCount(), qint64(999));
+    QCOMPARE(q_->RowAt(998)->at(0).toLongLong(), 1000);
+}
+
+void TestLiveResults::oddNamesWrittenSafely()
+{
+    folder_->Exec("create table [x\"; drop table tib; --] ([select] integer, [a b\"c] text, [%2] text);"
+                  "insert into [x\"; drop table tib; --] values (1, 'q', 'r')");
+    openQuery(*q_, "select * from [x\"; drop table tib; --]");
+    QVERIFY(q_->CanModify());
+    q_->SetFieldText(0, "2");
+    q_->SetFieldText(1, "it's \"quoted\"");
+    q_->SetFieldText(2, "%1");
+    q_->Post();
+    q_->Append();
+    q_->SetFieldText(0, "3");
+    q_->Post();
+    QCOMPARE(folder_->Column("select [select] || ':' || [a b\"c] || ':' || [%2] from [x\"; drop table tib; --] limit 1"),
+             QStringList{"2:it's \"quoted\":%1"});
+    QCOMPARE(folder_->Count("x\"; drop table tib; --"), qint64(2));
+    QCOMPARE(folder_->Count(), qint64(40));
+}
+
+QUERVO_TEST_MAIN(TestLiveResults)
+#include "test_live_results.moc"
