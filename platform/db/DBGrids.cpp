@@ -448,6 +448,8 @@ void TDBGrid::openEditor(bool selectText)
     view_->setCurrentIndex(index);
     editor_->SelectOnOpen = selectText;
     view_->edit(index);
+    if (QLineEdit* line = editor_->Current(); line && !selectText)
+        line->end(false);  // the view selects an editor's text as it opens it
 }
 
 bool TDBGrid::BeginTyping()
@@ -481,7 +483,8 @@ void TDBGrid::TypeChar(const QKeyEvent& event)
     }
     if (!BeginTyping())
         return;
-    openEditor(true);
+    if (!editor_->Current())
+        openEditor(true);
     if (QLineEdit* line = editor_->Current()) {
         QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.text());
         QCoreApplication::sendEvent(line, &copy);

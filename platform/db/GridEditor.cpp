@@ -9,7 +9,8 @@ GridEditor::GridEditor(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {
 
 QLineEdit* GridEditor::Current() const
 {
-    return current_;
+    // A closed editor is hidden at once and deleted later.
+    return current_ && !current_->isHidden() ? current_.data() : nullptr;
 }
 
 QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const

@@ -18,6 +18,7 @@ public:
     // The window row the row indicator marks (-1 for none) and what it shows.
     void SetIndicator(int row, Indicator kind);
     int IndicatorRow() const { return indicatorRow_; }
+    Indicator IndicatorKind() const { return indicator_; }
 
     // The field a column shows.
     int FieldOf(int column) const { return fieldOf_.at(column); }
