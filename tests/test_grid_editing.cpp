@@ -55,6 +55,7 @@ private slots:
     void editThenMoveWritesRow();
     void escapeOnceThenTwice();
     void insertAppendAndDropUnchanged();
+    void typingIntoEmptyResultAddsRow();
     void deleteAsksFirst();
     void refusedCharactersBeep();
     void refusedWriteShowsErrorBox();
@@ -200,6 +201,24 @@ void TestGridEditing::insertAppendAndDropUnchanged()
     QTRY_COMPARE(q->State(), TDataSetState::dsBrowse);
     QCOMPARE(q->RecordCount(), qint64(5));
     QCOMPARE(fixture_.Folder().Count(), qint64(5));
+}
+
+void TestGridEditing::typingIntoEmptyResultAddsRow()
+{
+    open("select jmeno, vek from tib where vek > 100");
+    QCOMPARE(Form1->Query1->RecNo(), qint64(-1));
+    type("Stoletý");
+    press(Qt::Key_Tab);
+    type("101");
+    press(Qt::Key_Return);
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsInsert);
+    QCOMPARE(cell(0, 1), QStringLiteral("101"));
+    press(Qt::Key_Down);  // writes it, and starts the next new row
+    QCOMPARE(fixture_.Folder().Column("select jmeno || vek from tib where vek > 100"), QStringList{"Stoletý101"});
+    QCOMPARE(Form1->Query1->RecNo(), qint64(1));
+    press(Qt::Key_Up);
+    QCOMPARE(Form1->Query1->RecordCount(), qint64(1));
+    QCOMPARE(fixture_.Folder().Count(), qint64(4));
 }
 
 void TestGridEditing::deleteAsksFirst()
