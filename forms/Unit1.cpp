@@ -1,4 +1,5 @@
 #include "Unit1.h"
+#include "Unit4.h"
 #include "toolkit/Application.h"
 
 TForm1* Form1 = nullptr;
@@ -127,7 +128,8 @@ void TForm1::Zavt1Click(TObject*)
 
 void TForm1::PkazySQL1Click(TObject*)
 {
-    // The reference window opens here.
+    Application->CreateForm(Form4);
+    Form4->ShowModal();
 }
 
 void TForm1::About1Click(TObject*)

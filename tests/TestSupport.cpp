@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QFile>
 #include <sqlite3.h>
 
@@ -121,4 +123,25 @@ void MainWindowFixture::TearDown()
     delete Form1;
     Form1 = nullptr;
     folder_.reset();
+}
+
+void settleFocus()
+{
+    QWindow* last = QGuiApplication::focusWindow();
+    QElapsedTimer stable;
+    stable.start();
+    QElapsedTimer total;
+    total.start();
+    while (stable.elapsed() < 200 && total.elapsed() < 5000) {
+        QTest::qWait(20);
+        if (QGuiApplication::focusWindow() != last) {
+            last = QGuiApplication::focusWindow();
+            stable.restart();
+        }
+    }
+}
+
+bool isFocused(QWidget* w)
+{
+    return QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() == w;
 }

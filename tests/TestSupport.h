@@ -61,6 +61,12 @@ private:
     std::unique_ptr<TestFolder> folder_;
 };
 
+// Waits until the focus window has stayed the same for about 200 ms: a window manager hands
+// focus over late, and requests made in between bounce.
+void settleFocus();
+// Whether w has the keyboard focus as the user sees it: its window is the focus window.
+bool isFocused(QWidget* w);
+
 // A minimal table tib with the sample's columns and a few rows.
 void MakeSmallTib(const TestFolder& folder);
 

@@ -8,29 +8,6 @@
 
 namespace {
 
-// Waits until the focus window has stayed the same for about 200 ms: a window manager hands
-// focus over late, and requests made in between bounce.
-void settleFocus()
-{
-    QWindow* last = QGuiApplication::focusWindow();
-    QElapsedTimer stable;
-    stable.start();
-    QElapsedTimer total;
-    total.start();
-    while (stable.elapsed() < 200 && total.elapsed() < 5000) {
-        QTest::qWait(20);
-        if (QGuiApplication::focusWindow() != last) {
-            last = QGuiApplication::focusWindow();
-            stable.restart();
-        }
-    }
-}
-
-bool isFocused(QWidget* w)
-{
-    return QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() == w;
-}
-
 // Another program takes the focus; then the user clicks back into the main window.
 void focusAnotherProgramAndComeBack()
 {

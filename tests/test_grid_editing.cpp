@@ -14,7 +14,7 @@ namespace {
 // Keys go where the focus is; after a message box it comes back to the window shortly.
 QWidget* focused()
 {
-    QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
     return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/StdCtrls.h"
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -28,6 +29,38 @@ TButton::TButton(QWidget* parent, const QString& caption) : QPushButton(caption,
         if (OnClick)
             OnClick();
     });
+}
+
+TRadioButton::TRadioButton(QWidget* parent, const QString& caption) : QRadioButton(caption, parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        if (on && OnClick)
+            OnClick();
+    });
+}
+
+QList<TRadioButton*> TRadioButton::group() const
+{
+    return parentWidget()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly);
+}
+
+void TRadioButton::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left: step = -1; break;
+    case Qt::Key_Down:
+    case Qt::Key_Right: step = 1; break;
+    default: QRadioButton::keyPressEvent(event); return;
+    }
+    const QList<TRadioButton*> buttons = group();
+    const qsizetype n = buttons.size();
+    TRadioButton* next = buttons[(buttons.indexOf(this) + step + n) % n];
+    next->setFocus(Qt::TabFocusReason);
+    next->setChecked(true);
 }
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)

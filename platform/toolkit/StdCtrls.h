@@ -1,9 +1,10 @@
 #pragma once
-// Labels, push buttons and multi-line text boxes.
+// Labels, push buttons, radio buttons and multi-line text boxes.
 #include "toolkit/Classes.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <functional>
 
 // Places a control at left, top with the given size, in its window's client pixels.
@@ -23,6 +24,25 @@ class TButton : public QPushButton {
 public:
     TButton(QWidget* parent, const QString& caption);
     std::function<void()> OnClick;
+};
+
+// The radio buttons of one parent form a group: checking one unchecks the others, only the
+// checked one is a tab stop, and the arrow keys move to the previous or next button in tab
+// order, wrapping around, and check it.
+class TRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit TRadioButton(QWidget* parent, const QString& caption = {});
+    // Runs when the button becomes checked, not when an already checked one is clicked.
+    std::function<void()> OnClick;
+    void SetChecked(bool checked) { setChecked(checked); }
+    bool Checked() const { return isChecked(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QList<TRadioButton*> group() const;
 };
 
 // Wraps long lines at its width (breaking a word longer than the box inside it), takes Enter

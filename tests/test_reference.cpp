@@ -1,0 +1,330 @@
+// The reference window and its examples window: the topic catalogue letter for letter, the
+// radio group's keys, closing, staying on top and taking input while the reference is modal.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "Unit4.h"
+#include "Unit5.h"
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// The examples window's texts in reading order: each row's example and explanation, the note.
+QString examplesTexts()
+{
+    QStringList texts;
+    for (TLabel* l : {Form5->Label1, Form5->Label6, Form5->Label2, Form5->Label7, Form5->Label3, Form5->Label8,
+                      Form5->Label4, Form5->Label9, Form5->Label5, Form5->Label10, Form5->Label12})
+        texts << l->Caption();
+    return texts.join(u'|');
+}
+
+const QString InitialTexts = QStringLiteral(
+    "select * from tib|vybere/zobrazí celou databázi|select jmeno, prijmeni from tib|"
+    "zobrazi sloupce jmeno a prijmeni z databáze|select plat/vek as vysledek from tib|"
+    "zobrazí výsledek dělení sloupců plat a vek s||názvem záhlavý vysledek|||tib = název databáze ze které  čteme");
+
+TRadioButton* radio(int topic)
+{
+    TRadioButton* const buttons[13] = {Form4->RadioButton1,  Form4->RadioButton2,  Form4->RadioButton3,
+                                       Form4->RadioButton4,  Form4->RadioButton5,  Form4->RadioButton6,
+                                       Form4->RadioButton7,  Form4->RadioButton8,  Form4->RadioButton9,
+                                       Form4->RadioButton10, Form4->RadioButton11, Form4->RadioButton12,
+                                       Form4->RadioButton13};
+    return buttons[topic - 1];
+}
+
+// A click as the user makes it, through the window, so modality applies.
+void click(QWidget* w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+}
+
+void key(QWidget* window, int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window->windowHandle(), Qt::Key(k), modifiers);
+}
+
+// Keys and clicks through the X server and the window manager, as a real user's.
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start("xdotool", args);
+    QVERIFY(p.waitForFinished(5000));
+}
+
+QPoint screenCentre(QWidget* w)
+{
+    return w->mapToGlobal(w->rect().center());
+}
+
+}  // namespace
+
+class TestReference : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void catalogue_data();
+    void catalogue();
+    void fewerRowsClearEarlierOnes();
+    void opening();
+    void examplesRefuseToCloseAndCloseWithReference();
+    void examplesTakeInputWhileReferenceIsModal();
+    void keyboard();
+    void reopeningStartsFresh();
+
+private:
+    // Opens the reference window from the menu, runs drive while it is shown, then closes it
+    // (unless drive did) and returns when its modal call has returned.
+    void withReference(const std::function<void()>& drive);
+    MainWindowFixture fixture_;
+};
+
+void TestReference::init()
+{
+    fixture_.SetUp();
+    settleFocus();
+}
+
+void TestReference::cleanup()
+{
+    fixture_.TearDown();
+}
+
+void TestReference::withReference(const std::function<void()>& drive)
+{
+    bool driven = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, Form1, [] {
+        if (Form4)
+            Form4->Close();
+    });
+    watchdog.start(30000);
+    QTimer::singleShot(0, Form1, [&] {
+        [&] {
+            QTRY_VERIFY(Form4 && Form4->isVisible() && Form5 && Form5->isVisible());
+            settleFocus();
+            drive();
+        }();
+        driven = true;
+        if (Form4->isVisible())
+            Form4->Close();
+    });
+    Form1->PkazySQL1->trigger();  // returns when the reference window has closed
+    QVERIFY(driven);
+    QVERIFY(watchdog.isActive());
+    QVERIFY(!Form4->isVisible());
+    QVERIFY(!Form5->isVisible());
+}
+
+void TestReference::catalogue_data()
+{
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("texts");
+    QTest::newRow("1") << 1 << QStringLiteral("Příklady: select")
+                      << QStringLiteral("select * from tib|vybere/zobrazí celou databázi|select jmeno, prijmeni from tib|zobrazí sloupce jmeno a prijmeni z databáze|select plat/vek as vysledek from tib|zobrazí výsledek dělení sloupců plat a vek s||názvem záhlavý vysledek|||tib = název databáze ze které  čteme");
+    QTest::newRow("2") << 2 << QStringLiteral("Příklady: where + like")
+                      << QStringLiteral("where (jmeno like \"P%\")|zobrazí všecny záznamy, u kterých jméno začíná na P|where (jmeno like \"P_t\")|zobrazí všecny záznamy, s volitelným 2 znakem|where (jmeno like \"Voze\")|zobrazí všecny záznamy, se jménem Voze|where (vek = 18)|v číselném poli zobrazí záznamy s číslem 18|where (vek < 18)|v číselném poli zobrazí záznamy s číslem menším než 18|místo hvězdiček (*) se užívá znak % , _ nahrazuje libovolný jeden znak");
+    QTest::newRow("3") << 3 << QStringLiteral("Příklady: order by")
+                      << QStringLiteral("order by jmeno|seřadí záznamy podle záznamů v sloupci jmeno|||||||||SQL rozlišuje velká a malá písmena, písmena s českou diakritikou se zařazují nakonec");
+    QTest::newRow("4") << 4 << QStringLiteral("Příklady: as")
+                      << QStringLiteral("select jmeno as jméno from tib|nadpis sloupce jmeno se zobrazí jako jméno|||||||||užívá se pro přejmenování nadpisu sloupců bez diakritiky (databáze se vytvářejí bez diakritiky)");
+    QTest::newRow("5") << 5 << QStringLiteral("Příklady: avg")
+                      << QStringLiteral("select avg (vek) from tib|zobrazí jediný sloupec s průměrem všech hodnot||ve sloupci vek|||||||název sloupce ve kterém chceme dělat průměr musí být v závorce, aplikovatelné jen na čísla");
+    QTest::newRow("6") << 6 << QStringLiteral("Příklady: max")
+                      << QStringLiteral("select max (vek) from tib|zobrazí jediný sloupec s maximální hodnotou ve sloupci||vek|||||||stejný princip jako v příkazu avg");
+    QTest::newRow("7") << 7 << QStringLiteral("Příklady: min")
+                      << QStringLiteral("select min (vek) from tib|zobrazí jediný sloupec s miniální hodnotou ve sloupci vek|||||||||stejný princip jako v příkazu avg");
+    QTest::newRow("8") << 8 << QStringLiteral("Příklady: between")
+                      << QStringLiteral("select * from tib||where vek between 50 and 80|zobrazí všechny záznamy v databázi, které mají||ve sloupci vek hodnotu mezi 50 a 80|||||užívá se k výběru z číselných polí");
+    QTest::newRow("9") << 9 << QStringLiteral("Příklady: sum")
+                      << QStringLiteral("select sum (vek) from tib|zobrazí součet všech hodnot ve sloupci vek|||||||||aplikovatelné pouze na číselná pole");
+    QTest::newRow("10") << 10 << QStringLiteral("Příklady: count")
+                      << QStringLiteral("select count (jmeno) from tib|zobrazí počet vyplněných záznamů ve sloupci jmeno|||||||||do počtu se nezapočítávají prázdné záznamy");
+    QTest::newRow("11") << 11 << QStringLiteral("Příklady: distinct")
+                      << QStringLiteral("select distinct (jmeno) from tib|zobrazí všechny záznamy ve sloupci jmeno jen jednou||(pokud se tam vyskytuje více stejných jmen, zobrazí se||v daném sloupci jen jednou)|select count(distinct (jmeno)) from tib|zobrazí počet různých záznamů ve sloupci jmeno|||v druhém příkladu vidíte, že se dají různé příkazy kombinovat pro získání různých výsledků");
+    QTest::newRow("12") << 12 << QStringLiteral("Příklady: delete")
+                      << QStringLiteral("delete from tib||where (jmeno like \"Voze\")|z databáze tib se smažou všechny záznamy, které||mají ve sloupci jmeno Voze|where (jmeno like \"Voze\") or||(jmeno like \"Doze\")|v SQL se dají také užívat logické operandy (and, or ...)|nejedná se o výběrový dotaz, ale aktualizační => spouští se příkazem ExecSQL");
+    QTest::newRow("13") << 13 << QStringLiteral("Příklady: insert")
+                      << QStringLiteral("insert into tib(jmeno,prijmeni,vek,adresa, plat)||values (\"Orvin\", \"Brokel\", 30, \"Praha\"   ,1500)|||do databáze tib se vloží do sloupců s názvy v závorce||hodnoty obsažené ve druhé závorce oddělené čárkou||(pole s textem musí být v uvozovkách, číselné nesmí)|nejedná se o výběrový dotaz, ale aktualizační => spouští se příkazem ExecSQL");
+
+}
+
+void TestReference::catalogue()
+{
+    QFETCH(int, topic);
+    QFETCH(QString, caption);
+    QFETCH(QString, texts);
+    withReference([&] {
+        // From another topic first, so that choosing topic 1 also applies it.
+        click(radio(topic == 1 ? 2 : 1));
+        click(radio(topic));
+        QVERIFY(radio(topic)->isChecked());
+        QCOMPARE(Form5->Caption(), caption);
+        QCOMPARE(examplesTexts(), texts);
+        QCOMPARE(Form5->Label11->Caption(), QStringLiteral("* pozn."));
+    });
+}
+
+void TestReference::fewerRowsClearEarlierOnes()
+{
+    withReference([] {
+        click(Form4->RadioButton2);
+        click(Form4->RadioButton3);
+        QCOMPARE(examplesTexts(), QStringLiteral("order by jmeno|seřadí záznamy podle záznamů v sloupci jmeno||||||||"
+                                                 "|SQL rozlišuje velká a malá písmena, písmena s českou diakritikou se "
+                                                 "zařazují nakonec"));
+    });
+}
+
+void TestReference::opening()
+{
+    withReference([] {
+        QCOMPARE(Form4->Caption(), QStringLiteral("Nejčastější SQL příkazy:"));
+        QCOMPARE(Form4->Client()->size(), QSize(402, 539));
+        QCOMPARE(Form5->Client()->size(), QSize(473, 168));
+        QVERIFY(Form4->RadioButton1->isChecked());
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: select"));
+        QCOMPARE(examplesTexts(), InitialTexts);
+        // Both centred; the examples window is the active one and stays on top.
+        const QPoint centre = Form4->screen()->availableGeometry().center();
+        for (QWidget* w : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)})
+            QVERIFY2((w->frameGeometry().center() - centre).manhattanLength() <= 40, qPrintable(w->windowTitle()));
+        QVERIFY(isFocused(Form5));
+        QVERIFY(Form5->windowFlags() & Qt::WindowStaysOnTopHint);
+        // Clicking the checked topic changes nothing; coming back to topic 1 applies it.
+        click(Form4->RadioButton1);
+        QCOMPARE(examplesTexts(), InitialTexts);
+        click(Form4->RadioButton5);
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: avg"));
+        click(Form4->RadioButton1);
+        QCOMPARE(Form5->Label7->Caption(), QStringLiteral("zobrazí sloupce jmeno a prijmeni z databáze"));
+        // Focus coming back to the reference window does not make another examples window.
+        TForm5* examples = Form5;
+        Form4->activateWindow();
+        QTRY_VERIFY(isFocused(Form4));
+        settleFocus();
+        QCOMPARE(Form5, examples);
+        QVERIFY(!Form4->ShowExamples);
+    });
+}
+
+void TestReference::examplesRefuseToCloseAndCloseWithReference()
+{
+    withReference([] {
+        Form5->Close();
+        QVERIFY(Form5->isVisible());
+        // Alt+F4 and the close button reach the window through the window manager.
+        Form5->activateWindow();
+        QTRY_VERIFY(isFocused(Form5));
+        settleFocus();
+        xdotool({"key", "alt+F4"});
+        QTest::qWait(300);
+        QVERIFY(Form5->isVisible());
+        QVERIFY(Form4->isVisible());
+        // The reference window closed with Alt+F4 takes the examples window with it.
+        Form4->activateWindow();
+        QTRY_VERIFY(isFocused(Form4));
+        settleFocus();
+        xdotool({"key", "alt+F4"});
+        QTRY_VERIFY(!Form4->isVisible());
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form4->ExamplesMayClose);
+    });
+    // The main window takes input again.
+    QTRY_VERIFY(isFocused(Form1));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestReference::examplesTakeInputWhileReferenceIsModal()
+{
+    withReference([] {
+        QVERIFY(QApplication::activeModalWidget() == Form4);
+        Form4->activateWindow();
+        QTRY_VERIFY(isFocused(Form4));
+        settleFocus();
+        // A real click on the examples window activates it; its keys reach it.
+        int keys = 0;
+        struct KeyCounter : QObject {
+            int* count;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget*>(o)->window() == Form5)
+                    ++*count;
+                return false;
+            }
+        } counter;
+        counter.count = &keys;
+        qApp->installEventFilter(&counter);
+        const QPoint p = screenCentre(Form5->Label11);
+        xdotool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+        QTRY_VERIFY(isFocused(Form5));
+        xdotool({"key", "x"});
+        QTRY_VERIFY(keys > 0);
+        qApp->removeEventFilter(&counter);
+        // The main window, under the modal reference window, takes nothing.
+        const QPoint m = screenCentre(Form1->Button4);
+        xdotool({"mousemove", QString::number(m.x()), QString::number(m.y()), "click", "1"});
+        QTest::qWait(300);
+        QVERIFY(!isFocused(Form1));
+        QVERIFY(!Form1->Query1->Active());
+    });
+}
+
+void TestReference::keyboard()
+{
+    withReference([] {
+        Form4->activateWindow();
+        QTRY_VERIFY(isFocused(Form4));
+        settleFocus();
+        QCOMPARE(QApplication::focusWidget(), Form4->RadioButton1);
+        key(Form4, Qt::Key_Up);  // wraps from topic 1 to topic 13
+        QVERIFY(Form4->RadioButton13->isChecked());
+        QCOMPARE(QApplication::focusWidget(), Form4->RadioButton13);
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: insert"));
+        key(Form4, Qt::Key_Down);  // and from 13 back to 1
+        QVERIFY(Form4->RadioButton1->isChecked());
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: select"));
+        QCOMPARE(Form5->Label7->Caption(), QStringLiteral("zobrazí sloupce jmeno a prijmeni z databáze"));
+        key(Form4, Qt::Key_Right);
+        key(Form4, Qt::Key_Right);
+        QVERIFY(Form4->RadioButton3->isChecked());
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: order by"));
+        key(Form4, Qt::Key_Left);
+        QVERIFY(Form4->RadioButton2->isChecked());
+        // Tab and Shift+Tab stop only at the checked button.
+        key(Form4, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form4->RadioButton2);
+        key(Form4, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), Form4->RadioButton2);
+        for (int topic = 1; topic <= 13; ++topic)
+            QCOMPARE(bool(radio(topic)->focusPolicy() & Qt::TabFocus), topic == 2);
+    });
+}
+
+void TestReference::reopeningStartsFresh()
+{
+    TForm4* first = nullptr;
+    TForm5* firstExamples = nullptr;
+    withReference([&] {
+        first = Form4;
+        firstExamples = Form5;
+        click(Form4->RadioButton8);
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: between"));
+    });
+    withReference([&] {
+        QVERIFY(Form4 != first);
+        QVERIFY(Form5 != firstExamples);
+        QVERIFY(Form4->RadioButton1->isChecked());
+        QVERIFY(!Form4->RadioButton8->isChecked());
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: select"));
+        QCOMPARE(examplesTexts(), InitialTexts);
+    });
+}
+
+QUERVO_TEST_MAIN(TestReference)
+#include "test_reference.moc"
