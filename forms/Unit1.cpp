@@ -1,4 +1,6 @@
 #include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
 #include "Unit4.h"
 #include "toolkit/Application.h"
 
@@ -58,9 +60,7 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Memo2 = new TMemo(client);
     SetBounds(Memo2, 256, 224, 225, 105);
 
-    Label1 = new TLabel(client, QStringLiteral("www.korvelo.example"), 360, 376);
-    Label1->setCursor(Qt::PointingHandCursor);
-    Label1->setToolTip(QStringLiteral("Oficiální stránky"));
+    Label1 = new TWebLinkLabel(client, QStringLiteral("www.korvelo.example"), 360, 376);
     Label2 = new TLabel(client, QStringLiteral("info@korvelo.example"), 356, 392);
 
     QWidget::setTabOrder(DBGrid1, Memo1);
@@ -70,6 +70,9 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     QWidget::setTabOrder(Button6, Memo2);
 
     OnActivate = [this] { FormActivate(this); };
+    OnMouseMove = [this](TShiftState shift, int x, int y) { FormMouseMove(this, shift, x, y); };
+    Label1->OnClick = [this] { Label1Click(Label1); };
+    Label1->OnMouseMove = [this](TShiftState shift, int x, int y) { Label1MouseMove(Label1, shift, x, y); };
     Button4->OnClick = [this] { Button4Click(Button4); };
     Button5->OnClick = [this] { Button5Click(Button5); };
     Button6->OnClick = [this] { Button6Click(Button6); };
@@ -85,7 +88,23 @@ void TForm1::showError(const QString& text)
 
 void TForm1::FormActivate(TObject*)
 {
-    // The splash window opens here.
+    Application->CreateForm(Form3);
+    Form3->ShowModal();
+}
+
+void TForm1::FormMouseMove(TObject*, TShiftState, int, int)
+{
+    Label1->MouseOverBackground();
+}
+
+void TForm1::Label1Click(TObject*)
+{
+    Label1->Open(this);
+}
+
+void TForm1::Label1MouseMove(TObject*, TShiftState, int, int)
+{
+    Label1->MouseOverLabel();
 }
 
 void TForm1::Button4Click(TObject*)
@@ -134,5 +153,6 @@ void TForm1::PkazySQL1Click(TObject*)
 
 void TForm1::About1Click(TObject*)
 {
-    // The About window opens here.
+    Application->CreateForm(Form2);
+    Form2->ShowModal();
 }

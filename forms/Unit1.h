@@ -7,6 +7,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Menus.h"
 #include "toolkit/StdCtrls.h"
+#include "widgets/WebLinkLabel.h"
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -25,7 +26,7 @@ public:
     TButton* Button5;
     TButton* Button6;
     TMemo* Memo2;
-    TLabel* Label1;
+    TWebLinkLabel* Label1;
     TLabel* Label2;
 
     TQuery* Query1;
@@ -33,6 +34,9 @@ public:
     TDataSource* DataSource1;
 
     void FormActivate(TObject* Sender);
+    void FormMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void Label1Click(TObject* Sender);
+    void Label1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void Button4Click(TObject* Sender);
     void Button5Click(TObject* Sender);
     void Button6Click(TObject* Sender);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include "db/Session.h"
 #include <QAbstractButton>
 #include <QPushButton>
@@ -109,17 +110,38 @@ void BoxWatcher::poll()
         press->click();
 }
 
+SplashCloser::SplashCloser()
+{
+    connect(&timer_, &QTimer::timeout, this, &SplashCloser::poll);
+    timer_.start(10);
+}
+
+void SplashCloser::poll()
+{
+    static QPointer<TForm3> last;
+    if (Form3 && Form3->isVisible()) {
+        if (last != Form3)
+            ++shown;
+        last = Form3;
+        Form3->Close();
+    }
+}
+
 void MainWindowFixture::SetUp()
 {
     folder_ = std::make_unique<TestFolder>();
     MakeSmallTib(*folder_);
+    splash_ = std::make_unique<SplashCloser>();
     Application->CreateForm(Form1);
     Form1->Show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_COMPARE(splash_->shown, 1);
+    QTRY_VERIFY(!Form3->isVisible() && !QApplication::activeModalWidget());
 }
 
 void MainWindowFixture::TearDown()
 {
+    splash_.reset();
     delete Form1;
     Form1 = nullptr;
     folder_.reset();

@@ -50,7 +50,19 @@ private:
     QTimer timer_;
 };
 
-// A fresh folder holding a small tib, and a new main window shown over it, for each test.
+// Closes the splash window as soon as it shows, as a user may, and counts how often it showed.
+class SplashCloser : public QObject {
+public:
+    SplashCloser();
+    int shown = 0;
+
+private:
+    void poll();
+    QTimer timer_;
+};
+
+// A fresh folder holding a small tib, and a new main window shown over it, for each test; the
+// splash the main window opens at its first activation is closed at once.
 class MainWindowFixture {
 public:
     void SetUp();     // from the test's init()
@@ -59,6 +71,7 @@ public:
 
 private:
     std::unique_ptr<TestFolder> folder_;
+    std::unique_ptr<SplashCloser> splash_;
 };
 
 // Waits until the focus window has stayed the same for about 200 ms: a window manager hands

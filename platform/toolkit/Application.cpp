@@ -2,8 +2,10 @@
 #include "toolkit/Forms.h"
 #include "toolkit/HintStyle.h"
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -35,6 +37,9 @@ void TApplication::Initialize()
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
     QApplication::setStyle(new HintStyle(HintPause));
+    // The executable's main icon, when it carries one, is every window's icon.
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
     app_->installEventFilter(this);
     connect(app_.get(), &QGuiApplication::focusWindowChanged, this, &TApplication::focusWindowChanged);
 }

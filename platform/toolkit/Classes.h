@@ -5,6 +5,8 @@
 #include <functional>
 
 using TObject = QObject;
+// The modifier keys held during a mouse or key event.
+using TShiftState = Qt::KeyboardModifiers;
 
 class TStrings {
 public:

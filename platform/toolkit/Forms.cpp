@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -14,7 +15,22 @@ TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), layout_(new QVBoxLayo
     layout_->setSizeConstraint(QLayout::SetFixedSize);
     layout_->addWidget(client_);
     client_->setAutoFillBackground(false);
+    // Moves over the background reach the window; controls take their own.
+    client_->setMouseTracking(true);
+    client_->installEventFilter(this);
     applyFlags();
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == client_ && event->type() == QEvent::MouseMove) {
+        auto* move = static_cast<QMouseEvent*>(event);
+        const QPoint at = move->position().toPoint();
+        // A move over a control that does not track the mouse arrives here as well.
+        if (OnMouseMove && !client_->childAt(at))
+            OnMouseMove(move->modifiers(), at.x(), at.y());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TForm::~TForm() = default;

@@ -37,8 +37,11 @@ public:
     std::function<void()> OnActivate;
     std::function<void(bool& canClose)> OnCloseQuery;
     std::function<void(TCloseAction& action)> OnClose;
+    // The mouse moved over the window's own background, not over a control.
+    std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

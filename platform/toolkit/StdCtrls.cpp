@@ -1,6 +1,7 @@
 #include "toolkit/StdCtrls.h"
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -12,8 +13,48 @@ void SetBounds(QWidget* control, int left, int top, int width, int height)
 TLabel::TLabel(QWidget* parent, const QString& caption, int left, int top) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    setMouseTracking(true);
     move(left, top);
     SetCaption(caption);
+}
+
+void TLabel::SetFontColor(const QColor& color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, color);
+    setPalette(p);
+}
+
+QColor TLabel::FontColor() const
+{
+    return palette().color(QPalette::WindowText);
+}
+
+void TLabel::SetBold(bool bold)
+{
+    QFont f = font();
+    f.setBold(bold);
+    setFont(f);
+    adjustSize();
+}
+
+void TLabel::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (OnMouseMove)
+        OnMouseMove(event->modifiers(), int(event->position().x()), int(event->position().y()));
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick();
 }
 
 void TLabel::SetCaption(const QString& caption)
@@ -24,7 +65,7 @@ void TLabel::SetCaption(const QString& caption)
 
 TButton::TButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)
 {
-    setAutoDefault(false);
+    setAutoDefault(true);  // Enter presses the button that has the focus
     connect(this, &QPushButton::clicked, this, [this] {
         if (OnClick)
             OnClick();

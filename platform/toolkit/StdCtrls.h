@@ -17,6 +17,18 @@ public:
     TLabel(QWidget* parent, const QString& caption, int left, int top);
     void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
+    void SetFontColor(const QColor& color);
+    QColor FontColor() const;
+    void SetBold(bool bold);
+
+    std::function<void()> OnClick;
+    std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
+
+protected:
+    // A label is a control of its own: the mouse moving over it does not reach the window.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 class TButton : public QPushButton {
