@@ -2,6 +2,7 @@
 // from a modal window, a message box, another program, or after minimise and restore.
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include <QProcess>
 #include <QTableView>
 #include <QWindow>
@@ -53,26 +54,43 @@ private slots:
     void closeButtonEndsProgram();  // last: it ends the application's loop for good
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     std::unique_ptr<TestFolder> folder_;
     int activations_ = 0;
+    int splashes_ = 0;  // each activation opens the splash window
 };
+
+bool TestActivation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && qobject_cast<TForm3*>(watched))
+        ++splashes_;
+    return false;
+}
 
 void TestActivation::init()
 {
     folder_ = std::make_unique<TestFolder>();
     activations_ = 0;
+    splashes_ = 0;
+    qApp->installEventFilter(this);
     Application->CreateForm(Form1);
     Form1->OnActivate = [this] {
         ++activations_;
         Form1->FormActivate(Form1);
     };
     Form1->Show();
+    // The splash opens at once and closes itself after a second; then the main window has
+    // the focus again, without being activated anew.
+    QTRY_COMPARE(splashes_, 1);
+    QTRY_VERIFY(!Form3->isVisible());
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
 }
 
 void TestActivation::cleanup()
 {
+    QCOMPARE(splashes_, activations_);
+    qApp->removeEventFilter(this);
     delete Form1;
     Form1 = nullptr;
     folder_.reset();

@@ -1,0 +1,343 @@
+// The splash window, the web link labels and the About window, as a user meets them; and the
+// pictures and version record the executable carries.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "shell/ShellApi.h"
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QtEndian>
+#include <QFile>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+
+// Records the addresses the desktop is asked to open, instead of starting a browser.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QStringList opened;
+public slots:
+    void open(const QUrl& url) { opened << url.toString(); }
+};
+
+void hover(QWidget* over, QPoint at = {})
+{
+    QWindow* window = over->window()->windowHandle();
+    const QPoint pos = over->mapTo(over->window(), at.isNull() ? over->rect().center() : at);
+    QTest::mouseMove(window, pos - QPoint(1, 1));
+    QTest::mouseMove(window, pos);
+}
+
+// A point of the window's own background, away from every control.
+void hoverBackground(TForm* form, QPoint at)
+{
+    QVERIFY(!form->Client()->childAt(at));
+    hover(form->Client(), at);
+}
+
+QColor colour(const TLabel* label)
+{
+    return label->FontColor();
+}
+
+const QColor Blue(0, 0, 255), Black(0, 0, 0), Red(255, 0, 0);
+
+// Runs drive once the About window is shown; About1 returns when the window has closed.
+void withAbout(const std::function<void()>& drive)
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, Form1, [] {
+        if (Form2)
+            Form2->hide();
+    });
+    watchdog.start(20000);
+    settleFocus();  // after an earlier window closed, the focus comes back late
+    QTimer::singleShot(0, Form1, [&] {
+        [&] {
+            QTRY_VERIFY(Form2 && Form2->isVisible() && isFocused(Form2));
+            settleFocus();
+            drive();
+        }();
+        if (Form2->isVisible())
+            Form2->hide();
+    });
+    Form1->About1->trigger();
+    QVERIFY(watchdog.isActive());
+}
+
+}  // namespace
+
+class TestPresentation : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void splashLayoutAndPicture();
+    void splashClosesItselfAfterOneSecond();
+    void mainLinkLabelColours();
+    void mainLinkLabelOpensAddress();
+    void aboutLayout_data();
+    void aboutLayout();
+    void aboutKeysAndBeep();
+    void aboutLinkLabelStartsFreshEachTime();
+    void executableCarriesVersionAndIcon();
+
+private:
+    MainWindowFixture fixture_;
+};
+
+void TestPresentation::init()
+{
+    fixture_.SetUp();
+    settleFocus();
+}
+
+void TestPresentation::cleanup()
+{
+    SetBeepHook({});
+    fixture_.TearDown();
+}
+
+void TestPresentation::splashLayoutAndPicture()
+{
+    // The fixture's splash has closed; a new one shows the same.
+    TForm3* splash = nullptr;
+    Application->CreateForm(splash);
+    splash->Timer1->SetEnabled(false);
+    splash->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QCOMPARE(splash->Caption(), QStringLiteral("Korvelo"));
+    QCOMPARE(splash->Client()->size(), QSize(153, 201));
+    QVERIFY(splash->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(splash->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QCOMPARE(splash->Image1->geometry(), QRect(0, 0, 153, 201));
+    QCOMPARE(splash->Label1->pos(), QPoint(48, 184));
+    QCOMPARE(splash->Label1->Caption(), QStringLiteral("Korvelo"));
+    QVERIFY(splash->Label1->font().bold());
+    QCOMPARE(colour(splash->Label1), Red);
+    // The emblem: 156 x 207, 24 bits, shown at its natural size from the top-left corner.
+    QFile file(QStringLiteral(":/emblem.bmp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bmp = file.readAll();
+    QCOMPARE(bmp.left(2), QByteArray("BM"));
+    QCOMPARE(qFromLittleEndian<qint32>(bmp.constData() + 18), 156);
+    QCOMPARE(qFromLittleEndian<qint32>(bmp.constData() + 22), 207);
+    QCOMPARE(qFromLittleEndian<quint16>(bmp.constData() + 28), quint16(24));
+    const QImage picture(QStringLiteral(":/emblem.bmp"));
+    const QImage shown = splash->Image1->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < 201; y += 3)
+        for (int x = 0; x < 153; x += 3)
+            if (y < 180) {  // above the label
+                QCOMPARE(shown.pixelColor(x, y).rgb(), picture.pixelColor(x, y).rgb());
+                ink += qGray(picture.pixel(x, y)) < 64;
+            }
+    QVERIFY(ink > 100);  // black line art on near-white
+    QVERIFY(qGray(picture.pixel(0, 0)) > 240);
+    delete splash;
+}
+
+void TestPresentation::splashClosesItselfAfterOneSecond()
+{
+    // A main window of its own, with nothing closing its splash early.
+    fixture_.TearDown();
+    TestFolder folder;
+    int shows = 0;
+    bool modal = false;
+    QElapsedTimer visible;
+    qint64 shownFor = -1;
+    struct Watch : QObject {
+        std::function<void(QEvent::Type)> seen;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (qobject_cast<TForm3*>(o) && (e->type() == QEvent::Show || e->type() == QEvent::Hide))
+                seen(e->type());
+            return false;
+        }
+    } watch;
+    watch.seen = [&](QEvent::Type t) {
+        if (t == QEvent::Show) {
+            ++shows;
+            visible.start();
+            QTimer::singleShot(100, [&] { modal = QApplication::activeModalWidget() == Form3; });
+        } else {
+            shownFor = visible.elapsed();
+        }
+    };
+    qApp->installEventFilter(&watch);
+    Application->CreateForm(Form1);
+    Form1->Show();
+    QTRY_COMPARE(shows, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFor >= 0, 3000);
+    QVERIFY(modal);
+    QVERIFY2(shownFor >= 900 && shownFor <= 1400, qPrintable(QString::number(shownFor)));
+    // The main window takes input again, and no second splash follows.
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QTest::qWait(1200);
+    QCOMPARE(shows, 1);
+    qApp->removeEventFilter(&watch);
+    delete Form1;
+    Form1 = nullptr;
+    fixture_.SetUp();
+}
+
+void TestPresentation::mainLinkLabelColours()
+{
+    TWebLinkLabel* link = Form1->Label1;
+    QCOMPARE(link->Caption(), QStringLiteral("www.korvelo.example"));
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(link->toolTip(), QStringLiteral("Oficiální stránky"));
+    QCOMPARE(colour(link), QApplication::palette().color(QPalette::WindowText));
+    const QPoint background(300, 400);
+    hover(link);
+    QCOMPARE(colour(link), Blue);
+    hoverBackground(Form1, background);
+    QCOMPARE(colour(link), Black);
+    // Onto other controls straight from the label: it stays blue.
+    for (QWidget* other : std::initializer_list<QWidget*>{Form1->Button6, Form1->Memo2, Form1->Label2, Form1->DBGrid1}) {
+        hover(link);
+        hover(other);
+        QVERIFY2(colour(link) == Blue, other->metaObject()->className());
+    }
+    hoverBackground(Form1, background);
+    QCOMPARE(colour(link), Black);
+}
+
+void TestPresentation::mainLinkLabelOpensAddress()
+{
+    UrlRecorder urls;
+    QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
+                      Form1->Label1->mapTo(Form1, Form1->Label1->rect().center()));
+    QTRY_COMPARE(urls.opened, QStringList{"http://www.korvelo.example/"});
+    QVERIFY(!QApplication::activeModalWidget());  // no message of its own
+}
+
+void TestPresentation::aboutLayout_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("color");  // invalid: the window-text colour
+    QTest::newRow("Label1") << "Label1" << 8 << "© 2026 Korvelo s.r.o." << true << Blue;
+    QTest::newRow("Label8") << "Label8" << 24 << "© 2026 Radek Vojtíšek" << true << Blue;
+    QTest::newRow("Label2") << "Label2" << 48 << "Tento program je zdarma" << true << QColor();
+    QTest::newRow("Label3") << "Label3" << 64 << "a smí se volně šířit." << true << QColor();
+    QTest::newRow("Label4") << "Label4" << 88 << "Quervo v 1.0" << true << Red;
+    QTest::newRow("Label6") << "Label6" << 208 << "www.korvelo.example" << false << QColor();
+    QTest::newRow("Label7") << "Label7" << 224 << "info@korvelo.example" << false << QColor();
+}
+
+void TestPresentation::aboutLayout()
+{
+    QFETCH(QString, member);
+    QFETCH(int, top);
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    QFETCH(QColor, color);
+    withAbout([&] {
+        QCOMPARE(Form2->Caption(), QStringLiteral("About ..."));
+        QCOMPARE(Form2->Client()->size(), QSize(192, 243));
+        const std::map<QString, TLabel*> labels = {{"Label1", Form2->Label1}, {"Label8", Form2->Label8},
+                                                   {"Label2", Form2->Label2}, {"Label3", Form2->Label3},
+                                                   {"Label4", Form2->Label4}, {"Label6", Form2->Label6},
+                                                   {"Label7", Form2->Label7}};
+        TLabel* label = labels.at(member);
+        QCOMPARE(label->Caption(), text);
+        QCOMPARE(label->y(), top);
+        QVERIFY(label->height() >= 13 && label->height() <= 15);
+        QVERIFY2(qAbs(label->geometry().center().x() - 96) <= 1, qPrintable(QString::number(label->x())));
+        QCOMPARE(label->font().bold(), bold);
+        QCOMPARE(colour(label), color.isValid() ? color : QApplication::palette().color(QPalette::WindowText));
+        QCOMPARE(Form2->Image1->geometry(), QRect(78, 112, 33, 33));
+        QCOMPARE(Form2->Image1->pixmap().size(), QSize(32, 32));
+        QCOMPARE(Form2->Button1->geometry(), QRect(56, 176, 75, 25));
+        QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
+        QCOMPARE(Form2->Client()->palette().color(QPalette::Window), QColor(255, 255, 255));
+        QCOMPARE(Form2->Label6->toolTip(), QStringLiteral("Oficiální stránky"));
+        // No title-bar buttons, no system menu.
+        const Qt::WindowFlags flags = Form2->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowMaximizeButtonHint)));
+    });
+}
+
+void TestPresentation::aboutKeysAndBeep()
+{
+    int beeps = 0;
+    SetBeepHook([&](unsigned type) {
+        ++beeps;
+        QCOMPARE(type, 0u);  // the default sound
+    });
+    withAbout([&] {
+        QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+        QTest::keyClick(Form2->windowHandle(), Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(Form2->isVisible());
+        QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);  // nothing else takes the focus
+        QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+        QCOMPARE(beeps, 0);
+        QTest::keyClick(Form2->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!Form2->isVisible());
+    });
+    QCOMPARE(beeps, 1);
+    withAbout([&] { QTest::keyClick(Form2->windowHandle(), Qt::Key_Space); });
+    QCOMPARE(beeps, 2);
+    withAbout([&] { QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, {}, Form2->Button1->mapTo(Form2, QPoint(37, 12))); });
+    QCOMPARE(beeps, 3);
+    QTRY_VERIFY(isFocused(Form1));
+}
+
+void TestPresentation::aboutLinkLabelStartsFreshEachTime()
+{
+    UrlRecorder urls;
+    const QColor initial = QApplication::palette().color(QPalette::WindowText);
+    withAbout([&] {
+        QCOMPARE(colour(Form2->Label6), initial);
+        hover(Form2->Label6);
+        QCOMPARE(colour(Form2->Label6), Blue);
+        hover(Form2->Button1);
+        QCOMPARE(colour(Form2->Label6), Blue);
+        hoverBackground(Form2, {10, 160});
+        QCOMPARE(colour(Form2->Label6), Black);
+        QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, {}, Form2->Label6->mapTo(Form2, Form2->Label6->rect().center()));
+        QTRY_COMPARE(urls.opened, QStringList{"http://www.korvelo.example/"});
+        QVERIFY(Form2->isVisible());
+    });
+    TForm2* first = Form2;
+    withAbout([&] {
+        QVERIFY(Form2 != first);
+        QCOMPARE(colour(Form2->Label6), initial);
+    });
+}
+
+void TestPresentation::executableCarriesVersionAndIcon()
+{
+    QFile exe(QStringLiteral(QUERVO_EXECUTABLE));
+    QVERIFY(exe.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exe.readAll();
+    for (const char* entry : {"FileVersion=1.0.0.0\n", "ProductVersion=1.0.0.0\n", "FileDescription=Test SQL příkazů\n",
+                              "Comments=Test SQL příkazů\n"})
+        QVERIFY2(bytes.contains(entry), entry);
+    // The main icon: 32 x 32 in 16 colours, every window's icon.
+    QFile ico(QStringLiteral(":/MAINICON"));
+    QVERIFY(ico.open(QIODevice::ReadOnly));
+    const QByteArray icon = ico.readAll();
+    QCOMPARE(int(quint8(icon[6])), 32);
+    QCOMPARE(int(quint8(icon[7])), 32);
+    QCOMPARE(int(quint8(icon[8])), 16);
+    QVERIFY(!Form1->windowIcon().isNull());
+    QCOMPARE(Form1->windowIcon().pixmap(32, 32).toImage().pixel(16, 28),
+             QIcon(QStringLiteral(":/MAINICON")).pixmap(32, 32).toImage().pixel(16, 28));
+}
+
+QUERVO_TEST_MAIN(TestPresentation)
+#include "test_presentation.moc"
