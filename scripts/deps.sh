@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, if any is missing.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libsqlite3-dev libbenchmark-dev xvfb openbox xdotool x11-utils
-          fonts-dejavu-core)
+          fonts-dejavu-core fonts-liberation2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -140,7 +140,7 @@ void TestMainWindow::displayedLines_data()
     QTest::newRow("long line") << "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
     QTest::newRow("word longer than the box") << QString(120, u'x');
     QTest::newRow("quoted constant broken by the wrap")
-        << "insert into tib (jmeno) values (\"Konstantinopolitánskýkonstantinopolitánský\")";
+        << "insert into tib (jmeno) values (\"Konstantinopolitánskýkonstantinopolitánskýkonstantinopolitánský\")";
     QTest::newRow("last empty line") << "select 1\n";
     QTest::newRow("inner empty line kept") << "a\n\nb\n";
     QTest::newRow("two empty lines at end") << "a\n\n";
@@ -184,7 +184,7 @@ void TestMainWindow::displayedLines()
     if (QTest::currentDataTag() == QByteArray("word longer than the box"))
         QVERIFY(lines.size() >= 2);
     if (QTest::currentDataTag() == QByteArray("quoted constant broken by the wrap"))
-        QVERIFY(lines.size() >= 2 && lines.last().count(u'"') == 1);
+        QVERIFY2(lines.size() >= 2 && lines.last().count(u'"') == 1, qPrintable(lines.join(u'|')));
     if (QTest::currentDataTag() == QByteArray("empty box"))
         QCOMPARE(lines, QStringList{});
     if (QTest::currentDataTag() == QByteArray("only a line break"))

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QMessageBox>
@@ -32,9 +33,17 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The windows' fixed layouts are measured in "MS Sans Serif" 8 pt. Where that face is
+    // missing, an Arial-metric face stands in, condensed to the narrower advance of the
+    // original so that every text keeps inside its window; failing that, the system's sans.
+    const QString face = QStringLiteral("MS Sans Serif");
+    QFont::insertSubstitutions(face, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans")});
+    QFont font(face);
     font.setPixelSize(11);
     font.setStyleHint(QFont::SansSerif);
+    if (QFontInfo(font).family() != face)
+        font.setStretch(96);
     QApplication::setFont(font);
     QApplication::setStyle(new HintStyle(HintPause));
     // The executable's main icon, when it carries one, is every window's icon.
