@@ -66,6 +66,7 @@ class TestReference : public QObject {
 private slots:
     void init();
     void cleanup();
+    void referenceLayout();
     void catalogue_data();
     void catalogue();
     void fewerRowsClearEarlierOnes();
@@ -118,6 +119,111 @@ void TestReference::withReference(const std::function<void()>& drive)
     QVERIFY(watchdog.isActive());
     QVERIFY(!Form4->isVisible());
     QVERIFY(!Form5->isVisible());
+}
+
+void TestReference::referenceLayout()
+{
+    withReference([] {
+        struct Member {
+            QWidget* widget;
+            const char* name;
+            QPoint pos;
+            const char* text;  // a label's text, or a radio button's size
+        };
+        const Member members[] = {
+        {Form4->Label30, "Label30", QPoint(0, 8), "PŘÍKLAD"},
+        {Form4->Label32, "Label32", QPoint(56, 8), "PŘÍKAZ"},
+        {Form4->Label31, "Label31", QPoint(128, 8), "FUNKCE"},
+        {Form4->RadioButton1, "RadioButton1", QPoint(16, 32), "20x17"},
+        {Form4->Label1, "Label1", QPoint(56, 32), "select"},
+        {Form4->Label26, "Label26", QPoint(128, 32), "Vybere/zobrazí databázi/sloupec"},
+        {Form4->RadioButton2, "RadioButton2", QPoint(16, 48), "20x17"},
+        {Form4->Label2, "Label2", QPoint(56, 48), "where + like"},
+        {Form4->Label27, "Label27", QPoint(128, 48), "Parametr pro zobrazení -  zobrazí se všechny"},
+        {Form4->Label33, "Label33", QPoint(128, 64), "záznamy, které mají daný záznam roven něčemu atd.."},
+        {Form4->RadioButton3, "RadioButton3", QPoint(16, 80), "20x17"},
+        {Form4->Label3, "Label3", QPoint(56, 80), "order by"},
+        {Form4->Label28, "Label28", QPoint(128, 80), "Seřadí záznamy v tabulce podle zadaného"},
+        {Form4->Label34, "Label34", QPoint(128, 96), "sloupce (pozn. data poté nejdou upravovat)"},
+        {Form4->RadioButton4, "RadioButton4", QPoint(16, 112), "20x17"},
+        {Form4->Label35, "Label35", QPoint(56, 112), "as"},
+        {Form4->Label29, "Label29", QPoint(128, 112), "Přejmenuje daný sloupec (vizuálně) na co chceme"},
+        {Form4->RadioButton5, "RadioButton5", QPoint(16, 128), "20x17"},
+        {Form4->Label6, "Label6", QPoint(56, 128), "avg"},
+        {Form4->Label36, "Label36", QPoint(128, 128), "Zobrazí průměrnou ČÍSELNOU hodnotu v daném sloupci"},
+        {Form4->RadioButton6, "RadioButton6", QPoint(16, 144), "20x17"},
+        {Form4->Label7, "Label7", QPoint(56, 144), "max"},
+        {Form4->Label37, "Label37", QPoint(128, 144), "Zobrazí maximální ČÍSELNOU hodnotu v daném  sloupci"},
+        {Form4->RadioButton7, "RadioButton7", QPoint(16, 160), "20x17"},
+        {Form4->Label8, "Label8", QPoint(56, 160), "min"},
+        {Form4->Label38, "Label38", QPoint(128, 160), "Zobrazí minimální ČÍSELNOU hodnotu v daném  sloupci"},
+        {Form4->RadioButton8, "RadioButton8", QPoint(16, 176), "20x17"},
+        {Form4->Label44, "Label44", QPoint(56, 176), "between"},
+        {Form4->Label45, "Label45", QPoint(128, 176), "Zobrazí ČÍSELNÉ hodnoty mezi dvěma hodnotami"},
+        {Form4->RadioButton9, "RadioButton9", QPoint(16, 192), "20x17"},
+        {Form4->Label9, "Label9", QPoint(56, 192), "sum"},
+        {Form4->Label39, "Label39", QPoint(128, 192), "Zobrazí součet ČÍSELNÝCH hodnot v daném sloupci"},
+        {Form4->RadioButton10, "RadioButton10", QPoint(16, 208), "20x17"},
+        {Form4->Label10, "Label10", QPoint(56, 208), "count"},
+        {Form4->Label40, "Label40", QPoint(128, 208), "Zobrazí počet  VYPLNĚNÝCH záznamů daného sloupce"},
+        {Form4->RadioButton11, "RadioButton11", QPoint(16, 224), "20x17"},
+        {Form4->Label11, "Label11", QPoint(56, 224), "distinct"},
+        {Form4->Label41, "Label41", QPoint(128, 224), "Zobrazí všechny RŮZNÉ záznamy v daném sloupci"},
+        {Form4->RadioButton12, "RadioButton12", QPoint(16, 240), "20x17"},
+        {Form4->Label4, "Label4", QPoint(56, 240), "delete"},
+        {Form4->Label42, "Label42", QPoint(128, 240), "Smaže záznam z databáze podle daných kritérií"},
+        {Form4->RadioButton13, "RadioButton13", QPoint(16, 256), "25x17"},
+        {Form4->Label5, "Label5", QPoint(56, 256), "insert"},
+        {Form4->Label43, "Label43", QPoint(128, 256), "Vloží záznam do databáze podle daných kritérií"},
+        {Form4->Label12, "Label12", QPoint(8, 288), "* pozn."},
+        {Form4->Label13, "Label13", QPoint(24, 304), "Po užití výběrových příkazů (začínajícich příkazem select) se SQL aktivuje"},
+        {Form4->Label14, "Label14", QPoint(24, 320), "příkazem open, všechny ostatní příkazy (začínající např. delete, insert ...)"},
+        {Form4->Label15, "Label15", QPoint(24, 336), "se aktivují příkazem ExecSQL."},
+        {Form4->Label16, "Label16", QPoint(24, 368), "Slet dotazů/příkazů v SQL má svůj řád:"},
+        {Form4->Label17, "Label17", QPoint(24, 384), "První příkaz musí být příkaz výběrový nebo aktualizační (např. select, delete ..)"},
+        {Form4->Label18, "Label18", QPoint(24, 400), "Druhý příkaz je podmínkový (where)"},
+        {Form4->Label19, "Label19", QPoint(24, 416), "Třetí příkaz je řadící (order by)"},
+        {Form4->Label20, "Label20", QPoint(24, 448), "Příkazy se mohou vynechávat (jen první příkaz zůstává), např. se napíše"},
+        {Form4->Label21, "Label21", QPoint(24, 464), "výběrový dotaz, vynechá se podmínka a jen se to seřadí ...."},
+        {Form4->Label22, "Label22", QPoint(24, 488), "Ukázka SQL příkazu:"},
+        {Form4->Label23, "Label23", QPoint(168, 488), "select * from tib"},
+        {Form4->Label24, "Label24", QPoint(168, 504), "where (jmeno like \"%Voze%\")"},
+        {Form4->Label25, "Label25", QPoint(168, 520), "order by jmeno"},
+        };
+        for (const Member& m : members) {
+            QCOMPARE(m.widget->parentWidget(), Form4->Client());
+            QVERIFY2(m.widget->pos() == m.pos, m.name);
+            if (auto* button = qobject_cast<TRadioButton*>(m.widget)) {
+                const QStringList size = QString::fromLatin1(m.text).split(u'x');
+                QVERIFY2(button->size() == QSize(size[0].toInt(), size[1].toInt()), m.name);
+                QVERIFY2(button->text().isEmpty(), m.name);
+            } else {
+                auto* label = static_cast<TLabel*>(m.widget);
+                QVERIFY2(label->Caption() == QString::fromUtf8(m.text), m.name);
+                QVERIFY2(label->height() >= 13 && label->height() <= 15, m.name);
+            }
+        }
+        // The radio buttons in tab order, topic 1 to 13.
+        QWidget* w = Form4->RadioButton1;
+        for (int topic = 2; topic <= 13; ++topic) {
+            do
+                w = w->nextInFocusChain();
+            while (!qobject_cast<TRadioButton*>(w));
+            QCOMPARE(w, static_cast<QWidget*>(radio(topic)));
+        }
+        // The examples window's labels.
+        const std::pair<TLabel*, QPoint> examples[] = {
+            {Form5->Label1, {8, 16}},    {Form5->Label6, {200, 16}},  {Form5->Label2, {8, 40}},
+            {Form5->Label7, {200, 40}},  {Form5->Label3, {8, 64}},    {Form5->Label8, {200, 64}},
+            {Form5->Label4, {8, 88}},    {Form5->Label9, {200, 88}},  {Form5->Label5, {8, 112}},
+            {Form5->Label10, {200, 112}}, {Form5->Label11, {8, 136}}, {Form5->Label12, {16, 152}}};
+        for (const auto& [label, pos] : examples)
+            QCOMPARE(label->pos(), pos);
+        QVERIFY(Form5->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(Form5->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(Form4->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(Form4->windowFlags() & Qt::WindowMinimizeButtonHint));
+    });
 }
 
 void TestReference::catalogue_data()
