@@ -49,12 +49,14 @@ void BM_RawFirstScreen(benchmark::State& state)
     }
 }
 
+// range(1): 1 asks for a live result, as the main window's query does.
 void BM_QueryFirstScreen(benchmark::State& state)
 {
     QDir::setCurrent(QString::fromStdString(tableFolder(state.range(0)).string()));
     for (auto _ : state) {
         Session->Close();
         TQuery query;
+        query.RequestLive = state.range(1) != 0;
         query.SQL->Add(QStringLiteral("select * from tib"));
         query.Open();
         for (int r = 0; r < ScreenRows; ++r)
@@ -66,5 +68,8 @@ void BM_QueryFirstScreen(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_RawFirstScreen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QueryFirstScreen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QueryFirstScreen)
+    ->ArgsProduct({{100000, 1000000}, {0, 1}})
+    ->ArgNames({"rows", "live"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
