@@ -51,6 +51,18 @@ bool isPlainColumn(const QString& sql, const Tokens& tk, size_t begin, size_t en
     return i == end;
 }
 
+// Follows the nesting of parentheses: true if t is one, which the caller then passes over.
+bool nests(const QString& sql, const Token& t, int& depth)
+{
+    if (t.is(sql, "("))
+        ++depth;
+    else if (t.is(sql, ")"))
+        --depth;
+    else
+        return false;
+    return true;
+}
+
 LiveSelect notLive(const char* reason)
 {
     LiveSelect s;
@@ -89,11 +101,9 @@ LiveSelect AnalyseSelect(const QString& sql)
     size_t from = n;
     for (; i < n; ++i) {
         const Token& t = tk[i];
-        if (t.is(sql, "("))
-            ++depth;
-        else if (t.is(sql, ")"))
-            --depth;
-        else if (depth == 0 && (t.is(sql, ",") || t.is(sql, "from"))) {
+        if (nests(sql, t, depth))
+            continue;
+        if (depth == 0 && (t.is(sql, ",") || t.is(sql, "from"))) {
             if (!isPlainColumn(sql, tk, columnStart, i))
                 return notLive("a result column is not a plain column");
             columnStart = i + 1;
@@ -140,11 +150,9 @@ LiveSelect AnalyseSelect(const QString& sql)
     depth = 0;
     for (; i < n; ++i) {
         const Token& t = tk[i];
-        if (t.is(sql, "("))
-            ++depth;
-        else if (t.is(sql, ")"))
-            --depth;
-        else if (depth == 0 && t.kind == Token::Word) {
+        if (nests(sql, t, depth))
+            continue;
+        if (depth == 0 && t.kind == Token::Word) {
             if (t.is(sql, "group"))
                 return notLive("GROUP BY");
             if (t.is(sql, "having"))
