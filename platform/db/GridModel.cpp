@@ -116,7 +116,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     const QVariant& value = row[field];
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return DisplayText(value);
+        return FieldDisplayText(value);
     if (role == Qt::TextAlignmentRole) {
         const TFieldType type = fields_[field].DataType;
         const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat

@@ -27,8 +27,6 @@ public:
     void SetEditable(bool editable) { editable_ = editable; }
     std::function<void(int column, const QString& text)> OnCommit;
 
-    static QString DisplayText(const QVariant& value) { return FieldDisplayText(value); }
-
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -64,11 +64,6 @@ QString RowWriter::target() const
     return QuoteName(table_.Schema) + u'.' + QuoteName(table_.Table);
 }
 
-sqlite3_stmt* RowWriter::prepare(const QString& sql)
-{
-    return Session->PrepareBound(sql);
-}
-
 qint64 RowWriter::write(sqlite3_stmt* stmt, bool needRow)
 {
     exec("SAVEPOINT quervo_row");
@@ -99,7 +94,7 @@ qint64 RowWriter::Update(qint64 rowId, const Changes& changes)
     QStringList sets;
     for (size_t i = 0; i < changes.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(QuoteName(fields_.at(changes[i].first).Origin), QString::number(i + 1));
-    Finalizer update{prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
+    Finalizer update{Session->PrepareBound(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
                                  .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
                                       QString::number(changes.size() + 1)))};
     for (size_t i = 0; i < changes.size(); ++i)
@@ -122,7 +117,7 @@ qint64 RowWriter::Insert(const Changes& values)
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                   .arg(target(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), table_.RowIdName);
     }
-    Finalizer insert{prepare(sql)};
+    Finalizer insert{Session->PrepareBound(sql)};
     for (size_t i = 0; i < values.size(); ++i)
         bind(insert.stmt, int(i + 1), values[i].second);
     return write(insert.stmt, true);
@@ -130,7 +125,7 @@ qint64 RowWriter::Insert(const Changes& values)
 
 void RowWriter::Delete(qint64 rowId)
 {
-    Finalizer del{prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(target(), table_.RowIdName))};
+    Finalizer del{Session->PrepareBound(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(target(), table_.RowIdName))};
     sqlite3_bind_int64(del.stmt, 1, rowId);
     write(del.stmt, false);
 }
@@ -142,7 +137,7 @@ bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)
         for (size_t i = 0; i + 1 < fields_.size(); ++i)
             names << QuoteName(fields_[i].Origin);
         names << table_.RowIdName;
-        read_ = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+        read_ = Session->PrepareBound(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
                             .arg(names.join(QStringLiteral(", ")), target(), table_.RowIdName));
     }
     sqlite3_bind_int64(read_, 1, rowId);

@@ -25,7 +25,6 @@ public:
     bool Read(qint64 rowId, ResultCursor::Row& row);
 
 private:
-    sqlite3_stmt* prepare(const QString& sql);
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     qint64 write(sqlite3_stmt* stmt, bool needRow);
     QString target() const;
