@@ -118,11 +118,10 @@ SplashCloser::SplashCloser()
 
 void SplashCloser::poll()
 {
-    static QPointer<TForm3> last;
     if (Form3 && Form3->isVisible()) {
-        if (last != Form3)
+        if (last_ != Form3)
             ++shown;
-        last = Form3;
+        last_ = Form3;
         Form3->Close();
     }
 }
@@ -141,10 +140,14 @@ void MainWindowFixture::SetUp()
 
 void MainWindowFixture::TearDown()
 {
+    // The main window opens the splash at its first activation only: closing a modal window
+    // or a message box over it must not bring it back.
+    const int splashes = splash_ ? splash_->shown : 1;
     splash_.reset();
     delete Form1;
     Form1 = nullptr;
     folder_.reset();
+    QCOMPARE(splashes, 1);
 }
 
 void settleFocus()

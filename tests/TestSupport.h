@@ -3,6 +3,7 @@
 // connection to check what the file holds, and a watcher that answers message boxes.
 #include "toolkit/Application.h"
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,7 @@ public:
 private:
     void poll();
     QTimer timer_;
+    QPointer<QWidget> last_;  // the splash last seen
 };
 
 // A fresh folder holding a small tib, and a new main window shown over it, for each test; the

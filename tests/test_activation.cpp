@@ -46,6 +46,7 @@ private slots:
     void cleanup();
     void activatedOnceOnFirstShow();
     void notAfterModalWindowCloses();
+    void notAfterModalWindowClosesByKey();
     void notAfterMessageBoxCloses();
     void notWhenProgramRegainsFocus();
     void notAfterMinimiseAndRestore();
@@ -122,6 +123,27 @@ void TestActivation::notAfterModalWindowCloses()
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
     QCOMPARE(modalActivations, 1);
+    QCOMPARE(activations_, 1);
+}
+
+void TestActivation::notAfterModalWindowClosesByKey()
+{
+    // Closed from its own key handler, the modal window hands the focus back before its modal
+    // loop has ended.
+    TForm* modal = nullptr;
+    Application->CreateForm(modal);
+    modal->SetClientSize(150, 100);
+    auto* ok = new TButton(modal->Client(), QStringLiteral("OK"));
+    SetBounds(ok, 40, 40, 75, 25);
+    ok->OnClick = [modal] { modal->Close(); };
+    QTimer::singleShot(0, modal, [&] {
+        QTRY_VERIFY(isFocused(modal));
+        settleFocus();
+        QTest::keyClick(modal->windowHandle(), Qt::Key_Space);
+    });
+    modal->ShowModal();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
     QCOMPARE(activations_, 1);
 }
 

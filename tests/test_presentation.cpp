@@ -108,8 +108,7 @@ void TestPresentation::cleanup()
 void TestPresentation::splashLayoutAndPicture()
 {
     // The fixture's splash has closed; a new one shows the same.
-    TForm3* splash = nullptr;
-    Application->CreateForm(splash);
+    auto* splash = new TForm3;
     splash->Timer1->SetEnabled(false);
     splash->Show();
     QVERIFY(QTest::qWaitForWindowExposed(splash));

@@ -109,6 +109,12 @@ void TApplication::focusWindowChanged(QWindow* window)
     // Message boxes, menus and hints are not windows of the program's own.
     if (!form || form == activeForm_)
         return;
+    // A modal window that has hidden may hand the focus back before its loop has ended: that
+    // is the return to the window beneath, no new activation.
+    if (!modalStack_.empty() && !modalStack_.back()->isVisible() && form == activeBeforeModal_.back()) {
+        activeForm_ = form;
+        return;
+    }
     // The whole program coming back from another one is no activation.
     const bool regained = !cameFromProgram && !activeForm_.isNull();
     activeForm_ = form;
