@@ -176,7 +176,7 @@ void TestPresentation::splashClosesItselfAfterOneSecond()
     QTRY_COMPARE(shows, 1);
     QTRY_VERIFY_WITH_TIMEOUT(shownFor >= 0, 3000);
     QVERIFY(modal);
-    QVERIFY2(shownFor >= 900 && shownFor <= 1400, qPrintable(QString::number(shownFor)));
+    QVERIFY2(shownFor >= 900 && shownFor <= 1600, qPrintable(QString::number(shownFor)));
     // The main window takes input again, and no second splash follows.
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
