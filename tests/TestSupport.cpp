@@ -170,3 +170,29 @@ bool isFocused(QWidget* w)
 {
     return QGuiApplication::focusWindow() == w->windowHandle() && QApplication::activeWindow() == w;
 }
+
+bool DriveModal(QAction* action, const std::function<QWidget*()>& window, const std::function<bool()>& ready,
+                const std::function<void()>& drive)
+{
+    bool driven = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, action, [&] {
+        if (QWidget* w = window())
+            w->close();
+    });
+    watchdog.start(30000);
+    settleFocus();  // after an earlier window closed, the focus comes back late
+    QTimer::singleShot(0, action, [&] {
+        [&] {
+            QTRY_VERIFY(ready());
+            settleFocus();
+            drive();
+        }();
+        driven = true;
+        if (QWidget* w = window(); w && w->isVisible())
+            w->close();
+    });
+    action->trigger();  // returns when the modal window has closed
+    return driven && watchdog.isActive();
+}

@@ -2,11 +2,13 @@
 // Shared pieces of the test programs: a fresh folder with its own quervo.db, a second
 // connection to check what the file holds, and a watcher that answers message boxes.
 #include "toolkit/Application.h"
+#include <QAction>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 // A temporary working directory holding quervo.db; the engine's connection starts afresh.
@@ -81,6 +83,13 @@ private:
 void settleFocus();
 // Whether w has the keyboard focus as the user sees it: its window is the focus window.
 bool isFocused(QWidget* w);
+
+// Opens a modal window by triggering action; once ready() holds and the focus has settled,
+// runs drive, then closes the window (unless drive did) and returns when the modal call has
+// returned. A watchdog closes a window left stuck open. True if drive ran and the watchdog
+// did not have to step in.
+bool DriveModal(QAction* action, const std::function<QWidget*()>& window, const std::function<bool()>& ready,
+                const std::function<void()>& drive);
 
 // A minimal table tib with the sample's columns and a few rows.
 void MakeSmallTib(const TestFolder& folder);

@@ -48,28 +48,12 @@ QColor colour(const TLabel* label)
 
 const QColor Blue(0, 0, 255), Black(0, 0, 0), Red(255, 0, 0);
 
-// Runs drive once the About window is shown; About1 returns when the window has closed.
+// Runs drive once the About window is shown and has the focus; returns when it has closed.
 void withAbout(const std::function<void()>& drive)
 {
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, Form1, [] {
-        if (Form2)
-            Form2->hide();
-    });
-    watchdog.start(20000);
-    settleFocus();  // after an earlier window closed, the focus comes back late
-    QTimer::singleShot(0, Form1, [&] {
-        [&] {
-            QTRY_VERIFY(Form2 && Form2->isVisible() && isFocused(Form2));
-            settleFocus();
-            drive();
-        }();
-        if (Form2->isVisible())
-            Form2->hide();
-    });
-    Form1->About1->trigger();
-    QVERIFY(watchdog.isActive());
+    QVERIFY(DriveModal(
+        Form1->About1, [] { return Form2; }, [] { return Form2 && Form2->isVisible() && isFocused(Form2); },
+        drive));
 }
 
 }  // namespace

@@ -96,27 +96,9 @@ void TestReference::cleanup()
 
 void TestReference::withReference(const std::function<void()>& drive)
 {
-    bool driven = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    connect(&watchdog, &QTimer::timeout, Form1, [] {
-        if (Form4)
-            Form4->Close();
-    });
-    watchdog.start(30000);
-    QTimer::singleShot(0, Form1, [&] {
-        [&] {
-            QTRY_VERIFY(Form4 && Form4->isVisible() && Form5 && Form5->isVisible());
-            settleFocus();
-            drive();
-        }();
-        driven = true;
-        if (Form4->isVisible())
-            Form4->Close();
-    });
-    Form1->PkazySQL1->trigger();  // returns when the reference window has closed
-    QVERIFY(driven);
-    QVERIFY(watchdog.isActive());
+    QVERIFY(DriveModal(
+        Form1->PkazySQL1, [] { return Form4; },
+        [] { return Form4 && Form4->isVisible() && Form5 && Form5->isVisible(); }, drive));
     QVERIFY(!Form4->isVisible());
     QVERIFY(!Form5->isVisible());
 }
