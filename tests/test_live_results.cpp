@@ -40,6 +40,8 @@ private slots:
     void failedWriteKeepsBuffer();
     void unpostedChangesDropped();
     void rowsKeepPlacesAfterParking();
+    void endReachedInResultOrder_data();
+    void endReachedInResultOrder();
     void oddNamesWrittenSafely();
 
 private:
@@ -282,6 +284,49 @@ void TestLiveResults::rowsKeepPlacesAfterParking()
     QCOMPARE(q_->RowAt(150)->at(0).toLongLong(), 152);
     QCOMPARE(q_->RecordCount(), qint64(999));
     QCOMPARE(q_->RowAt(998)->at(0).toLongLong(), 1000);
+}
+
+void TestLiveResults::endReachedInResultOrder_data()
+{
+    // k runs against n, so an index on k gives another order than the table's own.
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("table order") << "" << "select n, k from big";
+    QTest::newRow("index the scan passes by") << "create index bk on big (k)" << "select n, k from big";
+    QTest::newRow("index the scan uses") << "create index bk on big (k)" << "select n, k from big where k > 100";
+    QTest::newRow("alias, index named") << "create index bk on big (k)"
+                                        << "select b.n, b.k from big b indexed by bk where k < 3000 limit 1500";
+    QTest::newRow("no index left to use") << "create index bk on big (k)" << "select * from big not indexed";
+    QTest::newRow("two indexes, or") << "create index bk on big (k); create index bn on big (n)"
+                                     << "select n from big where k < 50 or n < 40";
+}
+
+void TestLiveResults::endReachedInResultOrder()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, sql);
+    folder_->Exec("create table big (n integer, k integer, note text); with recursive c(i) as (select 1 union all"
+                  " select i + 1 from c where i < 3000) insert into big select i, 3001 - i, 'x' from c;"
+                  + schema);
+    const QStringList expected = folder_->Column(sql);
+    openQuery(*q_, sql);
+    QVERIFY(q_->CanModify());
+    // Part of the result read, a row changed and one added by the grid, and the end reached.
+    q_->MoveTo(70);
+    q_->MoveTo(2);
+    q_->SetFieldText(0, q_->RowAt(2)->at(0).toString());
+    q_->Post();
+    q_->MoveTo(5);
+    q_->Insert();
+    q_->SetFieldText(0, "-1");
+    q_->Post();
+    q_->Last();
+    QStringList shown;
+    for (qint64 i = 0; i < q_->RecordCount(); ++i)
+        if (i != 5)
+            shown << q_->RowAt(i)->at(0).toString();
+    QCOMPARE(shown, expected);
+    QCOMPARE(q_->RowAt(5)->at(0).toLongLong(), -1);
 }
 
 void TestLiveResults::oddNamesWrittenSafely()

@@ -58,7 +58,8 @@ void TQuery::Open()
         writer = std::make_unique<RowWriter>(*prepared.Live, prepared.Fields);
         reread = [w = writer.get()](qint64 rowId, ResultCursor::Row& row) { return w->Read(rowId, row); };
     }
-    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(reread));
+    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(reread),
+                                                 std::move(prepared.KeyScan));
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     writer_ = std::move(writer);
     cursor_ = std::move(cursor);

@@ -25,32 +25,30 @@ struct TableFacts {
 TableFacts tableFacts(const QString& schema, const QString& table)
 {
     TableFacts facts;
-    Finalizer list{Session->PrepareBound(QStringLiteral("SELECT type, wr FROM pragma_table_list(?1) WHERE schema = ?2"))};
+    Finalizer info{Session->PrepareBound(QStringLiteral(
+        "SELECT l.type, l.wr, x.name, x.hidden FROM pragma_table_list(?1) AS l "
+        "LEFT JOIN pragma_table_xinfo(?1, ?2) AS x WHERE l.schema = ?2"))};
     const QByteArray t = table.toUtf8(), s = schema.toUtf8();
-    sqlite3_bind_text(list.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(list.stmt, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(list.stmt) == SQLITE_ROW) {
-        facts.type = text(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
-        facts.withoutRowId = sqlite3_column_int(list.stmt, 1) != 0;
-    }
-    Finalizer info{Session->PrepareBound(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?1, ?2)"))};
     sqlite3_bind_text(info.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(info.stmt, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
     while (sqlite3_step(info.stmt) == SQLITE_ROW) {
-        const QString name = text(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)));
+        facts.type = text(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)));
+        facts.withoutRowId = sqlite3_column_int(info.stmt, 1) != 0;
+        if (sqlite3_column_type(info.stmt, 2) == SQLITE_NULL)
+            continue;
+        const QString name = text(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2)));
         facts.columns << name;
-        const int hidden = sqlite3_column_int(info.stmt, 1);
+        const int hidden = sqlite3_column_int(info.stmt, 3);
         if (hidden == 2 || hidden == 3)
             facts.generated << name;
     }
     return facts;
 }
 
-// Why the result of stmt cannot be written back to the table the statement names, or an
-// empty text when it can; fills live with where the rows come from.
-QString checkOrigins(sqlite3_stmt* stmt, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
+// Why the first n columns of stmt cannot be written back to the table the statement names, or
+// an empty text when they can; fills live with where the rows come from.
+QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
 {
-    const int n = sqlite3_column_count(stmt);
     QString schema;
     for (int i = 0; i < n; ++i) {
         const QString table = text(sqlite3_column_table_name(stmt, i));
@@ -108,50 +106,107 @@ std::vector<TField> DescribeFields(sqlite3_stmt* stmt, const QString& readOnlyRe
     return fields;
 }
 
-PreparedResult PrepareResult(const QString& sql, bool requestLive)
+namespace {
+
+// The steps of the engine's plan for sql, with covering and plain index scans taken as one:
+// they visit the rows in the same order.
+QStringList queryPlan(const QString& sql)
 {
-    PreparedResult result;
-    result.Stmt = Session->Prepare(sql);
-    if (sqlite3_column_count(result.Stmt) == 0 || !sqlite3_stmt_readonly(result.Stmt))
-        return result;  // not a result set; the caller runs it and reports that
-    if (!requestLive) {
-        result.Fields = DescribeFields(result.Stmt, QStringLiteral("read-only result"));
-        return result;
+    QStringList steps;
+    try {
+        Finalizer plan{Session->PrepareBound(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)};
+        while (sqlite3_step(plan.stmt) == SQLITE_ROW)
+            steps << text(reinterpret_cast<const char*>(sqlite3_column_text(plan.stmt, 3)))
+                         .replace(QStringLiteral("COVERING INDEX"), QStringLiteral("INDEX"));
+    } catch (const EDatabaseError&) {
+        steps.clear();
     }
-    const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);
-    QString reason = select.Reason;
+    return steps;
+}
+
+// The first of the rowid-only statements the engine runs the way it runs the result's own.
+sqlite3_stmt* prepareKeyScan(const QString& resultSql, const QStringList& keySqls)
+{
+    const QStringList plan = queryPlan(resultSql);
+    if (plan.isEmpty())
+        return nullptr;
+    for (const QString& keys : keySqls) {
+        if (queryPlan(keys) != plan)
+            continue;
+        try {
+            return Session->Prepare(keys);
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return nullptr;
+}
+
+// The live form of a statement whose text can be live: prepared with its rowid as a last
+// column. Returns false, with the reason, when the result cannot be live after all.
+bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result, QString* reason)
+{
+    QString rowIdName = QStringLiteral("rowid");
+    QString withRowId = SqlText::WithRowId(sql, select, rowIdName);
+    sqlite3_stmt* stmt = nullptr;
+    try {
+        stmt = Session->Prepare(withRowId);
+    } catch (const EDatabaseError&) {
+        *reason = QStringLiteral("no row identity");
+        return false;
+    }
+    const int columns = sqlite3_column_count(stmt) - 1;
     LiveTable live;
     TableFacts facts;
-    if (select.Candidate)
-        reason = checkOrigins(result.Stmt, select, &live, &facts);
-    if (!reason.isEmpty()) {
-        result.Fields = DescribeFields(result.Stmt, reason);
-        return result;
+    *reason = sqlite3_stmt_readonly(stmt) ? checkOrigins(stmt, columns, select, &live, &facts)
+                                          : QStringLiteral("not a plain query");
+    if (reason->isEmpty() && live.RowIdName != rowIdName) {
+        // A column of the table is called rowid: the row identity goes by another name.
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        rowIdName = live.RowIdName;
+        withRowId = SqlText::WithRowId(sql, select, rowIdName);
+        try {
+            stmt = Session->Prepare(withRowId);
+        } catch (const EDatabaseError&) {
+            *reason = QStringLiteral("no row identity");
+        }
     }
-    sqlite3_stmt* withRowId = nullptr;
-    try {
-        withRowId = Session->Prepare(SqlText::WithRowId(sql, select, live.RowIdName));
-    } catch (const EDatabaseError&) {
-        result.Fields = DescribeFields(result.Stmt, QStringLiteral("no row identity"));
-        return result;
+    if (!reason->isEmpty()) {
+        sqlite3_finalize(stmt);
+        return false;
     }
-    if (sqlite3_column_count(withRowId) != sqlite3_column_count(result.Stmt) + 1) {
-        sqlite3_finalize(withRowId);
-        result.Fields = DescribeFields(result.Stmt, QStringLiteral("no row identity"));
-        return result;
-    }
-    sqlite3_finalize(result.Stmt);
-    result.Stmt = withRowId;
-    result.Fields = DescribeFields(result.Stmt, QString());
-    TField& rowId = result.Fields.back();
+    result->Stmt = stmt;
+    result->Fields = DescribeFields(stmt, QString());
+    TField& rowId = result->Fields.back();
     rowId.Visible = false;
     rowId.ReadOnlyReason = QStringLiteral("row identity");
-    for (TField& f : result.Fields) {
+    for (TField& f : result->Fields) {
         if (facts.generated.contains(f.Origin, Qt::CaseInsensitive))
             f.ReadOnlyReason = QStringLiteral("generated column");
         else if (f.DeclaredType.contains(QStringLiteral("BLOB"), Qt::CaseInsensitive))
             f.ReadOnlyReason = QStringLiteral("binary data");
     }
-    result.Live = live;
+    result->Live = live;
+    const QStringList keySqls = SqlText::RowIdOnly(sql, select, rowIdName);
+    result->KeyScan = [withRowId, keySqls] { return prepareKeyScan(withRowId, keySqls); };
+    return true;
+}
+
+}  // namespace
+
+PreparedResult PrepareResult(const QString& sql, bool requestLive)
+{
+    PreparedResult result;
+    QString reason = QStringLiteral("read-only result");
+    if (requestLive) {
+        const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);
+        reason = select.Reason;
+        if (select.Candidate && prepareLive(sql, select, &result, &reason))
+            return result;
+    }
+    result.Stmt = Session->Prepare(sql);
+    if (sqlite3_column_count(result.Stmt) == 0 || !sqlite3_stmt_readonly(result.Stmt))
+        return result;  // not a result set; the caller runs it and reports that
+    result.Fields = DescribeFields(result.Stmt, reason);
     return result;
 }

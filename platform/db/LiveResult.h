@@ -4,6 +4,7 @@
 // table and columns the result comes from. A live result carries each row's rowid in a last,
 // hidden field.
 #include "db/DB.h"
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct PreparedResult {
     sqlite3_stmt* Stmt = nullptr;
     std::vector<TField> Fields;
     std::optional<LiveTable> Live;
+    // Live results: prepares a statement that yields only their rowids, in the same order.
+    std::function<sqlite3_stmt*()> KeyScan;
 };
 
 // The statement prepared by the session; with requestLive, made live where it can be.

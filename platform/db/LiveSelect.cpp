@@ -137,6 +137,7 @@ LiveSelect AnalyseSelect(const QString& sql)
         s.Qualifier = QuoteName(NameOf(sql, tk[i]));
         ++i;
     }
+    s.TableEndPos = tk[i - 1].pos + tk[i - 1].len;
     if (i < n) {
         const Token& t = tk[i];
         if (t.is(sql, ",") || t.is(sql, "join") || t.is(sql, "natural") || t.is(sql, "left") || t.is(sql, "right")
@@ -173,6 +174,14 @@ QString WithRowId(const QString& sql, const LiveSelect& select, const QString& r
 {
     return sql.left(select.FromPos) + QStringLiteral(", %1.%2 ").arg(select.Qualifier, rowIdName)
            + sql.mid(select.FromPos);
+}
+
+QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QString& rowIdName)
+{
+    const QString head = QStringLiteral("SELECT %1.%2 ").arg(select.Qualifier, rowIdName);
+    return {head + sql.mid(select.FromPos),
+            head + sql.mid(select.FromPos, select.TableEndPos - select.FromPos) + QStringLiteral(" NOT INDEXED")
+                + sql.mid(select.TableEndPos)};
 }
 
 }  // namespace SqlText

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the text of a statement has the shape of a result the engine can write back: one
 // plain SELECT of plain columns from one table, with at most WHERE and LIMIT after it.
-#include <QString>
+#include <QStringList>
 
 namespace SqlText {
 
@@ -11,12 +11,17 @@ struct LiveSelect {
     QString Schema;     // as the FROM clause names it, empty if it names none
     QString Table;
     QString Qualifier;  // what names the table inside the statement: its alias or its name
-    qsizetype FromPos = -1;  // where the FROM keyword starts
+    qsizetype FromPos = -1;      // where the FROM keyword starts
+    qsizetype TableEndPos = -1;  // just after the table's name, or its alias
 };
 
 LiveSelect AnalyseSelect(const QString& sql);
 
 // The statement with the row identity added as a last result column, just before FROM.
 QString WithRowId(const QString& sql, const LiveSelect& select, const QString& rowIdName);
+
+// Statements that yield only the rowids of the same rows: the statement's own FROM clause, then
+// the same with NOT INDEXED, for when the engine would scan an index for rowids alone.
+QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QString& rowIdName);
 
 }  // namespace SqlText

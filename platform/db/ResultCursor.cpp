@@ -2,8 +2,8 @@
 #include "db/Session.h"
 #include <sqlite3.h>
 
-ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread)
-    : stmt_(stmt), fields_(std::move(fields)), reread_(std::move(reread))
+ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread, KeyScan keyScan)
+    : stmt_(stmt), fields_(std::move(fields)), reread_(std::move(reread)), keyScan_(std::move(keyScan))
 {
     Session->RegisterCursor(this);
 }
@@ -51,7 +51,7 @@ ResultCursor::Row ResultCursor::Decode(sqlite3_stmt* stmt, int columns)
     return row;
 }
 
-const ResultCursor::Block* ResultCursor::store(qint64 b, std::vector<Row> rows)
+ResultCursor::Block* ResultCursor::store(qint64 b, std::vector<Row> rows)
 {
     if (rows.empty())
         return nullptr;
@@ -74,7 +74,7 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (known >= 0 && index >= known)
         return nullptr;
     const qint64 b = index / BlockRows;
-    const Block* blk;
+    Block* blk;
     auto found = blocks_.find(b);
     if (found != blocks_.end()) {
         lru_.splice(lru_.begin(), lru_, found->second.lruPos);
@@ -85,22 +85,31 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (!blk)
         return nullptr;
     const qint64 offset = index % BlockRows;
-    return offset < qint64(blk->rows.size()) ? &blk->rows[offset] : nullptr;
+    if (offset >= qint64(blk->rows.size()))
+        return nullptr;
+    Row& row = blk->rows[offset];
+    if (row.empty() && Keyed() && !reread_(keys_.at(index), row)) {
+        // Gone from the table behind our back: its place stays, empty.
+        row.assign(fields_.size(), QVariant());
+        row.back() = qlonglong(keys_.at(index));
+    }
+    return &row;
 }
 
 qint64 ResultCursor::KnownCount() const
 {
     if (Keyed())
-        return done_ ? qint64(keys_.size()) : -1;
+        return done_ ? keys_.size() : -1;
     return count_;
 }
 
 qint64 ResultCursor::Count()
 {
     if (Keyed()) {
-        while (!done_ && stepKeyed(nullptr)) {
-        }
-        return qint64(keys_.size());
+        if (!done_ && !scanKeys())
+            while (!done_ && stepKeyed(nullptr)) {
+            }
+        return keys_.size();
     }
     if (count_ < 0) {
         while (step()) {
@@ -124,7 +133,12 @@ bool ResultCursor::step()
         stmtPos_ = 0;
         return false;
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    fail(stmt_);
+}
+
+void ResultCursor::fail(sqlite3_stmt* stmt)
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
     Park();
     throw EDatabaseError(message);
 }
@@ -138,7 +152,7 @@ void ResultCursor::seek(qint64 index)
             return;
 }
 
-const ResultCursor::Block* ResultCursor::block(qint64 b)
+ResultCursor::Block* ResultCursor::block(qint64 b)
 {
     const qint64 start = b * BlockRows;
     if (count_ >= 0 && start >= count_)
@@ -155,14 +169,33 @@ const ResultCursor::Block* ResultCursor::block(qint64 b)
 
 // --- keyed results -------------------------------------------------------------------------
 
+bool ResultCursor::takenBefore(qint64 rowId, qint64 skipped) const
+{
+    // Rows in rowid order are recognised by rowid, which stays right whatever the grid changed.
+    if (ascending_ && yieldedAny_)
+        return rowId <= lastRowId_;
+    return skipped < stepped_;
+}
+
+bool ResultCursor::takeKey(qint64 rowId)
+{
+    ++stepped_;
+    if (!touched_.empty() && touched_.count(rowId))
+        return false;  // written by the grid: it already has its place
+    if (yieldedAny_ && rowId <= lastRowId_)
+        ascending_ = false;
+    lastRowId_ = yieldedAny_ ? std::max(lastRowId_, rowId) : rowId;
+    yieldedAny_ = true;
+    keys_.push_back(rowId);
+    return true;
+}
+
 void ResultCursor::resumeKeyed()
 {
-    // The statement starts again from its first row: pass over what was taken before. Rows
-    // in rowid order are passed by rowid, which stays right whatever the grid changed.
+    // The statement starts again from its first row: pass over what was taken before.
     rerun_ = false;
     const int last = int(fields_.size()) - 1;
-    qint64 skipped = 0;
-    for (;;) {
+    for (qint64 skipped = 0;; ++skipped) {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_DONE) {
             done_ = true;
@@ -170,16 +203,12 @@ void ResultCursor::resumeKeyed()
             return;
         }
         if (rc != SQLITE_ROW)
-            break;
-        if (ascending_ ? sqlite3_column_int64(stmt_, last) > lastRowId_ : skipped >= stepped_) {
+            fail(stmt_);
+        if (!takenBefore(sqlite3_column_int64(stmt_, last), skipped)) {
             onRow_ = true;
             return;
         }
-        ++skipped;
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-    Park();
-    throw EDatabaseError(message);
 }
 
 bool ResultCursor::stepKeyed(Row* decoded)
@@ -199,37 +228,65 @@ bool ResultCursor::stepKeyed(Row* decoded)
                 sqlite3_reset(stmt_);  // the end is known; release the read lock at once
                 return false;
             }
-            if (rc != SQLITE_ROW) {
-                const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
-                Park();
-                throw EDatabaseError(message);
-            }
+            if (rc != SQLITE_ROW)
+                fail(stmt_);
         }
         onRow_ = false;
-        const qint64 rowId = sqlite3_column_int64(stmt_, last);
-        ++stepped_;
-        if (touched_.count(rowId))
-            continue;  // written by the grid: it already has its place
-        if (yieldedAny_ && rowId <= lastRowId_)
-            ascending_ = false;
-        lastRowId_ = yieldedAny_ ? std::max(lastRowId_, rowId) : rowId;
-        yieldedAny_ = true;
-        keys_.push_back(rowId);
+        if (!takeKey(sqlite3_column_int64(stmt_, last)))
+            continue;
         if (decoded)
             *decoded = Decode(stmt_, int(fields_.size()));
         return true;
     }
 }
 
-const ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
+bool ResultCursor::scanKeys()
+{
+    // Only rowids are needed to reach the end: the rows come by rowid when they are shown.
+    KeyScan prepare = std::move(keyScan_);
+    keyScan_ = {};
+    sqlite3_stmt* keys = prepare ? prepare() : nullptr;
+    if (!keys)
+        return false;
+    struct Finalizer {
+        sqlite3_stmt* stmt;
+        ~Finalizer() { sqlite3_finalize(stmt); }
+    } guard{keys};
+    sqlite3_reset(stmt_);
+    onRow_ = false;
+    rerun_ = false;
+    qint64 skipped = 0;
+    bool passing = stepped_ > 0;
+    for (;;) {
+        const int rc = sqlite3_step(keys);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW) {
+            rerun_ = true;  // what was taken so far stays; the main statement goes on from there
+            const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(keys)));
+            throw EDatabaseError(message);
+        }
+        const qint64 rowId = sqlite3_column_int64(keys, 0);
+        if (passing) {
+            if (takenBefore(rowId, skipped++))
+                continue;
+            passing = false;
+        }
+        takeKey(rowId);
+    }
+    done_ = true;
+    return true;
+}
+
+ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
 {
     const qint64 start = b * BlockRows;
     const qint64 end = start + BlockRows;
     // Read on until the block's rows have rowids, decoding those that arrive now.
     std::vector<Row> fresh;
     qint64 freshStart = -1;
-    while (!done_ && qint64(keys_.size()) < end) {
-        const qint64 pos = qint64(keys_.size());
+    while (!done_ && keys_.size() < end) {
+        const qint64 pos = keys_.size();
         Row row;
         if (!stepKeyed(pos >= start ? &row : nullptr))
             break;
@@ -239,31 +296,20 @@ const ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
             fresh.push_back(std::move(row));
         }
     }
-    const qint64 stop = std::min<qint64>(end, qint64(keys_.size()));
+    const qint64 stop = std::min<qint64>(end, keys_.size());
     if (start >= stop)
         return nullptr;
-    std::vector<Row> rows;
-    rows.reserve(stop - start);
-    for (qint64 p = start; p < stop; ++p) {
-        if (freshStart >= 0 && p >= freshStart) {
-            rows.push_back(std::move(fresh[p - freshStart]));
-            continue;
-        }
-        Row row;
-        if (!reread_(keys_[p], row)) {
-            // Gone from the table behind our back: its place stays, empty.
-            row.assign(fields_.size(), QVariant());
-            row.back() = qlonglong(keys_[p]);
-        }
-        rows.push_back(std::move(row));
-    }
+    // Rows passed before are left empty here and read when they are asked for.
+    std::vector<Row> rows(size_t(stop - start));
+    if (freshStart >= 0)
+        std::move(fresh.begin(), fresh.end(), rows.begin() + (freshStart - start));
     return store(b, std::move(rows));
 }
 
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
-    keys_.at(index) = rowId;
+    keys_.set(index, rowId);
     touched_.insert(rowId);
     auto found = blocks_.find(index / BlockRows);
     if (found != blocks_.end() && index % BlockRows < qint64(found->second.rows.size()))
@@ -273,7 +319,7 @@ void ResultCursor::ReplaceRow(qint64 index, Row row)
 void ResultCursor::InsertRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
-    keys_.insert(keys_.begin() + index, rowId);
+    keys_.insert(index, rowId);
     touched_.insert(rowId);
     blocks_.clear();
     lru_.clear();
@@ -281,7 +327,7 @@ void ResultCursor::InsertRow(qint64 index, Row row)
 
 void ResultCursor::RemoveRow(qint64 index)
 {
-    keys_.erase(keys_.begin() + index);
+    keys_.erase(index);
     blocks_.clear();
     lru_.clear();
 }

@@ -4,9 +4,12 @@
 //
 // A read-only result goes back to rows already passed by re-running the statement and skipping
 // ahead without decoding. A keyed (live) result carries each row's rowid in its last column:
-// the cursor keeps the rowids in result order and reads rows already passed by rowid, so the
-// rows keep their places while the grid changes, inserts and deletes them.
+// the cursor keeps the rowids in result order and reads rows already passed by rowid, one row
+// at a time as they are asked for, so the rows keep their places while the grid changes,
+// inserts and deletes them. Reaching the end of a keyed result reads only rowids, through a
+// statement of their own when one is given.
 #include "db/DB.h"
+#include "db/KeySet.h"
 #include <QVariant>
 #include <functional>
 #include <list>
@@ -21,11 +24,13 @@ public:
     using Row = std::vector<QVariant>;  // an invalid QVariant is NULL
     // Reads the row with this rowid as the table holds it now; false if it is gone.
     using RowReader = std::function<bool(qint64 rowId, Row& row)>;
+    // Prepares a statement that yields only the rowids, in the same order; nullptr if none can.
+    using KeyScan = std::function<sqlite3_stmt*()>;
     static constexpr qint64 BlockRows = 64;
     static constexpr size_t MaxBlocks = 32;
 
     // Takes over a prepared statement that yields these fields; keyed when reread is given.
-    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread = {});
+    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread = {}, KeyScan keyScan = {});
     ~ResultCursor();
     ResultCursor(const ResultCursor&) = delete;
     ResultCursor& operator=(const ResultCursor&) = delete;
@@ -50,20 +55,25 @@ public:
 
 private:
     struct Block {
-        std::vector<Row> rows;
+        std::vector<Row> rows;  // keyed: an empty row is read by its rowid when asked for
         std::list<qint64>::iterator lruPos;
     };
-    const Block* block(qint64 b);
-    const Block* keyedBlock(qint64 b);
-    const Block* store(qint64 b, std::vector<Row> rows);
+    Block* block(qint64 b);
+    Block* keyedBlock(qint64 b);
+    Block* store(qint64 b, std::vector<Row> rows);
     void seek(qint64 index);
     bool step();
     bool stepKeyed(Row* decoded);
     void resumeKeyed();
+    bool takenBefore(qint64 rowId, qint64 skipped) const;
+    bool takeKey(qint64 rowId);
+    bool scanKeys();
+    [[noreturn]] void fail(sqlite3_stmt* stmt);
 
     sqlite3_stmt* stmt_;
     std::vector<TField> fields_;
     RowReader reread_;
+    KeyScan keyScan_;
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
 
@@ -72,7 +82,7 @@ private:
     qint64 count_ = -1;
 
     // Keyed results.
-    std::vector<qint64> keys_;          // rowid of each row, in result order
+    KeySet keys_;                       // rowid of each row, in result order
     std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
     bool done_ = false;                 // the statement has yielded its last row
     bool rerun_ = false;                // parked: the next step re-runs and skips what was read
