@@ -1,75 +1,54 @@
-// Opening "select * from tib" and reading the first screen of rows: through TQuery and with
-// the raw SQLite C API, on generated tables of 100k and 1M rows.
-#include "db/DBTables.h"
-#include "db/Session.h"
-#include <QDir>
-#include <benchmark/benchmark.h>
+// Opening "select * from tib" until the first screen of rows is ready: through the main
+// window's Otevři (Query1 and DBGrid1's model) and with the raw SQLite C API, each with a
+// connection of its own opened on every run.
+#include "BenchSupport.h"
+#include "Unit1.h"
+#include "db/GridModel.h"
 #include <sqlite3.h>
-#include <filesystem>
 
 namespace {
 
-constexpr int ScreenRows = 40;
+constexpr int RawScreenRows = 40;
+const std::vector<int64_t> Sizes = {100000, 1000000, 10000000};
 
-// A tib-shaped table of rows rows, made once and kept in the bench's folder.
-std::filesystem::path tableFolder(int64_t rows)
+void BM_Raw_FirstScreen(benchmark::State& state)
 {
-    const auto dir = std::filesystem::current_path() / ("bench_tib_" + std::to_string(rows));
-    const auto file = dir / "quervo.db";
-    if (std::filesystem::exists(file))
-        return dir;
-    std::filesystem::create_directories(dir);
-    sqlite3* db = nullptr;
-    sqlite3_open((file.string() + ".partial").c_str(), &db);
-    const std::string script =
-                 "CREATE TABLE tib (jmeno TEXT, prijmeni TEXT, adresa TEXT, vek INTEGER, plat REAL);"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                     std::to_string(rows) +
-                     ") INSERT INTO tib SELECT 'Jmeno' || (i % 997), 'Prijmeni' || (i % 7919), "
-                     "'Adresa ' || i, i % 90, (i % 5000) * 10.5 FROM n;";
-    sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    std::filesystem::rename(file.string() + ".partial", file);
-    return dir;
-}
-
-void BM_RawFirstScreen(benchmark::State& state)
-{
-    const auto file = (tableFolder(state.range(0)) / "quervo.db").string();
+    const std::string folder = bench::TibFolder(state.range(0));
     for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3* db = bench::RawOpen(folder);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from tib\r\n", -1, &stmt, nullptr);
-        for (int r = 0; r < ScreenRows && sqlite3_step(stmt) == SQLITE_ROW; ++r)
-            for (int c = 0; c < 5; ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, c));
+        sqlite3_prepare_v2(db, "select * from tib", -1, &stmt, nullptr);
+        if (bench::RawReadText(stmt, RawScreenRows) != RawScreenRows)
+            state.SkipWithError("too few rows");
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
 }
 
-// range(1): 1 asks for a live result, as the main window's query does.
-void BM_QueryFirstScreen(benchmark::State& state)
+void BM_Quervo_FirstScreen(benchmark::State& state)
 {
-    QDir::setCurrent(QString::fromStdString(tableFolder(state.range(0)).string()));
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    form.Memo1->setPlainText(QStringLiteral("select * from tib"));
     for (auto _ : state) {
-        Session->Close();
-        TQuery query;
-        query.RequestLive = state.range(1) != 0;
-        query.SQL->Add(QStringLiteral("select * from tib"));
-        query.Open();
-        for (int r = 0; r < ScreenRows; ++r)
-            benchmark::DoNotOptimize(query.RowAt(r));
+        state.PauseTiming();
+        form.Query1->Close();
+        bench::UseFolder(bench::TibFolder(state.range(0)));  // a connection of its own each time
+        state.ResumeTiming();
+        form.Button4Click(form.Button4);
+        if (form.DBGrid1->Model()->rowCount() < bench::GridRows())
+            state.SkipWithError("the grid shows too few rows");
     }
-    Session->Close();
+    state.counters["grid_rows"] = form.DBGrid1->Model()->rowCount();
+    form.Query1->Close();
 }
 
 }  // namespace
 
-BENCHMARK(BM_RawFirstScreen)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QueryFirstScreen)
-    ->ArgsProduct({{100000, 1000000}, {0, 1}})
-    ->ArgNames({"rows", "live"})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_Raw_FirstScreen)->ArgsProduct({Sizes})->ArgName("rows")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quervo_FirstScreen)->ArgsProduct({Sizes})->ArgName("rows")->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    return bench::Main(argc, argv);
+}

@@ -288,23 +288,30 @@ void TestLiveResults::rowsKeepPlacesAfterParking()
 
 void TestLiveResults::endReachedInResultOrder_data()
 {
-    // k runs against n, so an index on k gives another order than the table's own.
+    // k runs against n, so an index on k gives another order than the table's own. Parked:
+    // the statement lets go of the file meanwhile, and the rest is read by running it again.
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("sql");
-    QTest::newRow("table order") << "" << "select n, k from big";
-    QTest::newRow("index the scan passes by") << "create index bk on big (k)" << "select n, k from big";
-    QTest::newRow("index the scan uses") << "create index bk on big (k)" << "select n, k from big where k > 100";
-    QTest::newRow("alias, index named") << "create index bk on big (k)"
-                                        << "select b.n, b.k from big b indexed by bk where k < 3000 limit 1500";
-    QTest::newRow("no index left to use") << "create index bk on big (k)" << "select * from big not indexed";
-    QTest::newRow("two indexes, or") << "create index bk on big (k); create index bn on big (n)"
-                                     << "select n from big where k < 50 or n < 40";
+    QTest::addColumn<bool>("parked");
+    const QString bk = QStringLiteral("create index bk on big (k)");
+    const QString both = QStringLiteral("create index bk on big (k); create index bn on big (n)");
+    for (bool parked : {false, true}) {
+        const char* how = parked ? ", parked" : "";
+        QTest::addRow("table order%s", how) << "" << "select n, k from big" << parked;
+        QTest::addRow("index the scan passes by%s", how) << bk << "select n, k from big" << parked;
+        QTest::addRow("index the scan uses%s", how) << bk << "select n, k from big where k > 100" << parked;
+        QTest::addRow("alias, index named%s", how)
+            << bk << "select b.n, b.k from big b indexed by bk where k < 3000 limit 1500" << parked;
+        QTest::addRow("no index left to use%s", how) << bk << "select * from big not indexed" << parked;
+        QTest::addRow("two indexes, or%s", how) << both << "select n from big where k < 50 or n < 40" << parked;
+    }
 }
 
 void TestLiveResults::endReachedInResultOrder()
 {
     QFETCH(QString, schema);
     QFETCH(QString, sql);
+    QFETCH(bool, parked);
     folder_->Exec("create table big (n integer, k integer, note text); with recursive c(i) as (select 1 union all"
                   " select i + 1 from c where i < 3000) insert into big select i, 3001 - i, 'x' from c;"
                   + schema);
@@ -320,7 +327,13 @@ void TestLiveResults::endReachedInResultOrder()
     q_->Insert();
     q_->SetFieldText(0, "-1");
     q_->Post();
-    q_->Last();
+    if (parked) {
+        Session->ReleaseReaders();
+        for (qint64 i = 0; q_->RowAt(i); ++i) {
+        }
+    } else {
+        q_->Last();
+    }
     QStringList shown;
     for (qint64 i = 0; i < q_->RecordCount(); ++i)
         if (i != 5)

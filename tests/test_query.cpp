@@ -5,6 +5,8 @@
 #include "db/Session.h"
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <cmath>
 #include <QSignalSpy>
 
 namespace {
@@ -45,6 +47,7 @@ private slots:
     void catalogueExamplesOnSample_data();
     void catalogueExamplesOnSample();
     void cursorReadsOnDemand();
+    void realsShownWithFifteenDigits();
     void execWhileResultOpen();
     void sampleDatabaseIsMadeOnce();
 };
@@ -308,6 +311,22 @@ void TestQuery::cursorReadsOnDemand()
     QCOMPARE(q.RecNo(), qint64(0));
     q.MoveBy(500000);
     QCOMPARE(q.RecNo(), qint64(99999));
+}
+
+void TestQuery::realsShownWithFifteenDigits()
+{
+    // The text of a real is its value to 15 significant digits, whatever its size.
+    QRandomGenerator rng(99);
+    std::vector<double> values = {32500, 39500.5, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 123456789012345.0, 1.0 / 3, -2.5, 0};
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, rng.bounded(-12, 20));
+        values.push_back((rng.generateDouble() - 0.5) * scale);
+        values.push_back(std::round(rng.generateDouble() * 1e6) / std::pow(10.0, rng.bounded(0, 7)));
+    }
+    for (double d : values)
+        if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))
+            QFAIL(qPrintable(QStringLiteral("%1 shown as %2").arg(QString::number(d, 'g', 17), FieldDisplayText(QVariant(d)))));
+    QCOMPARE(FieldDisplayText(QVariant(0.0001)), QStringLiteral("0.0001"));
 }
 
 void TestQuery::execWhileResultOpen()

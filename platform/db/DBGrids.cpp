@@ -7,6 +7,7 @@
 #include "toolkit/Application.h"
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QTimer>
 #include <QHeaderView>
@@ -19,8 +20,41 @@
 class IndicatorHeader : public QHeaderView {
 public:
     explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
-    QSize sizeHint() const override { return {12, QHeaderView::sizeHint().height()}; }
+    // Only the width counts for a vertical header; measuring every row for a height nobody
+    // uses would cost more than the rest of showing a result.
+    QSize sizeHint() const override { return {12, 0}; }
 };
+
+// The column titles: a fixed height, so there is nothing to measure.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override { return {0, height()}; }
+};
+
+namespace {
+// Widths of texts as the sum of their characters' advances, each character measured once:
+// close enough to size a column, and far cheaper than shaping every text.
+class TextWidths {
+public:
+    explicit TextWidths(const QFont& font) : metrics_(font) {}
+    int of(const QString& text)
+    {
+        int width = 0;
+        for (QChar c : text) {
+            auto found = advances_.constFind(c.unicode());
+            if (found == advances_.constEnd())
+                found = advances_.insert(c.unicode(), metrics_.horizontalAdvance(c));
+            width += *found;
+        }
+        return width;
+    }
+
+private:
+    QFontMetrics metrics_;
+    QHash<char16_t, int> advances_;
+};
+}  // namespace
 
 class GridView : public QTableView {
 public:
@@ -81,6 +115,7 @@ TDBGrid::TDBGrid(QWidget* parent)
     view_->setFrameStyle(QFrame::NoFrame);
     view_->setModel(model_);
     view_->setVerticalHeader(new IndicatorHeader(view_));
+    view_->setHorizontalHeader(new TitleHeader(view_));
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(17);
     view_->verticalHeader()->setMinimumSectionSize(17);
@@ -178,12 +213,24 @@ void TDBGrid::rebuild()
 {
     TQuery* ds = dataSet();
     std::vector<TField> fields;
-    if (ds && ds->Active())
+    std::vector<ResultCursor::Row> rows;
+    top_ = 0;
+    if (ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i)
             fields.push_back(ds->Fields(i));
-    model_->SetFields(fields);
+        // The first rows come with the columns: one reset of the view instead of two steps.
+        if (ds->RecNo() >= 0)
+            guarded([&] {
+                for (int i = 0; i < shownRowCount(); ++i) {
+                    const ResultCursor::Row* row = ds->RowAt(i);
+                    if (!row)
+                        break;
+                    rows.push_back(*row);
+                }
+            });
+    }
+    model_->SetFields(fields, std::move(rows));
     model_->SetEditable(ds && ds->CanModify());
-    top_ = 0;
     const int columns = model_->columnCount();
     col_ = columns == 0 ? -1 : 0;
     syncWindow();
@@ -191,12 +238,12 @@ void TDBGrid::rebuild()
     for (int c = 0; c < columns; ++c)
         titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     // Column widths from the titles and the rows first shown.
-    const QFontMetrics titleMetrics(view_->horizontalHeader()->font());
-    const QFontMetrics cellMetrics(view_->font());
+    TextWidths titleWidths(view_->horizontalHeader()->font());
+    TextWidths cellWidths(view_->font());
     for (int c = 0; c < titles.size(); ++c) {
-        int width = titleMetrics.horizontalAdvance(titles[c]);
+        int width = titleWidths.of(titles[c]);
         for (int r = 0; r < model_->rowCount(); ++r)
-            width = std::max(width, cellMetrics.horizontalAdvance(model_->index(r, c).data().toString()));
+            width = std::max(width, cellWidths.of(model_->index(r, c).data().toString()));
         view_->setColumnWidth(c, std::clamp(width + 10, 40, 300));
     }
 }

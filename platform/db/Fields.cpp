@@ -1,4 +1,5 @@
 #include "db/DB.h"
+#include <QLocale>
 
 TFieldType FieldTypeFromDeclared(const QString& declared)
 {
@@ -20,8 +21,19 @@ TFieldType FieldTypeFromDeclared(const QString& declared)
 QString FieldDisplayText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::Double: {
+        // Up to 15 significant digits. The shortest exact form is far quicker to make and,
+        // when it is that short and has no exponent, the same text.
+        const double d = value.toDouble();
+        QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
+        int digits = 0;
+        for (QChar c : shortest) {
+            if (c == u'e')
+                return QString::number(d, 'g', 15);
+            digits += c.isDigit() ? 1 : 0;
+        }
+        return digits <= 15 ? shortest : QString::number(d, 'g', 15);
+    }
     case QMetaType::QByteArray:
         return QStringLiteral("(BLOB)");
     default:

@@ -46,7 +46,7 @@ const QPixmap& mark(GridModel::Indicator kind)
 }
 }  // namespace
 
-void GridModel::SetFields(const std::vector<TField>& fields)
+void GridModel::SetFields(const std::vector<TField>& fields, std::vector<ResultCursor::Row> rows)
 {
     beginResetModel();
     fields_ = fields;
@@ -54,7 +54,7 @@ void GridModel::SetFields(const std::vector<TField>& fields)
     for (int i = 0; i < int(fields_.size()); ++i)
         if (fields_[i].Visible)
             fieldOf_.push_back(i);
-    rows_.clear();
+    rows_ = std::move(rows);
     top_ = 0;
     indicatorRow_ = -1;
     indicator_ = Indicator::Browse;

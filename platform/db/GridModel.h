@@ -11,8 +11,9 @@ public:
 
     enum class Indicator { Browse, Edit, Insert };
 
-    // New fields: the visible ones become the columns, and columns and rows start over.
-    void SetFields(const std::vector<TField>& fields);
+    // New fields: the visible ones become the columns, and columns and rows start over, with
+    // the rows first shown, if known, in one go.
+    void SetFields(const std::vector<TField>& fields, std::vector<ResultCursor::Row> rows = {});
     // The rows now in view, the first of them at dataset index top.
     void SetWindow(qint64 top, std::vector<ResultCursor::Row> rows);
     // The window row the row indicator marks (-1 for none) and what it shows.

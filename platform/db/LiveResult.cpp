@@ -1,6 +1,7 @@
 #include "db/LiveResult.h"
 #include "db/LiveSelect.h"
 #include "db/Session.h"
+#include "db/SqlTokens.h"
 #include <sqlite3.h>
 
 namespace {
@@ -22,7 +23,8 @@ struct TableFacts {
     QStringList generated;
 };
 
-TableFacts tableFacts(const QString& schema, const QString& table)
+// The table's facts as the engine's pragmas report them.
+TableFacts pragmaFacts(const QString& schema, const QString& table)
 {
     TableFacts facts;
     Finalizer info{Session->PrepareBound(QStringLiteral(
@@ -43,6 +45,46 @@ TableFacts tableFacts(const QString& schema, const QString& table)
             facts.generated << name;
     }
     return facts;
+}
+
+// Whether the text of a CREATE statement holds any of these words or names.
+bool mentions(const QString& sql, std::initializer_list<const char*> words)
+{
+    for (const SqlText::Token& t : SqlText::Tokenize(sql)) {
+        if (t.kind != SqlText::Token::Word && t.kind != SqlText::Token::QuotedName)
+            continue;
+        const QString name = SqlText::NameOf(sql, t);
+        for (const char* w : words)
+            if (name.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+                return true;
+    }
+    return false;
+}
+
+// The table's facts. Most tables are plain: their CREATE text, read from the schema, shows
+// it without the pragmas, which cost more than the rest of opening a result.
+TableFacts tableFacts(const QString& schema, const QString& table)
+{
+    TableFacts facts;
+    {
+        Finalizer row{Session->PrepareBound(
+            QStringLiteral("SELECT type, sql, EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL TABLE%') "
+                           "FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')")
+                .arg(SqlText::QuoteName(schema)))};
+        const QByteArray t = table.toUtf8();
+        sqlite3_bind_text(row.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(row.stmt) != SQLITE_ROW)
+            return facts;  // not in the schema: a table-valued function
+        const QString type = text(reinterpret_cast<const char*>(sqlite3_column_text(row.stmt, 0)));
+        const QString sql = text(reinterpret_cast<const char*>(sqlite3_column_text(row.stmt, 1)));
+        const bool anyVirtual = sqlite3_column_int(row.stmt, 2) != 0;  // its shadow tables look plain
+        if (type == QStringLiteral("table") && !anyVirtual
+            && !mentions(sql, {"as", "generated", "without", "rowid", "_rowid_", "oid"})) {
+            facts.type = type;
+            return facts;
+        }
+    }
+    return pragmaFacts(schema, table);
 }
 
 // Why the first n columns of stmt cannot be written back to the table the statement names, or

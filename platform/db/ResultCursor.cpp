@@ -171,23 +171,36 @@ ResultCursor::Block* ResultCursor::block(qint64 b)
 
 bool ResultCursor::takenBefore(qint64 rowId, qint64 skipped) const
 {
-    // Rows in rowid order are recognised by rowid, which stays right whatever the grid changed.
+    // Rows in rowid order are recognised by rowid, which stays right whatever the grid changed;
+    // in any other order by counting the rows the grid has not written, whose order stays.
     if (ascending_ && yieldedAny_)
         return rowId <= lastRowId_;
-    return skipped < stepped_;
+    return skipped < passed_;
+}
+
+bool ResultCursor::touched(qint64 rowId) const
+{
+    return !touched_.empty() && touched_.count(rowId);
 }
 
 bool ResultCursor::takeKey(qint64 rowId)
 {
-    ++stepped_;
-    if (!touched_.empty() && touched_.count(rowId))
+    if (touched(rowId))
         return false;  // written by the grid: it already has its place
     if (yieldedAny_ && rowId <= lastRowId_)
         ascending_ = false;
     lastRowId_ = yieldedAny_ ? std::max(lastRowId_, rowId) : rowId;
     yieldedAny_ = true;
     keys_.push_back(rowId);
+    ++passed_;
     return true;
+}
+
+void ResultCursor::noteWritten(qint64 rowId)
+{
+    // A row the statement gave that the grid now writes leaves the count of passed rows.
+    if (touched_.insert(rowId).second)
+        --passed_;
 }
 
 void ResultCursor::resumeKeyed()
@@ -195,7 +208,7 @@ void ResultCursor::resumeKeyed()
     // The statement starts again from its first row: pass over what was taken before.
     rerun_ = false;
     const int last = int(fields_.size()) - 1;
-    for (qint64 skipped = 0;; ++skipped) {
+    for (qint64 skipped = 0;;) {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_DONE) {
             done_ = true;
@@ -204,7 +217,10 @@ void ResultCursor::resumeKeyed()
         }
         if (rc != SQLITE_ROW)
             fail(stmt_);
-        if (!takenBefore(sqlite3_column_int64(stmt_, last), skipped)) {
+        const qint64 rowId = sqlite3_column_int64(stmt_, last);
+        if (touched(rowId))
+            continue;
+        if (!takenBefore(rowId, skipped++)) {
             onRow_ = true;
             return;
         }
@@ -256,7 +272,7 @@ bool ResultCursor::scanKeys()
     onRow_ = false;
     rerun_ = false;
     qint64 skipped = 0;
-    bool passing = stepped_ > 0;
+    bool passing = passed_ > 0;
     for (;;) {
         const int rc = sqlite3_step(keys);
         if (rc == SQLITE_DONE)
@@ -267,7 +283,7 @@ bool ResultCursor::scanKeys()
             throw EDatabaseError(message);
         }
         const qint64 rowId = sqlite3_column_int64(keys, 0);
-        if (passing) {
+        if (passing && !touched(rowId)) {
             if (takenBefore(rowId, skipped++))
                 continue;
             passing = false;
@@ -309,6 +325,7 @@ ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
+    noteWritten(keys_.at(index));
     keys_.set(index, rowId);
     touched_.insert(rowId);
     auto found = blocks_.find(index / BlockRows);
@@ -327,6 +344,7 @@ void ResultCursor::InsertRow(qint64 index, Row row)
 
 void ResultCursor::RemoveRow(qint64 index)
 {
+    noteWritten(keys_.at(index));
     keys_.erase(index);
     blocks_.clear();
     lru_.clear();

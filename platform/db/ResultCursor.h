@@ -26,8 +26,8 @@ public:
     using RowReader = std::function<bool(qint64 rowId, Row& row)>;
     // Prepares a statement that yields only the rowids, in the same order; nullptr if none can.
     using KeyScan = std::function<sqlite3_stmt*()>;
-    static constexpr qint64 BlockRows = 64;
-    static constexpr size_t MaxBlocks = 32;
+    static constexpr qint64 BlockRows = 16;
+    static constexpr size_t MaxBlocks = 128;
 
     // Takes over a prepared statement that yields these fields; keyed when reread is given.
     ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread = {}, KeyScan keyScan = {});
@@ -67,6 +67,8 @@ private:
     void resumeKeyed();
     bool takenBefore(qint64 rowId, qint64 skipped) const;
     bool takeKey(qint64 rowId);
+    bool touched(qint64 rowId) const;
+    void noteWritten(qint64 rowId);
     bool scanKeys();
     [[noreturn]] void fail(sqlite3_stmt* stmt);
 
@@ -87,7 +89,7 @@ private:
     bool done_ = false;                 // the statement has yielded its last row
     bool rerun_ = false;                // parked: the next step re-runs and skips what was read
     bool onRow_ = false;                // the statement stands on a row not taken yet
-    qint64 stepped_ = 0;                // rows taken from the statement so far
+    qint64 passed_ = 0;                 // rows taken from the statement that the grid has not written
     qint64 lastRowId_ = 0;              // the highest rowid taken so far
     bool yieldedAny_ = false;
     bool ascending_ = true;             // rowids came in increasing order so far
