@@ -42,6 +42,7 @@ private slots:
     void rowsKeepPlacesAfterParking();
     void endReachedInResultOrder_data();
     void endReachedInResultOrder();
+    void wholeTableEndedFromItsCount();
     void oddNamesWrittenSafely();
 
 private:
@@ -340,6 +341,54 @@ void TestLiveResults::endReachedInResultOrder()
             shown << q_->RowAt(i)->at(0).toString();
     QCOMPARE(shown, expected);
     QCOMPARE(q_->RowAt(5)->at(0).toLongLong(), -1);
+}
+
+void TestLiveResults::wholeTableEndedFromItsCount()
+{
+    // Rowids with holes, so the rows between the start and the end must be looked up.
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 3000) insert into big select i from c; delete from big where n % 7 = 0");
+    QStringList expected = folder_->Column("select n from big");
+    openQuery(*q_, "select n from big");
+    q_->Last();
+    const qint64 count = expected.size();
+    QCOMPARE(q_->RecordCount(), count);
+    QCOMPARE(q_->RowAt(count - 1)->at(0).toString(), expected.last());
+    // Changes near the end, before the rows between are known.
+    q_->SetFieldText(0, "99999");
+    q_->Post();
+    expected.last() = "99999";
+    q_->MoveTo(count - 3);
+    q_->Delete();
+    expected.removeAt(count - 3);
+    q_->MoveTo(count - 5);
+    q_->Insert();
+    q_->SetFieldText(0, "-7");
+    q_->Post();
+    expected.insert(count - 5, "-7");
+    q_->MoveTo(count / 2);  // the middle, looked up from the nearer side
+    QCOMPARE(q_->RowAt(count / 2)->at(0).toString(), expected[count / 2]);
+    QStringList shown;
+    for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i)
+        shown << row->at(0).toString();
+    QCOMPARE(shown, expected);
+    // The table holds the same rows (a new row stays where it was typed until the query runs again).
+    QStringList stored = folder_->Column("select n from big"), wanted = expected;
+    stored.sort();
+    wanted.sort();
+    QCOMPARE(stored, wanted);
+
+    // Another program deletes rows nobody has looked at yet: their places stay, empty, and no
+    // row shows twice.
+    openQuery(*q_, "select n from big");
+    q_->Last();
+    folder_->Exec("delete from big where n between 1000 and 1100");
+    QStringList after;
+    for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i)
+        if (!row->at(0).isNull())
+            after << row->at(0).toString();
+    QCOMPARE(q_->RecordCount(), qint64(expected.size()));
+    QCOMPARE(after, folder_->Column("select n from big"));
 }
 
 void TestLiveResults::oddNamesWrittenSafely()

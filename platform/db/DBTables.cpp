@@ -53,13 +53,18 @@ void TQuery::Open()
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
     }
     std::unique_ptr<RowWriter> writer;
-    ResultCursor::RowReader reread;
+    ResultCursor::KeyedAccess keyed;
     if (prepared.Live) {
         writer = std::make_unique<RowWriter>(*prepared.Live, prepared.Fields);
-        reread = [w = writer.get()](qint64 rowId, ResultCursor::Row& row) { return w->Read(rowId, row); };
+        RowWriter* w = writer.get();
+        keyed.Reread = [w](qint64 rowId, ResultCursor::Row& row) { return w->Read(rowId, row); };
+        keyed.Scan = std::move(prepared.KeyScan);
+        keyed.CountAll = [w, inOrder = std::move(prepared.WholeTableInRowIdOrder)] {
+            return inOrder() ? w->CountRows() : qint64(-1);
+        };
+        keyed.RowIdsFrom = [w](qint64 from, bool backwards, qint64 limit) { return w->RowIds(from, backwards, limit); };
     }
-    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(reread),
-                                                 std::move(prepared.KeyScan));
+    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(keyed));
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     writer_ = std::move(writer);
     cursor_ = std::move(cursor);

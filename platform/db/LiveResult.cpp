@@ -231,6 +231,13 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     result->Live = live;
     const QStringList keySqls = SqlText::RowIdOnly(sql, select, rowIdName);
     result->KeyScan = [withRowId, keySqls] { return prepareKeyScan(withRowId, keySqls); };
+    const bool wholeTable = select.WholeTable;
+    result->WholeTableInRowIdOrder = [withRowId, wholeTable] {
+        // A plain scan of the table itself, not of an index, goes in rowid order.
+        const QStringList plan = wholeTable ? queryPlan(withRowId) : QStringList();
+        return plan.size() == 1 && plan[0].startsWith(QStringLiteral("SCAN "))
+               && !plan[0].contains(QStringLiteral("INDEX"));
+    };
     return true;
 }
 

@@ -22,6 +22,8 @@ struct PreparedResult {
     std::optional<LiveTable> Live;
     // Live results: prepares a statement that yields only their rowids, in the same order.
     std::function<sqlite3_stmt*()> KeyScan;
+    // Live results: whether the result is every row of its table in rowid order.
+    std::function<bool()> WholeTableInRowIdOrder;
 };
 
 // The statement prepared by the session; with requestLive, made live where it can be.

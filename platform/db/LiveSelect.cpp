@@ -149,11 +149,14 @@ LiveSelect AnalyseSelect(const QString& sql)
 
     // What may follow: WHERE and LIMIT, with subqueries of their own.
     depth = 0;
+    s.WholeTable = true;
     for (; i < n; ++i) {
         const Token& t = tk[i];
         if (nests(sql, t, depth))
             continue;
         if (depth == 0 && t.kind == Token::Word) {
+            if (t.is(sql, "where") || t.is(sql, "limit"))
+                s.WholeTable = false;
             if (t.is(sql, "group"))
                 return notLive("GROUP BY");
             if (t.is(sql, "having"))

@@ -13,6 +13,7 @@ struct LiveSelect {
     QString Qualifier;  // what names the table inside the statement: its alias or its name
     qsizetype FromPos = -1;      // where the FROM keyword starts
     qsizetype TableEndPos = -1;  // just after the table's name, or its alias
+    bool WholeTable = false;     // neither WHERE nor LIMIT: every row of the table
 };
 
 LiveSelect AnalyseSelect(const QString& sql);

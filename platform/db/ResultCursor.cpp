@@ -1,9 +1,10 @@
 #include "db/ResultCursor.h"
 #include "db/Session.h"
 #include <sqlite3.h>
+#include <limits>
 
-ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread, KeyScan keyScan)
-    : stmt_(stmt), fields_(std::move(fields)), reread_(std::move(reread)), keyScan_(std::move(keyScan))
+ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedAccess keyed)
+    : stmt_(stmt), fields_(std::move(fields)), keyed_(std::move(keyed))
 {
     Session->RegisterCursor(this);
 }
@@ -88,10 +89,13 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (offset >= qint64(blk->rows.size()))
         return nullptr;
     Row& row = blk->rows[offset];
-    if (row.empty() && Keyed() && !reread_(keys_.at(index), row)) {
-        // Gone from the table behind our back: its place stays, empty.
-        row.assign(fields_.size(), QVariant());
-        row.back() = qlonglong(keys_.at(index));
+    if (row.empty() && Keyed()) {
+        const qint64 rowId = keyAt(index);
+        if (!keyed_.Reread(rowId, row)) {
+            // Gone from the table behind our back: its place stays, empty.
+            row.assign(fields_.size(), QVariant());
+            row.back() = qlonglong(rowId);
+        }
     }
     return &row;
 }
@@ -99,17 +103,17 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
 qint64 ResultCursor::KnownCount() const
 {
     if (Keyed())
-        return done_ ? keys_.size() : -1;
+        return done_ ? keyCount() : -1;
     return count_;
 }
 
 qint64 ResultCursor::Count()
 {
     if (Keyed()) {
-        if (!done_ && !scanKeys())
+        if (!done_ && !endFromTable() && !scanKeys())
             while (!done_ && stepKeyed(nullptr)) {
             }
-        return keys_.size();
+        return keyCount();
     }
     if (count_ < 0) {
         while (step()) {
@@ -259,8 +263,8 @@ bool ResultCursor::stepKeyed(Row* decoded)
 bool ResultCursor::scanKeys()
 {
     // Only rowids are needed to reach the end: the rows come by rowid when they are shown.
-    KeyScan prepare = std::move(keyScan_);
-    keyScan_ = {};
+    const auto prepare = std::move(keyed_.Scan);
+    keyed_.Scan = {};
     sqlite3_stmt* keys = prepare ? prepare() : nullptr;
     if (!keys)
         return false;
@@ -294,6 +298,74 @@ bool ResultCursor::scanKeys()
     return true;
 }
 
+bool ResultCursor::endFromTable()
+{
+    const auto countAll = std::move(keyed_.CountAll);
+    keyed_.CountAll = {};
+    if (!countAll || !keyed_.RowIdsFrom || !ascending_)
+        return false;
+    const qint64 total = countAll();
+    if (total < 0)
+        return false;
+    // Every row of the table is in the result once: those not taken yet form the gap.
+    sqlite3_reset(stmt_);
+    onRow_ = false;
+    rerun_ = false;
+    done_ = true;
+    gap_ = std::max<qint64>(0, total - keys_.size());
+    front_ = yieldedAny_ ? lastRowId_ : std::numeric_limits<qint64>::min();
+    back_ = std::numeric_limits<qint64>::max();
+    return true;
+}
+
+qint64 ResultCursor::keyCount() const
+{
+    return keys_.size() + gap_ + fromEnd_.size();
+}
+
+qint64 ResultCursor::keyAt(qint64 index)
+{
+    if (index < keys_.size())
+        return keys_.at(index);
+    if (index - keys_.size() < gap_)
+        fillGap(index - keys_.size());
+    if (index < keys_.size())
+        return keys_.at(index);
+    return fromEnd_.at(keyCount() - 1 - index);
+}
+
+void ResultCursor::fillGap(qint64 gapIndex)
+{
+    // From the nearer side, with some rows to spare for the next screen.
+    constexpr qint64 Spare = 256;
+    const bool backwards = gapIndex >= gap_ / 2;
+    const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
+    qint64 found = 0;
+    qint64 from = backwards ? back_ : front_;
+    while (found < wanted) {
+        const qint64 asked = wanted - found;
+        const std::vector<qint64> ids = keyed_.RowIdsFrom(from, backwards, asked);
+        for (qint64 id : ids) {
+            if (backwards ? id <= front_ : id >= back_)
+                break;  // the other side's rows: the gap is closed
+            from = id;
+            if (touched(id))
+                continue;  // written by the grid: it already has its place
+            (backwards ? fromEnd_ : keys_).push_back(id);
+            --gap_;
+            ++found;
+        }
+        if (qint64(ids.size()) < asked || from != ids.back())
+            break;  // no more rows on this side
+    }
+    (backwards ? back_ : front_) = from;
+    if (found < wanted) {
+        // Fewer rows than counted: another program deleted some. Their places stay, empty.
+        for (; found < wanted; ++found, --gap_)
+            (backwards ? fromEnd_ : keys_).push_back(std::numeric_limits<qint64>::min());
+    }
+}
+
 ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
 {
     const qint64 start = b * BlockRows;
@@ -312,7 +384,7 @@ ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
             fresh.push_back(std::move(row));
         }
     }
-    const qint64 stop = std::min<qint64>(end, keys_.size());
+    const qint64 stop = std::min<qint64>(end, done_ ? keyCount() : keys_.size());
     if (start >= stop)
         return nullptr;
     // Rows passed before are left empty here and read when they are asked for.
@@ -325,8 +397,11 @@ ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
-    noteWritten(keys_.at(index));
-    keys_.set(index, rowId);
+    noteWritten(keyAt(index));
+    if (index < keys_.size())
+        keys_.set(index, rowId);
+    else
+        fromEnd_.set(keyCount() - 1 - index, rowId);
     touched_.insert(rowId);
     auto found = blocks_.find(index / BlockRows);
     if (found != blocks_.end() && index % BlockRows < qint64(found->second.rows.size()))
@@ -336,7 +411,12 @@ void ResultCursor::ReplaceRow(qint64 index, Row row)
 void ResultCursor::InsertRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
-    keys_.insert(index, rowId);
+    if (index < keyCount())
+        keyAt(index);  // the row it goes before has its rowid
+    if (index <= keys_.size())
+        keys_.insert(index, rowId);
+    else
+        fromEnd_.insert(keyCount() - index, rowId);
     touched_.insert(rowId);
     blocks_.clear();
     lru_.clear();
@@ -344,8 +424,11 @@ void ResultCursor::InsertRow(qint64 index, Row row)
 
 void ResultCursor::RemoveRow(qint64 index)
 {
-    noteWritten(keys_.at(index));
-    keys_.erase(index);
+    noteWritten(keyAt(index));
+    if (index < keys_.size())
+        keys_.erase(index);
+    else
+        fromEnd_.erase(keyCount() - 1 - index);
     blocks_.clear();
     lru_.clear();
 }

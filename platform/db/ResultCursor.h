@@ -7,7 +7,9 @@
 // the cursor keeps the rowids in result order and reads rows already passed by rowid, one row
 // at a time as they are asked for, so the rows keep their places while the grid changes,
 // inserts and deletes them. Reaching the end of a keyed result reads only rowids, through a
-// statement of their own when one is given.
+// statement of their own when one is given. A result that is a whole table in rowid order
+// reaches its end from the table's row count: the rowids between the rows read from the start
+// and those read from the end are looked up by rowid range when they are asked for.
 #include "db/DB.h"
 #include "db/KeySet.h"
 #include <QVariant>
@@ -24,13 +26,21 @@ public:
     using Row = std::vector<QVariant>;  // an invalid QVariant is NULL
     // Reads the row with this rowid as the table holds it now; false if it is gone.
     using RowReader = std::function<bool(qint64 rowId, Row& row)>;
-    // Prepares a statement that yields only the rowids, in the same order; nullptr if none can.
-    using KeyScan = std::function<sqlite3_stmt*()>;
+    // How a keyed result reaches its rows by rowid.
+    struct KeyedAccess {
+        RowReader Reread;
+        // Prepares a statement that yields only the rowids, in the same order; nullptr if none can.
+        std::function<sqlite3_stmt*()> Scan;
+        // The table's row count if the result is the whole table in rowid order, else -1.
+        std::function<qint64()> CountAll;
+        // Up to limit of the table's rowids after from, or before it going backwards.
+        std::function<std::vector<qint64>(qint64 from, bool backwards, qint64 limit)> RowIdsFrom;
+    };
     static constexpr qint64 BlockRows = 16;
     static constexpr size_t MaxBlocks = 128;
 
-    // Takes over a prepared statement that yields these fields; keyed when reread is given.
-    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, RowReader reread = {}, KeyScan keyScan = {});
+    // Takes over a prepared statement that yields these fields; keyed when keyed.Reread is given.
+    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedAccess keyed = {});
     ~ResultCursor();
     ResultCursor(const ResultCursor&) = delete;
     ResultCursor& operator=(const ResultCursor&) = delete;
@@ -46,7 +56,7 @@ public:
     void Park();
 
     // Keyed results: the grid's own changes, each row given with its rowid last.
-    bool Keyed() const { return bool(reread_); }
+    bool Keyed() const { return bool(keyed_.Reread); }
     void ReplaceRow(qint64 index, Row row);
     void InsertRow(qint64 index, Row row);
     void RemoveRow(qint64 index);
@@ -70,12 +80,15 @@ private:
     bool touched(qint64 rowId) const;
     void noteWritten(qint64 rowId);
     bool scanKeys();
+    bool endFromTable();
+    qint64 keyCount() const;
+    qint64 keyAt(qint64 index);
+    void fillGap(qint64 gapIndex);
     [[noreturn]] void fail(sqlite3_stmt* stmt);
 
     sqlite3_stmt* stmt_;
     std::vector<TField> fields_;
-    RowReader reread_;
-    KeyScan keyScan_;
+    KeyedAccess keyed_;
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
 
@@ -84,7 +97,13 @@ private:
     qint64 count_ = -1;
 
     // Keyed results.
-    KeySet keys_;                       // rowid of each row, in result order
+    KeySet keys_;                       // rowid of each row, in result order, from the start
+    // A whole table ended from its row count: gap_ rows of unknown rowid, between front_ and
+    // back_, then the rows read from the end (back_, last row first).
+    qint64 gap_ = 0;
+    qint64 front_ = 0;
+    qint64 back_ = 0;
+    KeySet fromEnd_;
     std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
     bool done_ = false;                 // the statement has yielded its last row
     bool rerun_ = false;                // parked: the next step re-runs and skips what was read

@@ -151,3 +151,27 @@ bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)
         throw EDatabaseError(message);
     return rc == SQLITE_ROW;
 }
+
+qint64 RowWriter::CountRows()
+{
+    Finalizer count{Session->PrepareBound(QStringLiteral("SELECT count(*) FROM %1").arg(target()))};
+    if (sqlite3_step(count.stmt) != SQLITE_ROW)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Session->Connection())));
+    return sqlite3_column_int64(count.stmt, 0);
+}
+
+std::vector<qint64> RowWriter::RowIds(qint64 from, bool backwards, qint64 limit)
+{
+    const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
+                                  : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2");
+    Finalizer range{Session->PrepareBound(sql.arg(target(), table_.RowIdName))};
+    sqlite3_bind_int64(range.stmt, 1, from);
+    sqlite3_bind_int64(range.stmt, 2, limit);
+    std::vector<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(range.stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(range.stmt, 0));
+    if (rc != SQLITE_DONE)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Session->Connection())));
+    return ids;
+}

@@ -23,6 +23,10 @@ public:
     void Delete(qint64 rowId);
     // The row's fields as the table holds them now, its rowid last; false if it is gone.
     bool Read(qint64 rowId, ResultCursor::Row& row);
+    // The number of rows in the table.
+    qint64 CountRows();
+    // Up to limit rowids of the table after from in rowid order, or before it backwards.
+    std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit);
 
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.

@@ -1,0 +1,181 @@
+// Moving through a big result in the main window's grid, beside the raw SQLite work that
+// gives the same rows: reaching the last row (Ctrl+End) and the first again (Ctrl+Home), paging
+// down through 10,000 rows, and jumping back to rows already read. The result is open before
+// each measured step; raw work runs on an open connection.
+#include "BenchSupport.h"
+#include "Unit1.h"
+#include "db/GridModel.h"
+#include <QRandomGenerator>
+#include <sqlite3.h>
+
+namespace {
+
+const std::vector<int64_t> Sizes = {100000, 1000000, 10000000};
+constexpr int PagedRows = 10000;
+
+struct RawTable {
+    explicit RawTable(int64_t rows) : db(bench::RawOpen(bench::TibFolder(rows))) {}
+    ~RawTable() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        return stmt;
+    }
+    sqlite3* db;
+};
+
+void checkAt(benchmark::State& state, TForm1& form, qint64 row)
+{
+    if (form.Query1->RecNo() != row)
+        state.SkipWithError("the grid is not at the expected row");
+}
+
+// --- Ctrl+End and Ctrl+Home -----------------------------------------------------------------
+
+void BM_Raw_Count(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = t.prepare("select count(*) from (select * from tib)");
+        sqlite3_step(stmt);
+        benchmark::DoNotOptimize(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+}
+
+void BM_Raw_LastRowsByRowid(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = t.prepare("select * from tib order by rowid desc limit 40");
+        bench::RawReadText(stmt, 40);
+        sqlite3_finalize(stmt);
+    }
+}
+
+void BM_Raw_FirstRows(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = t.prepare("select * from tib");
+        bench::RawReadText(stmt, bench::GridRows() + 1);
+        sqlite3_finalize(stmt);
+    }
+}
+
+void BM_Quervo_CtrlEnd(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid("select * from tib");
+        state.ResumeTiming();
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        checkAt(state, form, state.range(0) - 1);
+    }
+}
+
+void BM_Quervo_CtrlHome(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid("select * from tib");
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        state.ResumeTiming();
+        form.DBGrid1->HandleKey(Qt::Key_Home, Qt::ControlModifier);
+        checkAt(state, form, 0);
+    }
+}
+
+// --- PgDn through 10,000 rows ---------------------------------------------------------------
+
+void BM_Raw_Read10000(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = t.prepare("select * from tib");
+        bench::RawReadText(stmt, PagedRows);
+        sqlite3_finalize(stmt);
+    }
+}
+
+void BM_Quervo_PageDown10000(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    int presses = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid("select * from tib");
+        state.ResumeTiming();
+        presses = 0;
+        while (form.Query1->RecNo() < PagedRows) {
+            form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
+            ++presses;
+        }
+    }
+    state.counters["presses"] = presses;
+}
+
+// --- back to rows already read --------------------------------------------------------------
+
+// Places spread over rows already read, far enough apart that each jump finds its rows gone
+// from the cursor's cache of recent rows.
+qint64 jumpTarget(int64_t i)
+{
+    return (i * 3907) % (PagedRows - 100);
+}
+
+void BM_Raw_ScreenByRowid(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    sqlite3_stmt* stmt = t.prepare("select * from tib where rowid = ?1");
+    const int screen = bench::GridRows() + 1;
+    int64_t i = 0;
+    for (auto _ : state) {
+        const qint64 top = jumpTarget(i++);
+        for (int r = 0; r < screen; ++r) {
+            sqlite3_bind_int64(stmt, 1, top + r + 1);
+            bench::RawReadText(stmt, 1);
+            sqlite3_reset(stmt);
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+void BM_Quervo_JumpBack(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    bench::OpenInGrid("select * from tib");
+    form.Query1->MoveTo(PagedRows);  // every row up to here has been read
+    int64_t i = 0;
+    for (auto _ : state) {
+        const qint64 target = jumpTarget(i++);
+        form.Query1->MoveTo(target);
+        checkAt(state, form, target);
+    }
+    state.counters["grid_rows"] = form.DBGrid1->Model()->rowCount();
+}
+
+}  // namespace
+
+#define ROWS_ARGS ArgsProduct({Sizes})->ArgName("rows")
+BENCHMARK(BM_Raw_Count)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw_LastRowsByRowid)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quervo_CtrlEnd)->ROWS_ARGS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Raw_FirstRows)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quervo_CtrlHome)->ROWS_ARGS->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_Raw_Read10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_PageDown10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw_ScreenByRowid)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Quervo_JumpBack)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    return bench::Main(argc, argv);
+}
