@@ -133,6 +133,9 @@ qint64 jumpTarget(int64_t i)
 void BM_Raw_ScreenByRowid(benchmark::State& state)
 {
     RawTable t(state.range(0));
+    // A result stays open meanwhile, as the grid's does, so the lookups share its read lock.
+    sqlite3_stmt* open = t.prepare("select * from tib");
+    sqlite3_step(open);
     sqlite3_stmt* stmt = t.prepare("select * from tib where rowid = ?1");
     const int screen = bench::GridRows() + 1;
     int64_t i = 0;
@@ -145,6 +148,7 @@ void BM_Raw_ScreenByRowid(benchmark::State& state)
         }
     }
     sqlite3_finalize(stmt);
+    sqlite3_finalize(open);
 }
 
 void BM_Quervo_JumpBack(benchmark::State& state)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, if any is missing.
+# Installs the Debian packages the build, the program and the tests need, if any is missing;
+# the arguments name more packages a script needs.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libsqlite3-dev libbenchmark-dev xvfb openbox xdotool x11-utils
-          fonts-dejavu-core fonts-liberation2)
+          fonts-dejavu-core fonts-liberation2 "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,0 +1,37 @@
+// Resident memory of the program on a 10M-row table: idle with its main window, after opening
+// "select * from tib", and after Ctrl+End. Peaks are reported in MB, each against the idle
+// figure; the run takes one pass, in a process of its own.
+#include "BenchSupport.h"
+#include "Unit1.h"
+
+namespace {
+
+void BM_Quervo_Memory(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    double idle = 0, opened = 0, ended = 0;
+    for (auto _ : state) {
+        bench::ResetPeakRss();
+        idle = bench::RssMb();
+        bench::OpenInGrid("select * from tib");
+        opened = bench::PeakRssMb();
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        ended = bench::PeakRssMb();
+        if (form.Query1->RecNo() != state.range(0) - 1)
+            state.SkipWithError("Ctrl+End did not reach the last row");
+        form.Query1->Close();
+    }
+    state.counters["idle_MB"] = idle;
+    state.counters["open_above_idle_MB"] = opened - idle;
+    state.counters["end_above_idle_MB"] = ended - idle;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Quervo_Memory)->Arg(10000000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return bench::Main(argc, argv);
+}

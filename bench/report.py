@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Prints the benchmark results in a folder of Google Benchmark JSON files as one table."""
+import json
+import pathlib
+import platform
+import sys
+
+UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}  # to microseconds
+
+# measure, the program's benchmark, raw SQLite's, goal for the ratio (None: no goal)
+PAIRS = [
+    ("Open `select * from tib`, first screen ready", "BM_Quervo_FirstScreen", "BM_Raw_FirstScreen", 2.0),
+    ("Ctrl+End (raw: `count(*)` of the query)", "BM_Quervo_CtrlEnd", "BM_Raw_Count", 1.5),
+    ("Ctrl+End (raw: last 40 rows by rowid)", "BM_Quervo_CtrlEnd", "BM_Raw_LastRowsByRowid", None),
+    ("Ctrl+Home after Ctrl+End (raw: first screen)", "BM_Quervo_CtrlHome", "BM_Raw_FirstRows", None),
+    ("PgDn through 10,000 rows (raw: read them)", "BM_Quervo_PageDown10000", "BM_Raw_Read10000", None),
+    ("Jump back to rows already read (raw: a screen by rowid)", "BM_Quervo_JumpBack", "BM_Raw_ScreenByRowid", 2.0),
+    ("One cell edited and written back (raw: one committed update)", "BM_Quervo_CellEdit", "BM_Raw_UpdateOneRow", 1.2),
+    ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
+]
+
+
+def load(folder):
+    runs, context = {}, {}
+    for f in sorted(pathlib.Path(folder).glob("*.json")):
+        data = json.loads(f.read_text())
+        context = context or data.get("context", {})
+        for b in data["benchmarks"]:
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+                continue
+            name = b.get("run_name", b["name"]).split("/iterations:")[0]
+            runs[name] = b
+    return runs, context
+
+
+def micros(b):
+    return b["real_time"] * UNIT[b["time_unit"]]
+
+
+def show(us):
+    if us >= 1e5:
+        return f"{us / 1e3:.0f} ms"
+    if us >= 1e3:
+        return f"{us / 1e3:.1f} ms"
+    return f"{us:.0f} µs"
+
+
+def sizes(runs, prefix):
+    found = []
+    for name in runs:
+        if name == prefix:
+            found.append("")
+        elif name.startswith(prefix + "/rows:"):
+            found.append(name[len(prefix):])
+    return sorted(found, key=lambda s: int(s.split(":")[1]) if s else 0)
+
+
+def label(size):
+    if not size:
+        return "1M"
+    n = int(size.split(":")[1])
+    return f"{n // 1000000}M" if n >= 1000000 else f"{n // 1000}k"
+
+
+def main(folder):
+    runs, context = load(folder)
+    cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+    print(f"Measured {context.get('date', '?')[:10]} on {platform.node()}: {cpu}, "
+          f"{context.get('num_cpus', '?')} CPUs, {platform.system()} {platform.release()}; "
+          "medians of 5 runs, tables in the page cache.\n")
+    print("| measure | rows | Quervo | raw SQLite | ratio | goal |")
+    print("|---|---|---|---|---|---|")
+    for measure, ours, raw, goal in PAIRS:
+        for size in sizes(runs, ours):
+            a, b = runs.get(ours + size), runs.get(raw + size) or runs.get(raw)
+            if not a or not b:
+                continue
+            ratio = micros(a) / micros(b)
+            verdict = "—" if goal is None else (f"≤ {goal:g}× ✓" if ratio <= goal else f"≤ {goal:g}× ✗")
+            print(f"| {measure} | {label(size)} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× | {verdict} |")
+    mem = next((b for n, b in runs.items() if n.startswith("BM_Quervo_Memory")), None)
+    if mem:
+        print(f"\nMemory (RSS) at 10M rows: idle {mem['idle_MB']:.0f} MB; peak after opening "
+              f"+{mem['open_above_idle_MB']:.1f} MB, after Ctrl+End +{mem['end_above_idle_MB']:.1f} MB "
+              "(goal: at most +50 MB).")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build-bench/bench/results")
