@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh python3
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUERVO_BUILD_TESTS=OFF -DQUERVO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target bench_first_screen bench_navigation bench_writes bench_memory
+cmake --build build-bench -j"$(nproc)" --target bench_first_screen bench_navigation bench_writes bench_memory >&2
 out=build-bench/bench/results
 mkdir -p "$out"
 for b in bench_first_screen bench_navigation bench_writes; do
