@@ -57,7 +57,7 @@ void TestLiveResults::init()
     folder_->Exec("create view v as select * from tib;"
                   "create table w (k text primary key, x integer) without rowid;"
                   "create table g (a integer, b integer generated always as (a * 2), c blob);"
-                  "create table r (rowid text, x integer);"
+                  "create table r (rowid text, x integer); create table [] (a integer);"
                   "insert into w values ('a', 1); insert into g (a, c) values (1, x'00'); insert into r values ('k', 1);");
     q_ = std::make_unique<TQuery>();
     q_->RequestLive = true;
@@ -107,6 +107,7 @@ void TestLiveResults::verdict_data()
     QTest::newRow("with") << "with t as (select * from tib) select * from t" << false;
     QTest::newRow("window function") << "select jmeno, row_number() over (order by vek) from tib" << false;
     QTest::newRow("view") << "select * from v" << false;
+    QTest::newRow("table with an empty name") << "select * from [] where a > 0" << true;
     QTest::newRow("without rowid") << "select * from w" << false;
     QTest::newRow("system table") << "select * from sqlite_schema" << false;
     QTest::newRow("table-valued function") << "select * from pragma_table_info('tib')" << false;

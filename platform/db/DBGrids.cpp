@@ -3,6 +3,7 @@
 #include "db/DataSource.h"
 #include "db/GridEditor.h"
 #include "db/GridModel.h"
+#include "db/Session.h"
 #include "shell/ShellApi.h"
 #include "toolkit/Application.h"
 #include <QApplication>
@@ -82,7 +83,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTableView::resizeEvent(event);
-        grid_->syncWindow();
+        if (!Session->Pumping())  // no reading while a statement runs; the next move catches up
+            grid_->syncWindow();
     }
     bool focusNextPrevChild(bool next) override
     {

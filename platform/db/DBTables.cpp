@@ -7,6 +7,12 @@
 #include <sqlite3.h>
 
 namespace {
+// Work that may take long: the busy cursor shows, and the statements can be interrupted.
+struct LongWork {
+    TBusyCursor cursor;
+    TSession::Work work;
+};
+
 struct StmtGuard {
     sqlite3_stmt* stmt;
     ~StmtGuard() { sqlite3_finalize(stmt); }
@@ -42,7 +48,7 @@ void TQuery::Open()
 {
     if (Active())
         return;
-    TBusyCursor busy;
+    LongWork busy;
     PreparedResult prepared = PrepareResult(statementText(), RequestLive);
     if (prepared.Fields.empty()) {
         // Carried out, then reported: a statement without a re-readable result set
@@ -75,7 +81,7 @@ void TQuery::Open()
 
 void TQuery::ExecSQL()
 {
-    TBusyCursor busy;
+    LongWork busy;
     StmtGuard guard{Session->Prepare(statementText())};
     Session->ReleaseReaders();
     Session->RunToEnd(guard.stmt);
@@ -147,7 +153,7 @@ void TQuery::Last()
 {
     if (!cursor_ || recNo_ < 0)
         return;
-    TBusyCursor busy;  // the end may be far
+    LongWork busy;  // the end may be far
     CheckBrowseMode();
     if (recNo_ >= 0)
         MoveTo(cursor_->Count() - 1);
@@ -175,7 +181,7 @@ void TQuery::MoveTo(qint64 index)
         if (recNo_ < 0)
             return;
     }
-    TBusyCursor busy;
+    LongWork busy;
     if (!RowAt(index))
         index = cursor_->Count() - 1;
     if (index == recNo_)
@@ -240,7 +246,7 @@ void TQuery::Append()
 {
     requireLive();
     CheckBrowseMode();
-    TBusyCursor busy;
+    LongWork busy;
     beginInsert(cursor_->Count());
 }
 
@@ -288,7 +294,7 @@ void TQuery::Post()
     for (size_t i = 0; i < assigned_.size(); ++i)
         if (assigned_[i])
             changes.emplace_back(int(i), FieldValueFromText(Fields(int(i)), buffer_[i].toString()));
-    TBusyCursor busy;
+    LongWork busy;
     if (state_ == TDataSetState::dsEdit) {
         const qint64 rowId = writer_->Update(buffer_.back().toLongLong(), changes);
         cursor_->ReplaceRow(recNo_, readBack(rowId, changes));
@@ -336,7 +342,7 @@ void TQuery::Delete()
     if (recNo_ < 0)
         return;
     const qint64 rowId = (state_ == TDataSetState::dsEdit ? buffer_ : *cursor_->RowAt(recNo_)).back().toLongLong();
-    TBusyCursor busy;
+    LongWork busy;
     writer_->Delete(rowId);
     endEditing();
     cursor_->RemoveRow(recNo_);

@@ -93,10 +93,11 @@ QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& selec
 {
     QString schema;
     for (int i = 0; i < n; ++i) {
+        // No origin at all marks an expression; an empty name is a name ([] is a table).
+        if (!sqlite3_column_table_name(stmt, i) || !sqlite3_column_origin_name(stmt, i))
+            return QStringLiteral("a result column is an expression");
         const QString table = text(sqlite3_column_table_name(stmt, i));
         const QString db = text(sqlite3_column_database_name(stmt, i));
-        if (table.isEmpty() || text(sqlite3_column_origin_name(stmt, i)).isEmpty())
-            return QStringLiteral("a result column is an expression");
         if (table.compare(select.Table, Qt::CaseInsensitive) != 0)
             return QStringLiteral("a result column comes from another table");
         if (!select.Schema.isEmpty() && db.compare(select.Schema, Qt::CaseInsensitive) != 0)

@@ -15,6 +15,11 @@ ResultCursor::~ResultCursor()
     sqlite3_finalize(stmt_);
 }
 
+sqlite3* ResultCursor::Connection() const
+{
+    return sqlite3_db_handle(stmt_);
+}
+
 void ResultCursor::Park()
 {
     sqlite3_reset(stmt_);

@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 class ResultCursor {
@@ -54,6 +55,8 @@ public:
     qint64 Count();
     // Lets go of the statement's read lock; the next read re-runs it.
     void Park();
+    // The connection the cursor reads through.
+    sqlite3* Connection() const;
 
     // Keyed results: the grid's own changes, each row given with its rowid last.
     bool Keyed() const { return bool(keyed_.Reread); }

@@ -1,7 +1,53 @@
 #include "db/Session.h"
 #include "db/ResultCursor.h"
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QThread>
+#include <algorithm>
 #include <sqlite3.h>
+
+namespace {
+
+// Holds off the user's input while a statement runs and the windows are kept painted; Esc
+// asks for the statement to stop.
+class InputBlocker : public QObject {
+public:
+    bool EscPressed = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                EscPressed = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Close:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+}  // namespace
 
 static TSession defaultSession;
 TSession* Session = &defaultSession;
@@ -20,8 +66,19 @@ void TSession::Fail(const char* what)
 
 sqlite3* TSession::Connection()
 {
-    if (db_)
-        return db_;
+    if (db_) {
+        int moved = 0;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+            return db_;
+        // The file was deleted or replaced: what runs from now on goes to the file the name
+        // stands for now, never to the old one. Cursors still reading it keep it until they end.
+        for (ResultCursor* c : cursors_)
+            if (c->Connection() == db_)
+                c->Park();
+        retired_.push_back(db_);
+        db_ = nullptr;
+        closeRetired();
+    }
     const QByteArray path = QDir::current().absoluteFilePath(DefaultDatabase).toUtf8();
     sqlite3* db = nullptr;
     // No CREATE flag: a missing database is a failure, and we never leave a file behind.
@@ -38,6 +95,7 @@ sqlite3* TSession::Connection()
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db, 1000);
+    sqlite3_progress_handler(db, 1000, &TSession::progress, this);
     char* err = nullptr;
     // Reading the schema proves the file is a database before anything else runs.
     rc = sqlite3_exec(db, "PRAGMA case_sensitive_like = ON; SELECT count(*) FROM sqlite_schema;",
@@ -54,6 +112,9 @@ sqlite3* TSession::Connection()
 
 sqlite3_stmt* TSession::Prepare(const QString& sql)
 {
+    // The engine would end the text at a NUL and quietly leave out what follows it.
+    if (sql.contains(QChar(u'\0')))
+        throw EDatabaseError(QStringLiteral("The statement contains a NUL character"));
     sqlite3* db = Connection();
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
@@ -125,4 +186,73 @@ void TSession::Close()
     if (db_)
         sqlite3_close_v2(db_);
     db_ = nullptr;
+    for (sqlite3* db : retired_)
+        sqlite3_close_v2(db);
+    retired_.clear();
+}
+
+void TSession::UnregisterCursor(ResultCursor* c)
+{
+    cursors_.erase(c);
+    closeRetired();
+}
+
+void TSession::closeRetired()
+{
+    std::erase_if(retired_, [this](sqlite3* db) {
+        const bool inUse = std::any_of(cursors_.begin(), cursors_.end(),
+                                       [db](ResultCursor* c) { return c->Connection() == db; });
+        if (!inUse)
+            sqlite3_close_v2(db);  // statements of its own, if any, end it as they finish
+        return !inUse;
+    });
+}
+
+TSession::Work::Work()
+{
+    if (Session->workDepth_++ == 0) {
+        Session->work_.start();
+        Session->lastPump_ = 0;
+        Session->cancelled_ = false;
+    }
+}
+
+TSession::Work::~Work()
+{
+    --Session->workDepth_;
+}
+
+qint64 TSession::WorkLimitMs() const
+{
+    static const qint64 limit = [] {
+        bool ok = false;
+        const int seconds = qEnvironmentVariableIntValue("QUERVO_STATEMENT_LIMIT", &ok);
+        return ok && seconds >= 0 ? qint64(seconds) * 1000 : qint64(60000);
+    }();
+    return limit;
+}
+
+int TSession::progress(void* session)
+{
+    auto* s = static_cast<TSession*>(session);
+    if (s->workDepth_ == 0 || s->pumping_)
+        return 0;
+    const qint64 ms = s->work_.elapsed();
+    if (ms - s->lastPump_ < 50)
+        return s->cancelled_ ? 1 : 0;
+    s->lastPump_ = ms;
+    const qint64 limit = s->WorkLimitMs();
+    if (limit > 0 && ms > limit)
+        s->cancelled_ = true;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!s->cancelled_ && ms >= 100 && app && QThread::currentThread() == app->thread()) {
+        InputBlocker blocker;
+        app->installEventFilter(&blocker);
+        s->pumping_ = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        s->pumping_ = false;
+        app->removeEventFilter(&blocker);
+        s->cancelled_ = blocker.EscPressed;
+    }
+    return s->cancelled_ ? 1 : 0;
 }

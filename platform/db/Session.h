@@ -1,7 +1,11 @@
 #pragma once
 // The engine's one connection to the default database, opened when the first statement runs.
+// While a command runs long, the windows keep painting, user input is held off, and Esc (or a
+// time limit) interrupts the statement.
 #include "db/DB.h"
+#include <QElapsedTimer>
 #include <set>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,17 +29,44 @@ public:
     // Ends the connection; the next statement opens it again.
     void Close();
 
+    // Marks a command that may run long: from its start, the statements it runs can be
+    // interrupted. Nests.
+    class Work {
+    public:
+        Work();
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+    };
+    // Whether the windows are being kept painted in the middle of a statement: nothing may use
+    // the connection then.
+    bool Pumping() const { return pumping_; }
+    // How long one command may run before it is interrupted, in milliseconds; 0 for no limit.
+    // QUERVO_STATEMENT_LIMIT gives it in seconds; the default is 60 s.
+    qint64 WorkLimitMs() const;
+
     // Open cursors park their statements before a write, so that no read lock they hold
     // stands in the write's way.
     void RegisterCursor(ResultCursor* c) { cursors_.insert(c); }
-    void UnregisterCursor(ResultCursor* c) { cursors_.erase(c); }
+    void UnregisterCursor(ResultCursor* c);
     void ReleaseReaders();
 
     [[noreturn]] void Fail(const char* what = nullptr);
 
 private:
+    static int progress(void* session);
+    void closeRetired();
+
     sqlite3* db_ = nullptr;
+    // Connections to a file that was deleted or replaced: kept for the cursors still reading
+    // from them, closed when the last one ends.
+    std::vector<sqlite3*> retired_;
     std::set<ResultCursor*> cursors_;
+    int workDepth_ = 0;
+    QElapsedTimer work_;
+    qint64 lastPump_ = 0;
+    bool pumping_ = false;
+    bool cancelled_ = false;
 };
 
 extern TSession* Session;

@@ -1,0 +1,45 @@
+// The statement splitter and the live-result decision against a real database: any text is
+// prepared or refused with EDatabaseError, never crashes, and leaves no statement open.
+#include "FuzzInput.h"
+#include "db/LiveResult.h"
+#include "db/Session.h"
+#include <QDir>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static QTemporaryDir dir;
+    sqlite3* db = nullptr;
+    sqlite3_open(QDir(dir.path()).filePath(QStringLiteral("quervo.db")).toUtf8().constData(), &db);
+    sqlite3_exec(db,
+                 "create table tib (jmeno text, prijmeni text, adresa text, vek integer, plat real);"
+                 "insert into tib values ('Jan', 'Voze', 'Praha', 30, 100.5);"
+                 "create table r (rowid text, x integer); create view v as select * from tib;"
+                 "create table w (k text primary key) without rowid;"
+                 "create table g (a integer, b integer generated always as (a * 2));",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QDir::setCurrent(dir.path());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString sql = FuzzText(data, size);
+    try {
+        sqlite3_finalize(Session->Prepare(sql));
+    } catch (const EDatabaseError&) {
+    }
+    try {
+        PreparedResult result = PrepareResult(sql, true);
+        if (result.KeyScan)
+            sqlite3_finalize(result.KeyScan());
+        if (result.WholeTableInRowIdOrder)
+            (void)result.WholeTableInRowIdOrder();
+        sqlite3_finalize(result.Stmt);
+    } catch (const EDatabaseError&) {
+    }
+    FuzzCheck(sqlite3_next_stmt(Session->Connection(), nullptr) == nullptr, "a statement left open");
+    return 0;
+}

@@ -1,0 +1,1 @@
+select jmeno, vek as v, plat from tib where rowid = 1

@@ -1,0 +1,1 @@
+select t.jmeno, t.* from main.tib t where vek > 30 limit 5

@@ -1,0 +1,1 @@
+select * from tib where jmeno = "Voze" and prijmeni like 'V%' -- comment

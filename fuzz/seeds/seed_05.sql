@@ -1,0 +1,1 @@
+select * from tib order by jmeno; ;

@@ -1,0 +1,1 @@
+select count(*), vek from tib group by vek having count(*) > 1

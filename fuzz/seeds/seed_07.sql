@@ -1,0 +1,1 @@
+select * from [x"; drop table tib; --] where [a b"c] = :name and x = ::y

@@ -1,0 +1,1 @@
+insert into tib (jmeno, vek) values ('Jan', 20); /* done */

@@ -1,0 +1,1 @@
+update tib set plat = plat * 1.1 where vek between 20 and 30

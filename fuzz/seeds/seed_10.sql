@@ -1,0 +1,1 @@
+delete from tib where vek < 18

@@ -1,0 +1,1 @@
+select * from tib a join tib b on a.rowid = b.rowid

@@ -1,0 +1,1 @@
+select `jmeno`, "text ""quoted""", 'it''s' from tib where adresa = "Praha 5: Smíchov"

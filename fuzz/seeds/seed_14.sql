@@ -1,0 +1,1 @@
+select * from tib indexed by i not indexed where (vek in (select vek from tib)) limit 1 offset 2

@@ -1,0 +1,1 @@
+select distinct jmeno from tib union select prijmeni from tib

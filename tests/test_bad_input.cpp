@@ -1,0 +1,336 @@
+// What the main window does with input that could break it: statement texts no one should
+// type, statements that do not end, and database files that are missing, damaged, read-only,
+// locked or pulled away. Each case is checked through the real window, and the file after it.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "db/GridModel.h"
+#include "db/Session.h"
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTableView>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
+const QString Endless = QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c)");
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The file's own verdict on itself, through a connection of our own.
+QString integrity(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QString verdict = QStringLiteral("cannot open");
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        else
+            verdict = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+// Makes path unwritable even for root, where the file system allows it; false if it cannot.
+bool makeUnwritable(const QString& path, bool on)
+{
+    if (geteuid() != 0)
+        return QFile::setPermissions(path, on ? QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ExeOwner
+                                                : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
+QWidget* focused()
+{
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
+}
+
+}  // namespace
+
+class TestBadInput : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void badStatementText_data();
+    void badStatementText();
+    void endlessStatementsAreInterrupted();
+    void escapeStopsAStatementAndInputWaits();
+    void badDatabaseFiles_data();
+    void badDatabaseFiles();
+    void fileReplacedWhileShown();
+    void extensionsDoNotLoad();
+
+private:
+    // "O:text" (Otevři), "E:text" (ExecSQL), "G:text" (type text into the current cell and
+    // press Down, which writes the row); returns "A", "-" (nothing shown) or "box: <text>".
+    QStringList run(const QStringList& steps);
+    MainWindowFixture fixture_;
+};
+
+void TestBadInput::init()
+{
+    fixture_.SetUp();
+}
+
+void TestBadInput::cleanup()
+{
+    fixture_.TearDown();
+}
+
+QStringList TestBadInput::run(const QStringList& steps)
+{
+    BoxWatcher watcher;
+    QStringList shown;
+    for (const QString& step : steps) {
+        const QString text = step.mid(2);
+        const qsizetype before = watcher.seen.size();
+        switch (step.at(0).unicode()) {
+        case 'O':
+            Form1->Memo1->setPlainText(text);
+            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+            break;
+        case 'E':
+            Form1->Memo2->setPlainText(text);
+            QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+            break;
+        case 'G':
+            Form1->DBGrid1->View()->setFocus();
+            for (QChar c : text)
+                QTest::keyClick(focused(), char(c.unicode()));
+            QTest::keyClick(focused(), Qt::Key_Down);
+            break;
+        }
+        (void)QTest::qWaitFor([&] { return watcher.seen.size() > before; }, 100);
+        for (qsizetype i = before; i < watcher.seen.size(); ++i)
+            shown << (watcher.seen[i].text == TextA ? QStringLiteral("A") : QStringLiteral("box: ") + watcher.seen[i].text);
+        if (watcher.seen.size() == before)
+            shown << QStringLiteral("-");
+    }
+    return shown;
+}
+
+void TestBadInput::badStatementText_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("expected");
+    const QString mb(1 << 20, u'x');
+    QTest::newRow("1 MB constant") << "O:select * from tib where jmeno = '" + mb + "'" << "-";
+    QTest::newRow("1 MB delete") << "E:delete from tib where jmeno = '" + mb + "'" << "-";
+    QString ors = QStringLiteral("select * from tib where ");
+    while (ors.size() < (1 << 20))
+        ors += QStringLiteral("vek = 1 or ");
+    QTest::newRow("1 MB of conditions") << "O:" + ors + "0" << "A";
+    QTest::newRow("invalid UTF-8") << "O:" + QString::fromUtf8("select * from tib where jmeno = '\xff\xfe\xc3'") << "-";
+    QTest::newRow("lone surrogate") << QStringLiteral("O:select * from tib where jmeno = '") + QChar(0xD800) + "'" << "-";
+    QTest::newRow("NUL before a second statement") << QStringLiteral("O:select * from tib") + QChar(0) + "; delete from tib"
+                                                   << "A";
+    QTest::newRow("NUL inside a delete") << QStringLiteral("E:delete from tib where vek > 100") + QChar(0) + " or 1 = 1"
+                                         << "A";
+    QTest::newRow("10,000 nested parentheses")
+        << "O:select " + QString(10000, u'(') + "1" + QString(10000, u')') + " from tib" << "A";
+    QTest::newRow("nested parentheses in a delete")
+        << "E:delete from tib where " + QString(10000, u'(') + "1 = 0" + QString(10000, u')') << "A";
+    QTest::newRow("only comments, open") << "O:-- nothing\n/* at all */" << "A";
+    QTest::newRow("only comments, exec") << "E:/* nothing */ -- at all" << "A";
+    QTest::newRow("control character") << QStringLiteral("O:select") + QChar(1) + " * from tib" << "A";
+}
+
+void TestBadInput::badStatementText()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, expected);
+    // ExecSQL opens the shown query again afterwards: one is shown first.
+    QCOMPARE(run({"O:select * from tib", step}), (QStringList{"-", expected}));
+    // Nothing changed, and the window goes on working.
+    QCOMPARE(fixture_.Folder().Count(), qint64(3));
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 3);
+}
+
+void TestBadInput::endlessStatementsAreInterrupted()
+{
+    // The time limit (QUERVO_STATEMENT_LIMIT, 2 s for this test) ends what never would.
+    QCOMPARE(Session->WorkLimitMs(), qint64(2000));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run({"E:delete from tib where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(fixture_.Folder().Count(), qint64(3));
+    // An endless result opens: its first rows are there. Going to its end is interrupted.
+    QCOMPARE(run({"O:" + Endless + " select i from c"}), QStringList{"-"});
+    QCOMPARE(Form1->DBGrid1->Model()->index(1, 0).data().toString(), QStringLiteral("2"));
+    BoxWatcher watcher;
+    clock.restart();
+    QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(QTest::qWaitFor([&] { return !watcher.seen.isEmpty(); }, 8000));
+    QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+    QVERIFY(watcher.seen[0].text.contains(QStringLiteral("interrupt")));
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 3);
+}
+
+void TestBadInput::escapeStopsAStatementAndInputWaits()
+{
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    // While the statement runs, a click on Zavři is held off and Esc stops it.
+    bool clicked = false, escaped = false;
+    QTimer::singleShot(400, [&] {
+        QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+        clicked = true;
+    });
+    QTimer::singleShot(700, [&] {
+        QTest::keyClick(Form1, Qt::Key_Escape);
+        escaped = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run({"E:update tib set vek = vek + 1 where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
+    QVERIFY(clicked && escaped);
+    QVERIFY2(clock.elapsed() < 1900, qPrintable(QString::number(clock.elapsed())));  // before the time limit
+    QVERIFY(Form1->Query1->Active());
+    QCOMPARE(fixture_.Folder().Column("select group_concat(vek) from tib"), QStringList{"34,16,62"});
+}
+
+void TestBadInput::badDatabaseFiles_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("expected");
+    const QString open = QStringLiteral("O:select * from tib");
+    const QString exec = QStringLiteral("E:update tib set vek = vek + 1");
+    const QString edit = QStringLiteral("G:55");
+    QTest::newRow("missing") << "missing" << QStringList{open, exec} << QStringList{"A", "A"};
+    QTest::newRow("empty") << "empty" << QStringList{open, exec} << QStringList{"A", "A"};
+    QTest::newRow("not a database") << "garbage" << QStringList{open, exec} << QStringList{"A", "A"};
+    QTest::newRow("truncated") << "truncated" << QStringList{exec} << QStringList{"A"};
+    QTest::newRow("read-only file") << "read-only" << QStringList{open, exec, edit} << QStringList{"-", "A", "box"};
+    QTest::newRow("folder without write permission")
+        << "read-only folder" << QStringList{open, exec, edit} << QStringList{"-", "A", "box"};
+    QTest::newRow("write lock held elsewhere") << "locked" << QStringList{open, exec, edit} << QStringList{"-", "A", "box"};
+    QTest::newRow("exclusive lock held elsewhere") << "exclusive" << QStringList{open, exec} << QStringList{"A", "A"};
+    QTest::newRow("deleted while shown") << "deleted" << QStringList{edit, exec, open} << QStringList{"box", "A", "A"};
+}
+
+void TestBadInput::badDatabaseFiles()
+{
+    QFETCH(QString, problem);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, expected);
+    TestFolder& folder = fixture_.Folder();
+    const QString path = folder.DatabasePath();
+    // A table of some pages, so that cutting the file loses rows.
+    folder.Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000)"
+                " insert into tib select 'J' || i, 'P' || i, 'A' || i, i % 90, i * 1.5 from c");
+    Session->Close();
+    sqlite3* other = nullptr;
+    QString unwritable;
+    if (problem == "missing") {
+        QFile::remove(path);
+    } else if (problem == "empty" || problem == "garbage" || problem == "truncated") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray whole = f.readAll();
+        f.resize(0);
+        f.seek(0);
+        if (problem == "garbage")
+            f.write(QByteArray("no database here\n").repeated(500));
+        else if (problem == "truncated")
+            f.write(whole.left(whole.size() / 2));
+    } else if (problem == "read-only" || problem == "read-only folder") {
+        unwritable = problem == "read-only" ? path : folder.Path();
+        if (!makeUnwritable(unwritable, true))
+            QSKIP("this file system cannot make the file unwritable");
+    } else if (problem == "locked" || problem == "exclusive") {
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, problem == "locked" ? "begin immediate; update tib set vek = 99"
+                                                         : "begin exclusive; update tib set vek = 99",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+    } else if (problem == "deleted") {
+        QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray before = fileHash(path);
+
+    QStringList shown = run(steps);
+    for (QString& s : shown)
+        if (s.startsWith(QStringLiteral("box: ")))
+            s = QStringLiteral("box");
+    QCOMPARE(shown, expected);
+    if (steps.contains(QStringLiteral("G:55")) && problem != "deleted") {
+        // The typing stays in the grid, not written and not lost.
+        QCOMPARE(Form1->Query1->State(), TDataSetState::dsEdit);
+    }
+    if (problem == "deleted") {
+        QCOMPARE(Form1->Query1->State(), TDataSetState::dsInactive);  // Otevři closed it, then failed
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+
+    if (other) {
+        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    if (!unwritable.isEmpty())
+        QVERIFY(makeUnwritable(unwritable, false));
+    Session->Close();
+    // Nothing of ours reached the file.
+    QCOMPARE(fileHash(path), before);
+    if (problem == "missing")
+        QVERIFY(!QFile::exists(path));
+    if (problem == "read-only" || problem == "read-only folder" || problem == "locked" || problem == "exclusive") {
+        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QCOMPARE(folder.Column("select sum(vek) from tib"), folder.Column("select sum(i % 90) + 112 from"
+                 " (with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000) select i from c)"));
+    }
+}
+
+void TestBadInput::fileReplacedWhileShown()
+{
+    TestFolder& folder = fixture_.Folder();
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    // Another file takes the name, as when a backup is put back.
+    const QString path = folder.DatabasePath();
+    QVERIFY(QFile::rename(path, path + ".old"));
+    folder.Exec("create table tib (jmeno text, prijmeni text, adresa text, vek integer, plat real);"
+                "insert into tib values ('Jiný', 'Soubor', 'Kdesi', 40, 1)");
+    QCOMPARE(run({"E:update tib set vek = 41"}), QStringList{"-"});
+    QCOMPARE(folder.Column("select vek from tib"), QStringList{"41"});
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Jiný"));
+    // The old file was not touched.
+    Session->Close();
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open((path + ".old").toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "select group_concat(vek) from tib", -1, &stmt, nullptr);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))), QStringLiteral("34,16,62"));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+void TestBadInput::extensionsDoNotLoad()
+{
+    QCOMPARE(run({"O:select load_extension('libm.so.6', 'cos')"}), QStringList{"A"});
+    QCOMPARE(run({"E:select load_extension('libm.so.6')"}), QStringList{"A"});
+}
+
+QUERVO_TEST_MAIN(TestBadInput)
+#include "test_bad_input.moc"
