@@ -13,10 +13,12 @@ targets=(fuzz_params fuzz_quote fuzz_live_select fuzz_prepare)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUERVO_FUZZ=ON -DQUERVO_BUILD_TESTS=OFF \
   -DQUERVO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
-mkdir -p build-fuzz/crashes
+# Absolute paths: a target may change its working directory.
+out="$PWD/build-fuzz"
+mkdir -p "$out/crashes"
 for t in "${targets[@]}"; do
-  mkdir -p "build-fuzz/corpus/$t"
+  mkdir -p "$out/corpus/$t"
   echo "== $t, ${seconds}s" >&2
-  QT_QPA_PLATFORM=offscreen "build-fuzz/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="build-fuzz/crashes/$t-" "build-fuzz/corpus/$t" fuzz/seeds
+  QT_QPA_PLATFORM=offscreen "$out/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "$out/corpus/$t" "$PWD/fuzz/seeds"
 done

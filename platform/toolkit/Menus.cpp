@@ -9,6 +9,14 @@ TMenuItem::TMenuItem(QObject* parent, const QString& caption) : QAction(caption,
     });
 }
 
+TMenuItem::~TMenuItem()
+{
+    if (dropDown_) {
+        setMenu(nullptr);
+        delete dropDown_;
+    }
+}
+
 void TMenuItem::Add(TMenuItem* item)
 {
     if (!dropDown_) {

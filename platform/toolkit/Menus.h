@@ -10,13 +10,14 @@ class TMenuItem : public QAction {
     Q_OBJECT
 public:
     TMenuItem(QObject* parent, const QString& caption);
+    ~TMenuItem() override;
     // Makes this item a drop-down holding item.
     void Add(TMenuItem* item);
     QMenu* DropDown() const { return dropDown_; }
     std::function<void()> OnClick;
 
 private:
-    QMenu* dropDown_ = nullptr;
+    QMenu* dropDown_ = nullptr;  // ours: an action does not own its menu
 };
 
 class TMainMenu : public QMenuBar {
