@@ -6,6 +6,7 @@
 #include "db/GridModel.h"
 #include "db/Session.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,13 +101,25 @@ QStringList TestBadInput::run(const QStringList& steps)
     for (const QString& step : steps) {
         const QString text = step.mid(2);
         const qsizetype before = watcher.seen.size();
+        // A long text arrives as a user's would: pasted over what the box held.
+        auto enter = [&](TMemo* memo) {
+            if (text.size() < 100000) {
+                memo->setPlainText(text);
+                return;
+            }
+            memo->setFocus();
+            memo->selectAll();
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(memo->toPlainText().size(), text.size());
+        };
         switch (step.at(0).unicode()) {
         case 'O':
-            Form1->Memo1->setPlainText(text);
+            enter(Form1->Memo1);
             QTest::mouseClick(Form1->Button4, Qt::LeftButton);
             break;
         case 'E':
-            Form1->Memo2->setPlainText(text);
+            enter(Form1->Memo2);
             QTest::mouseClick(Form1->Button6, Qt::LeftButton);
             break;
         case 'G':

@@ -1,6 +1,8 @@
 #include "toolkit/StdCtrls.h"
+#include <algorithm>
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -111,6 +113,30 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    connect(document(), &QTextDocument::contentsChange, this, [this] { adjustWrap(document()->toPlainText()); });
+}
+
+void TMemo::adjustWrap(const QString& text)
+{
+    // Qt lays out a very long word quadratically when it may break at word boundaries; a word
+    // that long breaks anywhere in any case, so such a text wraps anywhere.
+    constexpr qsizetype LongWord = 4000;
+    qsizetype run = 0, longest = 0;
+    for (QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    const auto mode = longest >= LongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source)
+{
+    // Before the text is laid out, which happens as it goes in.
+    if (source->hasText())
+        adjustWrap(document()->toPlainText() + source->text());
+    QPlainTextEdit::insertFromMimeData(source);
 }
 
 QStringList TMemo::Lines() const

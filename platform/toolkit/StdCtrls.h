@@ -65,4 +65,10 @@ public:
     explicit TMemo(QWidget* parent);
     // The lines as displayed: each wrap point is a line break; a last empty line is left out.
     QStringList Lines() const;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void adjustWrap(const QString& text);
 };
