@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QWindow>
@@ -195,4 +197,58 @@ bool DriveModal(QAction* action, const std::function<QWidget*()>& window, const 
     });
     action->trigger();  // returns when the modal window has closed
     return driven && watchdog.isActive();
+}
+
+const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
+
+QStringList RunCommands(const QStringList& steps)
+{
+    BoxWatcher watcher;
+    QStringList shown;
+    for (const QString& step : steps) {
+        const QString text = step.mid(2);
+        const qsizetype before = watcher.seen.size();
+        auto enter = [&](TMemo* memo) {
+            if (text.size() < 100000) {
+                memo->setPlainText(text);
+                return;
+            }
+            memo->setFocus();
+            memo->selectAll();
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        };
+        switch (step.at(0).unicode()) {
+        case 'O':
+            enter(Form1->Memo1);
+            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+            break;
+        case 'Z':
+            QTest::mouseClick(Form1->Button5, Qt::LeftButton);
+            break;
+        case 'E':
+            enter(Form1->Memo2);
+            QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+            break;
+        case 'M':
+            enter(Form1->Memo1);
+            break;
+        case 'G':
+            Form1->DBGrid1->View()->setFocus();
+            for (QChar c : text) {
+                (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
+                QTest::keyClick(target, char(c.unicode()));
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View(),
+                            Qt::Key_Down);
+            (void)QTest::qWaitFor([&] { return watcher.seen.size() > before; }, 100);
+            break;
+        }
+        for (qsizetype i = before; i < watcher.seen.size(); ++i)
+            shown << (watcher.seen[i].text == TextA ? QStringLiteral("A") : watcher.seen[i].text);
+        if (watcher.seen.size() == before)
+            shown << QStringLiteral("-");
+    }
+    return shown;
 }

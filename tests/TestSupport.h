@@ -78,6 +78,15 @@ private:
     std::unique_ptr<SplashCloser> splash_;
 };
 
+// The message the three commands of the main window show for every failure.
+extern const QString TextA;
+
+// Runs the main window's commands as a user does: "O:text" (Otevři with Memo1 = text), "Z"
+// (Zavři), "E:text" (ExecSQL with Memo2 = text), "M:text" (Memo1 = text only) and "G:text"
+// (type text into the grid's current cell, then Down). A long text is pasted over what the box
+// held. Returns, step by step, each message shown ("A" for TextA) or "-" for none.
+QStringList RunCommands(const QStringList& steps);
+
 // Waits until the focus window has stayed the same for about 200 ms: a window manager hands
 // focus over late, and requests made in between bounce.
 void settleFocus();

@@ -5,8 +5,6 @@
 #include "Unit1.h"
 #include "db/GridModel.h"
 #include "db/Session.h"
-#include <QApplication>
-#include <QClipboard>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,7 +15,6 @@
 
 namespace {
 
-const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
 const QString Endless = QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c)");
 
 QByteArray fileHash(const QString& path)
@@ -55,12 +52,6 @@ bool makeUnwritable(const QString& path, bool on)
     return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
 }
 
-QWidget* focused()
-{
-    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
-    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
-}
-
 }  // namespace
 
 class TestBadInput : public QObject {
@@ -78,8 +69,7 @@ private slots:
     void extensionsDoNotLoad();
 
 private:
-    // "O:text" (Otevři), "E:text" (ExecSQL), "G:text" (type text into the current cell and
-    // press Down, which writes the row); returns "A", "-" (nothing shown) or "box: <text>".
+    // RunCommands, with any other box than A shown as "box".
     QStringList run(const QStringList& steps);
     MainWindowFixture fixture_;
 };
@@ -96,45 +86,10 @@ void TestBadInput::cleanup()
 
 QStringList TestBadInput::run(const QStringList& steps)
 {
-    BoxWatcher watcher;
-    QStringList shown;
-    for (const QString& step : steps) {
-        const QString text = step.mid(2);
-        const qsizetype before = watcher.seen.size();
-        // A long text arrives as a user's would: pasted over what the box held.
-        auto enter = [&](TMemo* memo) {
-            if (text.size() < 100000) {
-                memo->setPlainText(text);
-                return;
-            }
-            memo->setFocus();
-            memo->selectAll();
-            QApplication::clipboard()->setText(text);
-            QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(memo->toPlainText().size(), text.size());
-        };
-        switch (step.at(0).unicode()) {
-        case 'O':
-            enter(Form1->Memo1);
-            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-            break;
-        case 'E':
-            enter(Form1->Memo2);
-            QTest::mouseClick(Form1->Button6, Qt::LeftButton);
-            break;
-        case 'G':
-            Form1->DBGrid1->View()->setFocus();
-            for (QChar c : text)
-                QTest::keyClick(focused(), char(c.unicode()));
-            QTest::keyClick(focused(), Qt::Key_Down);
-            break;
-        }
-        (void)QTest::qWaitFor([&] { return watcher.seen.size() > before; }, 100);
-        for (qsizetype i = before; i < watcher.seen.size(); ++i)
-            shown << (watcher.seen[i].text == TextA ? QStringLiteral("A") : QStringLiteral("box: ") + watcher.seen[i].text);
-        if (watcher.seen.size() == before)
-            shown << QStringLiteral("-");
-    }
+    QStringList shown = RunCommands(steps);
+    for (QString& s : shown)
+        if (s != QStringLiteral("A") && s != QStringLiteral("-"))
+            s = QStringLiteral("box");
     return shown;
 }
 
@@ -282,11 +237,7 @@ void TestBadInput::badDatabaseFiles()
     }
     const QByteArray before = fileHash(path);
 
-    QStringList shown = run(steps);
-    for (QString& s : shown)
-        if (s.startsWith(QStringLiteral("box: ")))
-            s = QStringLiteral("box");
-    QCOMPARE(shown, expected);
+    QCOMPARE(run(steps), expected);
     if (steps.contains(QStringLiteral("G:55")) && problem != "deleted") {
         // The typing stays in the grid, not written and not lost.
         QCOMPARE(Form1->Query1->State(), TDataSetState::dsEdit);

@@ -6,10 +6,6 @@
 #include "db/Session.h"
 #include <QTableView>
 
-namespace {
-const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");
-}
-
 class TestStatementCommands : public QObject {
     Q_OBJECT
 private slots:
@@ -24,9 +20,6 @@ private slots:
     void engineFailureWhileScrollingShowsDefaultBox();
 
 private:
-    // Runs "O:text" (Otevři with Memo1 = text), "Z" (Zavři), "E:text" (ExecSQL with
-    // Memo2 = text) or "M:text" (Memo1 = text only); returns the messages shown.
-    QStringList run(const QStringList& steps);
     MainWindowFixture fixture_;
 };
 
@@ -38,37 +31,6 @@ void TestStatementCommands::init()
 void TestStatementCommands::cleanup()
 {
     fixture_.TearDown();
-}
-
-QStringList TestStatementCommands::run(const QStringList& steps)
-{
-    BoxWatcher watcher;
-    QStringList shown;
-    for (const QString& step : steps) {
-        const QString text = step.mid(2);
-        const qsizetype before = watcher.seen.size();
-        switch (step.at(0).unicode()) {
-        case 'O':
-            Form1->Memo1->setPlainText(text);
-            QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-            break;
-        case 'Z':
-            QTest::mouseClick(Form1->Button5, Qt::LeftButton);
-            break;
-        case 'E':
-            Form1->Memo2->setPlainText(text);
-            QTest::mouseClick(Form1->Button6, Qt::LeftButton);
-            break;
-        case 'M':
-            Form1->Memo1->setPlainText(text);
-            break;
-        }
-        for (qsizetype i = before; i < watcher.seen.size(); ++i)
-            shown << (watcher.seen[i].text == TextA ? QStringLiteral("A") : watcher.seen[i].text);
-        if (watcher.seen.size() == before)
-            shown << QStringLiteral("-");
-    }
-    return shown;
 }
 
 void TestStatementCommands::commands_data()
@@ -130,7 +92,7 @@ void TestStatementCommands::commands()
     QFETCH(bool, openAfter);
     QFETCH(int, gridRows);
     QFETCH(qint64, tableRows);
-    QCOMPARE(run(steps), messages);
+    QCOMPARE(RunCommands(steps), messages);
     QCOMPARE(Form1->Query1->Active(), openAfter);
     QCOMPARE(Form1->DBGrid1->Model()->rowCount(), gridRows);
     if (!openAfter)
@@ -186,7 +148,7 @@ void TestStatementCommands::noDatabaseMeansMessageA()
 {
     QFile::remove(fixture_.Folder().DatabasePath());
     Session->Close();
-    QCOMPARE(run({"O:select * from tib", "E:delete from tib", "Z"}), (QStringList{"A", "A", "-"}));
+    QCOMPARE(RunCommands({"O:select * from tib", "E:delete from tib", "Z"}), (QStringList{"A", "A", "-"}));
     QVERIFY(!QFile::exists(fixture_.Folder().DatabasePath()));
 }
 
@@ -208,7 +170,7 @@ void TestStatementCommands::engineFailureWhileScrollingShowsDefaultBox()
     QVERIFY(watcher.seen[0].text != TextA);
     // The rows already shown stay, and the commands still work.
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
-    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
+    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 3);
 }
 
