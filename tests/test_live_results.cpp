@@ -367,6 +367,12 @@ void TestLiveResults::wholeTableEndedFromItsCount()
     q_->SetFieldText(0, "-7");
     q_->Post();
     expected.insert(count - 5, "-7");
+    q_->Last();
+    q_->Append();
+    q_->SetFieldText(0, "-8");
+    q_->Post();
+    expected.append("-8");
+    QCOMPARE(q_->RecordCount(), qint64(expected.size()));
     q_->MoveTo(count / 2);  // the middle, looked up from the nearer side
     QCOMPARE(q_->RowAt(count / 2)->at(0).toString(), expected[count / 2]);
     QStringList shown;
