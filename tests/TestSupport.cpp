@@ -96,6 +96,12 @@ void BoxWatcher::poll()
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
+    // Answered once the window manager has placed it: the same frame on two polls in a row.
+    if (box != candidate_ || box->frameGeometry() != candidateFrame_) {
+        candidate_ = box;
+        candidateFrame_ = box->frameGeometry();
+        return;
+    }
     SeenBox s;
     s.title = box->windowTitle();
     s.text = box->text();

@@ -51,6 +51,8 @@ private:
     void poll();
     QString answer_;
     QTimer timer_;
+    QPointer<QMessageBox> candidate_;
+    QRect candidateFrame_;
 };
 
 // Closes the splash window as soon as it shows, as a user may, and counts how often it showed.

@@ -64,21 +64,23 @@ void TSession::Fail(const char* what)
     throw EDatabaseError(message);
 }
 
+void TSession::FollowFile()
+{
+    int moved = 0;
+    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return;
+    for (ResultCursor* c : cursors_)
+        if (c->Connection() == db_)
+            c->Park();
+    retired_.push_back(db_);
+    db_ = nullptr;
+    closeRetired();
+}
+
 sqlite3* TSession::Connection()
 {
-    if (db_) {
-        int moved = 0;
-        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
-            return db_;
-        // The file was deleted or replaced: what runs from now on goes to the file the name
-        // stands for now, never to the old one. Cursors still reading it keep it until they end.
-        for (ResultCursor* c : cursors_)
-            if (c->Connection() == db_)
-                c->Park();
-        retired_.push_back(db_);
-        db_ = nullptr;
-        closeRetired();
-    }
+    if (db_)
+        return db_;
     const QByteArray path = QDir::current().absoluteFilePath(DefaultDatabase).toUtf8();
     sqlite3* db = nullptr;
     // No CREATE flag: a missing database is a failure, and we never leave a file behind.
@@ -115,6 +117,7 @@ sqlite3_stmt* TSession::Prepare(const QString& sql)
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
         throw EDatabaseError(QStringLiteral("The statement contains a NUL character"));
+    FollowFile();
     sqlite3* db = Connection();
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();

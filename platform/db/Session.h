@@ -19,6 +19,10 @@ public:
 
     // The open connection; opens quervo.db in the working directory if needed.
     sqlite3* Connection();
+    // Before a statement of the user's or a write: if quervo.db was deleted or replaced since
+    // the connection opened it, what runs from now on goes to the file the name stands for now,
+    // never to the old one. Cursors still reading the old file keep it until they end.
+    void FollowFile();
     // Prepares exactly one statement: fails if the text is empty, faulty, holds a further
     // statement, or has a parameter in any of SQLite's forms.
     sqlite3_stmt* Prepare(const QString& sql);
