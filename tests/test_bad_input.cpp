@@ -275,6 +275,9 @@ void TestBadInput::fileReplacedWhileShown()
     QVERIFY(QFile::rename(path, path + ".old"));
     folder.Exec("create table tib (jmeno text, prijmeni text, adresa text, vek integer, plat real);"
                 "insert into tib values ('Jiný', 'Soubor', 'Kdesi', 40, 1)");
+    // A row shown from the old file is not written into the new one under its rowid.
+    QCOMPARE(run({"G:55"}), QStringList{"box"});
+    QCOMPARE(folder.Column("select vek from tib"), QStringList{"40"});
     QCOMPARE(run({"E:update tib set vek = 41"}), QStringList{"-"});
     QCOMPARE(folder.Column("select vek from tib"), QStringList{"41"});
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Jiný"));

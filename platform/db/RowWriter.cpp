@@ -50,8 +50,17 @@ void exec(const char* sql)
 }  // namespace
 
 RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
-    : table_(std::move(table)), fields_(std::move(fields))
+    : table_(std::move(table)), fields_(std::move(fields)), db_(Session->Connection())
 {
+}
+
+void RowWriter::checkSameFile()
+{
+    // The rows came from the file the connection had open; if another file has taken its
+    // name since, a rowid of ours would name some other row there.
+    Session->FollowFile();
+    if (Session->Connection() != db_)
+        throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
 }
 
 RowWriter::~RowWriter()
@@ -94,7 +103,7 @@ qint64 RowWriter::Update(qint64 rowId, const Changes& changes)
     QStringList sets;
     for (size_t i = 0; i < changes.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(QuoteName(fields_.at(changes[i].first).Origin), QString::number(i + 1));
-    Session->FollowFile();
+    checkSameFile();
     Finalizer update{Session->PrepareBound(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
                                  .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
                                       QString::number(changes.size() + 1)))};
@@ -118,7 +127,7 @@ qint64 RowWriter::Insert(const Changes& values)
         sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
                   .arg(target(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), table_.RowIdName);
     }
-    Session->FollowFile();
+    checkSameFile();
     Finalizer insert{Session->PrepareBound(sql)};
     for (size_t i = 0; i < values.size(); ++i)
         bind(insert.stmt, int(i + 1), values[i].second);
@@ -127,7 +136,7 @@ qint64 RowWriter::Insert(const Changes& values)
 
 void RowWriter::Delete(qint64 rowId)
 {
-    Session->FollowFile();
+    checkSameFile();
     Finalizer del{Session->PrepareBound(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(target(), table_.RowIdName))};
     sqlite3_bind_int64(del.stmt, 1, rowId);
     write(del.stmt, false);

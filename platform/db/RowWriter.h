@@ -32,8 +32,10 @@ private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     qint64 write(sqlite3_stmt* stmt, bool needRow);
     QString target() const;
+    void checkSameFile();
 
     LiveTable table_;
     std::vector<TField> fields_;
     sqlite3_stmt* read_ = nullptr;
+    sqlite3* db_;  // the connection the result was read through
 };
