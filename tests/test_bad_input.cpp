@@ -25,24 +25,6 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// The file's own verdict on itself, through a connection of our own.
-QString integrity(const QString& path)
-{
-    sqlite3* db = nullptr;
-    QString verdict = QStringLiteral("cannot open");
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "pragma integrity_check", -1, &stmt, nullptr) == SQLITE_OK
-            && sqlite3_step(stmt) == SQLITE_ROW)
-            verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        else
-            verdict = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return verdict;
-}
-
 // Makes path unwritable even for root, where the file system allows it; false if it cannot.
 bool makeUnwritable(const QString& path, bool on)
 {
@@ -260,7 +242,7 @@ void TestBadInput::badDatabaseFiles()
     if (problem == "missing")
         QVERIFY(!QFile::exists(path));
     if (problem == "read-only" || problem == "read-only folder" || problem == "locked" || problem == "exclusive") {
-        QCOMPARE(integrity(path), QStringLiteral("ok"));
+        QCOMPARE(folder.Column("pragma integrity_check"), QStringList{"ok"});
         QCOMPARE(folder.Column("select sum(vek) from tib"), folder.Column("select sum(i % 90) + 112 from"
                  " (with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000) select i from c)"));
     }

@@ -9,7 +9,6 @@
 class KeySet {
 public:
     qint64 size() const { return sealedCount_ + qint64(tail_.size()); }
-    bool empty() const { return size() == 0; }
     qint64 at(qint64 index) const;
     void push_back(qint64 key);
     void set(qint64 index, qint64 key);
