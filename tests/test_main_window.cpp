@@ -127,7 +127,9 @@ void TestMainWindow::menu()
     QCOMPARE(soubor.size(), 1);
     QCOMPARE(soubor[0], static_cast<QAction*>(Form1->Zavt1));
     QCOMPARE(Form1->Zavt1->text(), QStringLiteral("&Zavřít"));
-    // Alt+S opens the drop-down.
+    // Alt+S opens the drop-down, once the window has the focus to take the key.
+    QTRY_VERIFY(QGuiApplication::focusWindow() == Form1->windowHandle());
+    settleFocus();
     QTest::keyClick(Form1->windowHandle(), Qt::Key_S, Qt::AltModifier);
     QTRY_VERIFY(Form1->Soubor1->DropDown()->isVisible());
     QTest::keyClick(Form1->Soubor1->DropDown()->windowHandle(), Qt::Key_Escape);

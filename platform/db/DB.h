@@ -9,7 +9,10 @@ public:
     using Exception::Exception;
 };
 
-enum class TFieldType { ftInteger, ftFloat, ftString, ftUnknown };
+// ftNumeric: a column of NUMERIC affinity (NUMERIC, DECIMAL, BOOLEAN …) takes the characters of
+// a number, and the engine's affinity decides how the typed text is stored. ftUnknown: no type
+// at all (typeless, BLOB or STRICT's ANY), so any text goes in as it is.
+enum class TFieldType { ftInteger, ftFloat, ftNumeric, ftString, ftUnknown };
 
 struct TField {
     QString FieldName;
@@ -31,7 +34,11 @@ QString FieldDisplayText(const QVariant& value);
 
 // Whether a character typed into a field of this type can be part of its value.
 bool FieldAcceptsChar(TFieldType type, QChar c);
+// Whether every character of a text (pasted, say) could have been typed into such a field.
+bool FieldAcceptsText(TFieldType type, const QString& text);
 
 // The value a text typed into a field stands for: NULL for an empty text, a number for the
-// numeric types. Throws EDatabaseError if the text is not a value of the field's type.
-QVariant FieldValueFromText(const TField& field, const QString& text);
+// integer and real types. A field of no type keeps a number a number: where it held one
+// (previous), a typed number goes in as a number, anything else as text. Throws EDatabaseError
+// if the text is not a value of the field's type.
+QVariant FieldValueFromText(const TField& field, const QString& text, const QVariant& previous = {});

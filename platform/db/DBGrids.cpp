@@ -183,6 +183,7 @@ void TDBGrid::connectDataSet()
         disconnect(connected_, nullptr, this, nullptr);
     connected_ = dataSet();
     if (connected_) {
+        connect(connected_, &TQuery::UpdateRecord, editor_, &GridEditor::CommitAndClose);
         connect(connected_, &TQuery::ActiveChanged, this, &TDBGrid::rebuild);
         connect(connected_, &TQuery::Scrolled, this, &TDBGrid::syncWindow);
         connect(connected_, &TQuery::DataChanged, this, &TDBGrid::syncWindow);
@@ -252,7 +253,7 @@ void TDBGrid::rebuild()
 
 void TDBGrid::syncWindow()
 {
-    if (syncing_)
+    if (syncing_ || Session->Pumping())  // no reading while a statement runs; the next move catches up
         return;
     syncing_ = true;
     TQuery* ds = dataSet();
@@ -299,6 +300,8 @@ void TDBGrid::syncWindow()
 void TDBGrid::updateBar()
 {
     TQuery* ds = dataSet();
+    if (Session->Pumping())
+        return;
     const QSignalBlocker block(rowBar_);
     if (!ds || !ds->Active() || ds->RecNo() < 0) {
         rowBar_->setRange(0, 0);
@@ -325,7 +328,9 @@ void TDBGrid::updateBar()
 void TDBGrid::onBarAction(int action)
 {
     TQuery* ds = dataSet();
-    if (!ds || !ds->Active())
+    // The bar repeats its action on a timer, which also fires while a statement runs and the
+    // windows are kept painted: nothing may use the connection then.
+    if (!ds || !ds->Active() || Session->Pumping())
         return;
     const bool proportional = rowBar_->maximum() != 2 || ds->KnownRecordCount() >= 0;
     guarded([&] {
@@ -545,9 +550,21 @@ void TDBGrid::confirmDelete()
     TQuery* ds = dataSet();
     if (ds->RecNo() < 0)
         return;
-    if (Application->MessageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
-                                MB_OKCANCEL | MB_ICONQUESTION) == IDOK)
+    // The row asked about is the one deleted: a new row is only dropped, whatever happens to
+    // it while the question is open.
+    const bool newRow = ds->State() == TDataSetState::dsInsert;
+    asking_ = true;
+    const int answer = Application->MessageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
+                                               MB_OKCANCEL | MB_ICONQUESTION);
+    asking_ = false;
+    if (answer != IDOK || !ds->Active())
+        return;
+    if (newRow) {
+        if (ds->State() == TDataSetState::dsInsert)
+            ds->Cancel();
+    } else {
         ds->Delete();
+    }
 }
 
 void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
@@ -558,15 +575,30 @@ void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
         return;
     // Leaving the grid drops a new row nobody typed into; the cell editor has stored its text
     // by the time this runs.
+    dropUntouchedNewRow();
+}
+
+void TDBGrid::dropUntouchedNewRow()
+{
     QTimer::singleShot(0, this, [this] {
+        if (asking_)
+            return;  // our own question about the row has the focus; its answer decides
+        if (Session->Pumping()) {
+            dropUntouchedNewRow();  // a statement is running: nothing may use the connection
+            return;
+        }
         TQuery* ds = dataSet();
         if (ds && ds->State() == TDataSetState::dsInsert && !ds->Modified())
-            ds->Cancel();
+            guarded([ds] { ds->Cancel(); });
     });
 }
 
 void TDBGrid::guarded(const std::function<void()>& work)
 {
+    // While a statement runs, timers and posted calls still arrive as the windows are kept
+    // painted; the connection is busy, so the grid does nothing with the dataset then.
+    if (Session->Pumping())
+        return;
     try {
         work();
     } catch (const Exception& e) {

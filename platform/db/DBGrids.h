@@ -66,6 +66,7 @@ private:
     void openEditor(bool selectText);
     void confirmDelete();
     void onFocusChanged(QWidget* old, QWidget* now);
+    void dropUntouchedNewRow();
     int shownRowCount() const;
     // Runs work; an engine failure shows the default error box instead of escaping.
     void guarded(const std::function<void()>& work);
@@ -79,4 +80,5 @@ private:
     int col_ = -1;
     qint64 top_ = 0;
     bool syncing_ = false;
+    bool asking_ = false;  // the delete question is open
 };

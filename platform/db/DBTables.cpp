@@ -3,7 +3,10 @@
 #include "db/RowWriter.h"
 #include "db/Session.h"
 #include "db/SqlText.h"
+#include "toolkit/Application.h"
 #include "toolkit/BusyCursor.h"
+#include <QTimer>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -22,10 +25,14 @@ struct StmtGuard {
 TQuery::TQuery(QObject* owner) : QObject(owner), SQL(&sql_)
 {
     sql_.OnChange = [this] { Close(); };
+    transactionLostId_ = Session->AddTransactionLost([this] { transactionLost(); });
+    if (Application)
+        Application->AddEndQuery(this, [] { return Session->QueryEnd(); });
 }
 
 TQuery::~TQuery()
 {
+    Session->RemoveTransactionLost(transactionLostId_);
     cursor_.reset();
     writer_.reset();
 }
@@ -154,6 +161,7 @@ void TQuery::Last()
     if (!cursor_ || recNo_ < 0)
         return;
     LongWork busy;  // the end may be far
+    emit UpdateRecord();
     CheckBrowseMode();
     if (recNo_ >= 0)
         MoveTo(cursor_->Count() - 1);
@@ -170,12 +178,19 @@ void TQuery::MoveTo(qint64 index)
     if (!cursor_ || recNo_ < 0)
         return;
     index = std::max<qint64>(index, 0);
+    if (index != recNo_)
+        emit UpdateRecord();
+    std::optional<ENotReadBack> notReadBack;
     if (state_ != TDataSetState::dsBrowse) {
         if (index == recNo_)
             return;
         const bool dropsNewRow = state_ == TDataSetState::dsInsert && !modified_;
         const qint64 newRow = insertPos_;
-        CheckBrowseMode();  // throws, and the cursor stays, if the row cannot be written
+        try {
+            CheckBrowseMode();  // throws, and the cursor stays, if the row cannot be written
+        } catch (const ENotReadBack& e) {
+            notReadBack = e;  // written: the move goes on, and the failed read is told after it
+        }
         if (dropsNewRow && index > newRow)
             --index;  // the rows after the dropped one moved up
         if (recNo_ < 0)
@@ -184,10 +199,12 @@ void TQuery::MoveTo(qint64 index)
     LongWork busy;
     if (!RowAt(index))
         index = cursor_->Count() - 1;
-    if (index == recNo_)
-        return;
-    recNo_ = index;
-    emit Scrolled();
+    if (index != recNo_) {
+        recNo_ = index;
+        emit Scrolled();
+    }
+    if (notReadBack)
+        throw *notReadBack;
 }
 
 // --- editing -------------------------------------------------------------------------------
@@ -202,6 +219,7 @@ void TQuery::endEditing()
 {
     state_ = cursor_ ? TDataSetState::dsBrowse : TDataSetState::dsInactive;
     buffer_.clear();
+    original_.clear();
     assigned_.clear();
     modified_ = false;
     insertPos_ = -1;
@@ -217,6 +235,7 @@ void TQuery::Edit()
         return;
     }
     buffer_ = *cursor_->RowAt(recNo_);
+    original_ = buffer_;
     assigned_.assign(buffer_.size(), false);
     modified_ = false;
     state_ = TDataSetState::dsEdit;
@@ -238,6 +257,7 @@ void TQuery::beginInsert(qint64 position)
 void TQuery::Insert()
 {
     requireLive();
+    emit UpdateRecord();
     CheckBrowseMode();
     beginInsert(std::max<qint64>(recNo_, 0));
 }
@@ -245,6 +265,7 @@ void TQuery::Insert()
 void TQuery::Append()
 {
     requireLive();
+    emit UpdateRecord();
     CheckBrowseMode();
     LongWork busy;
     beginInsert(cursor_->Count());
@@ -269,12 +290,16 @@ void TQuery::SetFieldText(int field, const QString& text)
     emit DataChanged();
 }
 
-ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& written)
+ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& written, QString* readFailure)
 {
     ResultCursor::Row row;
-    if (writer_->Read(rowId, row))
-        return row;
-    // Gone at once (a trigger, say): show what was written.
+    try {
+        if (writer_->Read(rowId, row))
+            return row;
+    } catch (const EDatabaseError& e) {
+        *readFailure = e.Message;
+    }
+    // Gone at once (a trigger, say), or unreadable: show what was written.
     row = buffer_;
     for (const auto& [field, value] : written)
         row[field] = value;
@@ -284,27 +309,33 @@ ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& writt
 
 void TQuery::Post()
 {
+    emit UpdateRecord();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
     if (!modified_) {
         Cancel();
         return;
     }
+    const bool editing = state_ == TDataSetState::dsEdit;
     RowWriter::Changes changes;
     for (size_t i = 0; i < assigned_.size(); ++i)
         if (assigned_[i])
-            changes.emplace_back(int(i), FieldValueFromText(Fields(int(i)), buffer_[i].toString()));
+            changes.emplace_back(int(i), FieldValueFromText(Fields(int(i)), buffer_[i].toString(),
+                                                            editing ? original_[i] : QVariant()));
     LongWork busy;
-    if (state_ == TDataSetState::dsEdit) {
-        const qint64 rowId = writer_->Update(buffer_.back().toLongLong(), changes);
-        cursor_->ReplaceRow(recNo_, readBack(rowId, changes));
+    QString readFailure;
+    if (editing) {
+        const qint64 rowId = writer_->Update(original_, changes);
+        cursor_->ReplaceRow(recNo_, readBack(rowId, changes, &readFailure));
     } else {
         const qint64 rowId = writer_->Insert(changes);
-        cursor_->InsertRow(insertPos_, readBack(rowId, changes));
+        cursor_->InsertRow(insertPos_, readBack(rowId, changes, &readFailure));
         recNo_ = insertPos_;
     }
     endEditing();
     emit DataChanged();
+    if (!readFailure.isEmpty())
+        throw ENotReadBack(QStringLiteral("The row was saved, but it could not be read back: %1").arg(readFailure));
 }
 
 void TQuery::Cancel()
@@ -341,13 +372,31 @@ void TQuery::Delete()
     }
     if (recNo_ < 0)
         return;
-    const qint64 rowId = (state_ == TDataSetState::dsEdit ? buffer_ : *cursor_->RowAt(recNo_)).back().toLongLong();
+    const ResultCursor::Row shown = state_ == TDataSetState::dsEdit ? original_ : *cursor_->RowAt(recNo_);
     LongWork busy;
-    writer_->Delete(rowId);
+    writer_->Delete(shown);
     endEditing();
     cursor_->RemoveRow(recNo_);
     if (!cursor_->RowAt(recNo_))
         recNo_ = recNo_ > 0 && cursor_->RowAt(recNo_ - 1) ? recNo_ - 1 : -1;
     emit Scrolled();
     emit DataChanged();
+}
+
+void TQuery::transactionLost()
+{
+    // What the result shows may come from the rolled-back transaction: read it again, at the
+    // same row, once the failing statement has unwound. Typing not yet written stays.
+    QTimer::singleShot(0, this, [this] {
+        if (!Active() || state_ != TDataSetState::dsBrowse || Session->Pumping())
+            return;
+        const qint64 at = recNo_;
+        Close();
+        try {
+            Open();
+            MoveTo(at);
+        } catch (const EDatabaseError&) {
+            // Closed, as after a failed Otevři; the grid is empty.
+        }
+    });
 }

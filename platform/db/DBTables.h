@@ -62,6 +62,9 @@ public:
     void CheckBrowseMode();
 
 signals:
+    // Before the current row is written or left: controls store what is pending in their
+    // editors into the current row now (a cell editor into its own row, never the next one).
+    void UpdateRecord();
     void ActiveChanged();  // opened or closed: fields and rows are new
     void Scrolled();       // the current row moved
     void DataChanged();    // the state, the edit buffer or rows changed
@@ -71,7 +74,10 @@ private:
     void requireLive() const;
     void beginInsert(qint64 position);
     void endEditing();
-    ResultCursor::Row readBack(qint64 rowId, const RowWriter::Changes& written);
+    // The row as the table holds it after a write; what was written if it cannot be read
+    // (why in readFailure).
+    ResultCursor::Row readBack(qint64 rowId, const RowWriter::Changes& written, QString* readFailure);
+    void transactionLost();
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.
@@ -81,7 +87,16 @@ private:
 
     TDataSetState state_ = TDataSetState::dsInactive;
     ResultCursor::Row buffer_;     // the row being edited or inserted
+    ResultCursor::Row original_;   // the edited row as it was read, its rowid last
     std::vector<bool> assigned_;   // fields typed into since editing began
     bool modified_ = false;
     qint64 insertPos_ = -1;        // where the new row stands while inserting
+    int transactionLostId_ = 0;
+};
+
+// A write that the table took, though reading the row back afterwards failed: the row has left
+// editing, only what the grid shows of it may be out of date.
+class ENotReadBack : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
 };

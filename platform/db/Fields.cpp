@@ -1,10 +1,13 @@
 #include "db/DB.h"
 #include <QLocale>
+#include <algorithm>
+#include <cmath>
 
 TFieldType FieldTypeFromDeclared(const QString& declared)
 {
-    const QString t = declared.toUpper();
-    if (t.isEmpty())
+    const QString t = declared.trimmed().toUpper();
+    // STRICT tables' ANY keeps every value as it is given, like a column of no type.
+    if (t.isEmpty() || t == u"ANY")
         return TFieldType::ftUnknown;
     if (t.contains(u"INT"))
         return TFieldType::ftInteger;
@@ -14,8 +17,11 @@ TFieldType FieldTypeFromDeclared(const QString& declared)
         return TFieldType::ftFloat;
     if (t.contains(u"BLOB"))
         return TFieldType::ftUnknown;
-    // NUMERIC affinity: any number goes.
-    return TFieldType::ftFloat;
+    // NUMERIC affinity. Dates and times are written as text ('2024-05-01 10:30'), which the
+    // engine keeps as it is.
+    if (t.contains(u"DATE") || t.contains(u"TIME"))
+        return TFieldType::ftString;
+    return TFieldType::ftNumeric;
 }
 
 QString FieldDisplayText(const QVariant& value)
@@ -47,13 +53,34 @@ bool FieldAcceptsChar(TFieldType type, QChar c)
     case TFieldType::ftInteger:
         return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
     case TFieldType::ftFloat:
+    case TFieldType::ftNumeric:
         return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' || c == u'E';
     default:
         return true;
     }
 }
 
-QVariant FieldValueFromText(const TField& field, const QString& text)
+bool FieldAcceptsText(TFieldType type, const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [type](QChar c) { return FieldAcceptsChar(type, c); });
+}
+
+namespace {
+// A number as the engine would read it from text: an integer if it is one, else a finite real.
+QVariant numberFromText(const QString& text)
+{
+    bool ok = false;
+    const qlonglong whole = text.toLongLong(&ok);
+    if (ok)
+        return whole;
+    const double real = text.toDouble(&ok);
+    if (ok && std::isfinite(real))
+        return real;
+    return {};
+}
+}  // namespace
+
+QVariant FieldValueFromText(const TField& field, const QString& text, const QVariant& previous)
 {
     if (text.isEmpty())
         return {};
@@ -67,11 +94,20 @@ QVariant FieldValueFromText(const TField& field, const QString& text)
     }
     case TFieldType::ftFloat: {
         const double v = text.toDouble(&ok);
-        if (!ok)
+        // NaN and infinity are no values of a column: the engine would store NULL.
+        if (!ok || !std::isfinite(v))
             throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
         return v;
     }
+    case TFieldType::ftUnknown:
+        if (previous.typeId() == QMetaType::LongLong || previous.typeId() == QMetaType::Double) {
+            const QVariant number = numberFromText(text.trimmed() == text ? text : QString());
+            if (number.isValid())
+                return number;
+        }
+        return text;
     default:
+        // Text; for NUMERIC affinity the engine turns a well-formed number into one itself.
         return text;
     }
 }

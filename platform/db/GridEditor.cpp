@@ -4,6 +4,33 @@
 #include "shell/ShellApi.h"
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QValidator>
+#include <limits>
+
+namespace {
+// Refuses a change that brings in a character the field's type cannot take, as typing it
+// would be refused: pasting and dropping go through here too. Characters the cell already
+// held do not count against it.
+class FieldTextValidator : public QValidator {
+public:
+    FieldTextValidator(TFieldType type, QLineEdit* editor) : QValidator(editor), type_(type)
+    {
+        connect(editor, &QLineEdit::textChanged, this, [this](const QString& text) { refused_ = refusedIn(text); });
+    }
+    State validate(QString& input, int&) const override
+    {
+        return refusedIn(input) > refused_ ? Invalid : Acceptable;
+    }
+
+private:
+    qsizetype refusedIn(const QString& text) const
+    {
+        return std::count_if(text.begin(), text.end(), [this](QChar c) { return !FieldAcceptsChar(type_, c); });
+    }
+    TFieldType type_;
+    qsizetype refused_ = 0;
+};
+}  // namespace
 
 GridEditor::GridEditor(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
@@ -13,11 +40,23 @@ QLineEdit* GridEditor::Current() const
     return current_ && !current_->isHidden() ? current_.data() : nullptr;
 }
 
+void GridEditor::CommitAndClose()
+{
+    if (QLineEdit* line = Current()) {
+        emit commitData(line);
+        emit closeEditor(line, NoHint);
+    }
+}
+
 QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setProperty("column", index.column());
+    // A cell may hold far more than a line edit's default of 32,767 characters.
+    editor->setMaxLength(std::numeric_limits<int>::max());
+    editor->setValidator(new FieldTextValidator(grid_->Model()->ColumnField(index.column()).DataType, editor));
+    connect(editor, &QLineEdit::inputRejected, editor, [] { MessageBeep(0); });
     // Changes other than typed characters (deleting, pasting) also put the row into editing.
     connect(editor, &QLineEdit::textEdited, grid_, [this] { grid_->BeginTyping(); });
     current_ = editor;
@@ -40,7 +79,10 @@ void GridEditor::setEditorData(QWidget* editor, const QModelIndex& index) const
 
 void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
+    // An editor nobody changed stores nothing: its text is the cell's own.
+    auto* line = static_cast<QLineEdit*>(editor);
+    if (line->isModified())
+        model->setData(index, line->text(), Qt::EditRole);
 }
 
 bool GridEditor::eventFilter(QObject* object, QEvent* event)

@@ -16,6 +16,8 @@ public:
 
     // The editor now open, if any.
     QLineEdit* Current() const;
+    // Stores the open editor's text in its row, if the user changed it, and closes the editor.
+    void CommitAndClose();
     // Whether the editor opens with its text selected (typing replaces it) or the caret at
     // its end; set before opening it.
     bool SelectOnOpen = false;

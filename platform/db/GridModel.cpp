@@ -119,7 +119,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return FieldDisplayText(value);
     if (role == Qt::TextAlignmentRole) {
         const TFieldType type = fields_[field].DataType;
-        const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat
+        const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric
                             || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }

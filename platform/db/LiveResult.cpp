@@ -87,6 +87,34 @@ TableFacts tableFacts(const QString& schema, const QString& table)
     return pragmaFacts(schema, table);
 }
 
+// Whether a table or view of that name in a database the engine searches before schema hides
+// the table there: a bare name stands for the first one found, temp first, then main, then the
+// attached databases in the order they were attached.
+bool hiddenByEarlier(const QString& schema, const QString& table)
+{
+    if (schema.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0)
+        return false;
+    QStringList earlier{QStringLiteral("temp")};
+    if (schema.compare(QStringLiteral("main"), Qt::CaseInsensitive) != 0) {
+        earlier << QStringLiteral("main");
+        Finalizer list{Session->PrepareBound(QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"))};
+        while (sqlite3_step(list.stmt) == SQLITE_ROW) {
+            const QString name = text(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
+            if (name.compare(schema, Qt::CaseInsensitive) == 0)
+                break;
+            earlier << name;
+        }
+    }
+    QStringList tests;
+    for (const QString& db : earlier)
+        tests << QStringLiteral("EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view'))")
+                     .arg(SqlText::QuoteName(db));
+    Finalizer found{Session->PrepareBound(QStringLiteral("SELECT ") + tests.join(QStringLiteral(" OR ")))};
+    const QByteArray t = table.toUtf8();
+    sqlite3_bind_text(found.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(found.stmt) == SQLITE_ROW && sqlite3_column_int(found.stmt, 0) != 0;
+}
+
 // Why the first n columns of stmt cannot be written back to the table the statement names, or
 // an empty text when they can; fills live with where the rows come from.
 QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
@@ -109,6 +137,10 @@ QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& selec
     }
     if (select.Table.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
         return QStringLiteral("system table");
+    // The columns say where the values come from; the object the statement names decides
+    // where its rows are (a temporary view named like the table shows rows of its own).
+    if (select.Schema.isEmpty() && hiddenByEarlier(schema, select.Table))
+        return QStringLiteral("view");
     *facts = tableFacts(schema, select.Table);
     if (facts->type == QStringLiteral("view"))
         return QStringLiteral("view");
@@ -214,6 +246,12 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
             *reason = QStringLiteral("no row identity");
         }
     }
+    // The row identity must be the table's own, not a column a view passes on under its name.
+    if (reason->isEmpty()
+        && (!sqlite3_column_table_name(stmt, columns)
+            || text(sqlite3_column_table_name(stmt, columns)).compare(live.Table, Qt::CaseInsensitive) != 0
+            || text(sqlite3_column_database_name(stmt, columns)) != live.Schema))
+        *reason = QStringLiteral("no row identity");
     if (!reason->isEmpty()) {
         sqlite3_finalize(stmt);
         return false;

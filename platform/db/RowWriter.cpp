@@ -1,6 +1,7 @@
 #include "db/RowWriter.h"
 #include "db/Session.h"
 #include "db/SqlTokens.h"
+#include <algorithm>
 #include <sqlite3.h>
 
 using SqlText::QuoteName;
@@ -37,21 +38,26 @@ void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
 }
 
-void exec(const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(Session->Connection(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : "Database error");
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
-}
-
 }  // namespace
 
 RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
     : table_(std::move(table)), fields_(std::move(fields)), db_(Session->Connection())
 {
+    // The table's primary key tells its rows apart; without one (or without it in the result)
+    // every shown column does, since a rowid alone may have been given to another row.
+    const QByteArray schema = table_.Schema.toUtf8(), name = table_.Table.toUtf8();
+    std::vector<int> shown;
+    for (int i = 0; i + 1 < int(fields_.size()); ++i) {
+        if (fields_[i].Origin.isEmpty())
+            continue;
+        shown.push_back(i);
+        int primaryKey = 0;
+        if (sqlite3_table_column_metadata(db_, schema.constData(), name.constData(), fields_[i].Origin.toUtf8().constData(),
+                                          nullptr, nullptr, nullptr, &primaryKey, nullptr) == SQLITE_OK && primaryKey)
+            key_.push_back(i);
+    }
+    if (key_.empty())
+        key_ = shown;
 }
 
 void RowWriter::checkSameFile()
@@ -73,44 +79,94 @@ QString RowWriter::target() const
     return QuoteName(table_.Schema) + u'.' + QuoteName(table_.Table);
 }
 
-qint64 RowWriter::write(sqlite3_stmt* stmt, bool needRow)
+qint64 RowWriter::write(sqlite3_stmt* stmt)
 {
-    exec("SAVEPOINT quervo_row");
+    const bool outermost = sqlite3_get_autocommit(db_) != 0;
+    if (sqlite3_exec(db_, "SAVEPOINT quervo_row", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
     qint64 rowId = -1;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         rowId = sqlite3_column_int64(stmt, 0);
-    QString failure;
-    if (rc != SQLITE_DONE)
-        failure = QString::fromUtf8(sqlite3_errmsg(Session->Connection()));
-    else if (needRow && rowId < 0)
-        failure = QStringLiteral("The row is no longer in the table");
     sqlite3_reset(stmt);
+    QString failure;
+    if (rc != SQLITE_DONE) {
+        if (!outermost && sqlite3_get_autocommit(db_))
+            Session->FailStatement(db_, true);  // the engine rolled back the user's transaction
+        failure = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
     if (failure.isEmpty()) {
-        try {
-            exec("RELEASE quervo_row");
-            return rowId;
-        } catch (const EDatabaseError& e) {
-            failure = e.Message;  // the commit itself failed, for example on a locked file
+        // Ending our own transaction waits for other programs' readers: while they stay busy,
+        // try again a few times before giving up.
+        for (int attempt = 1;; ++attempt) {
+            rc = sqlite3_exec(db_, "RELEASE quervo_row", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                return rowId;
+            if ((rc & 0xff) != SQLITE_BUSY || attempt == 3) {
+                failure = QString::fromUtf8(sqlite3_errmsg(db_));
+                break;
+            }
         }
     }
-    sqlite3_exec(Session->Connection(), "ROLLBACK TO quervo_row; RELEASE quervo_row", nullptr, nullptr, nullptr);
+    undo(outermost);
     throw EDatabaseError(failure);
 }
 
-qint64 RowWriter::Update(qint64 rowId, const Changes& changes)
+void RowWriter::undo(bool outermost)
 {
+    if (sqlite3_get_autocommit(db_))
+        return;  // the engine has rolled back already
+    sqlite3_exec(db_, "ROLLBACK TO quervo_row; RELEASE quervo_row", nullptr, nullptr, nullptr);
+    // A release that still cannot end our own transaction (another program keeps reading) must
+    // not leave it open: later writes would nest in it and be lost. It holds only this write.
+    if (outermost && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared) const
+{
+    compared->clear();
+    for (const auto& change : changes)
+        compared->push_back(change.first);
+    for (int field : key_)
+        if (std::find(compared->begin(), compared->end(), field) == compared->end())
+            compared->push_back(field);
+    QString condition;
+    for (size_t i = 0; i < compared->size(); ++i)
+        condition += QStringLiteral(" AND %1 IS ?%2")
+                         .arg(QuoteName(fields_.at((*compared)[i]).Origin), QString::number(firstParameter + int(i)));
+    return condition;
+}
+
+QString RowWriter::whyNotFound(qint64 rowId)
+{
+    ResultCursor::Row row;
+    return Read(rowId, row) ? QStringLiteral("The row was changed by another program")
+                            : QStringLiteral("The row is no longer in the table");
+}
+
+qint64 RowWriter::Update(const ResultCursor::Row& original, const Changes& changes)
+{
+    const qint64 rowId = original.back().toLongLong();
     QStringList sets;
     for (size_t i = 0; i < changes.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(QuoteName(fields_.at(changes[i].first).Origin), QString::number(i + 1));
+    const int rowIdParameter = int(changes.size()) + 1;
+    std::vector<int> compared;
+    const QString same = sameRowCondition(changes, rowIdParameter + 1, &compared);
     checkSameFile();
-    Finalizer update{Session->PrepareBound(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
+    Finalizer update{Session->PrepareBound(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4%5 RETURNING %3")
                                  .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
-                                      QString::number(changes.size() + 1)))};
+                                      QString::number(rowIdParameter), same))};
     for (size_t i = 0; i < changes.size(); ++i)
         bind(update.stmt, int(i + 1), changes[i].second);
-    sqlite3_bind_int64(update.stmt, int(changes.size() + 1), rowId);
-    return write(update.stmt, true);
+    sqlite3_bind_int64(update.stmt, rowIdParameter, rowId);
+    for (size_t i = 0; i < compared.size(); ++i)
+        bind(update.stmt, rowIdParameter + 1 + int(i), original.at(compared[i]));
+    const qint64 written = write(update.stmt);
+    if (written < 0)
+        throw EDatabaseError(whyNotFound(rowId));
+    return written;
 }
 
 qint64 RowWriter::Insert(const Changes& values)
@@ -131,15 +187,27 @@ qint64 RowWriter::Insert(const Changes& values)
     Finalizer insert{Session->PrepareBound(sql)};
     for (size_t i = 0; i < values.size(); ++i)
         bind(insert.stmt, int(i + 1), values[i].second);
-    return write(insert.stmt, true);
+    const qint64 rowId = write(insert.stmt);
+    if (rowId < 0)
+        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));  // a trigger dropped it
+    return rowId;
 }
 
-void RowWriter::Delete(qint64 rowId)
+void RowWriter::Delete(const ResultCursor::Row& original)
 {
+    const qint64 rowId = original.back().toLongLong();
+    std::vector<int> compared;
+    const QString same = sameRowCondition({}, 2, &compared);
     checkSameFile();
-    Finalizer del{Session->PrepareBound(QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(target(), table_.RowIdName))};
+    Finalizer del{Session->PrepareBound(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1%3 RETURNING %2").arg(target(), table_.RowIdName, same))};
     sqlite3_bind_int64(del.stmt, 1, rowId);
-    write(del.stmt, false);
+    for (size_t i = 0; i < compared.size(); ++i)
+        bind(del.stmt, 2 + int(i), original.at(compared[i]));
+    ResultCursor::Row now;
+    // Gone already is what the user asked for; another row under the rowid is not.
+    if (write(del.stmt) < 0 && Read(rowId, now))
+        throw EDatabaseError(QStringLiteral("The row was changed by another program"));
 }
 
 bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)

@@ -17,10 +17,11 @@ public:
     using Changes = std::vector<std::pair<int, QVariant>>;  // field index, value
 
     // Each returns the row's rowid afterwards; each throws EDatabaseError and changes nothing
-    // if the engine refuses.
-    qint64 Update(qint64 rowId, const Changes& changes);
+    // if the engine refuses. Update and Delete write only if the row is still the one shown
+    // (original, as read, its rowid last): the compared columns hold what they held then.
+    qint64 Update(const ResultCursor::Row& original, const Changes& changes);
     qint64 Insert(const Changes& values);
-    void Delete(qint64 rowId);
+    void Delete(const ResultCursor::Row& original);
     // The row's fields as the table holds them now, its rowid last; false if it is gone.
     bool Read(qint64 rowId, ResultCursor::Row& row);
     // The number of rows in the table.
@@ -30,12 +31,20 @@ public:
 
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
-    qint64 write(sqlite3_stmt* stmt, bool needRow);
+    // On any failure the connection is left outside every transaction it was not in before.
+    qint64 write(sqlite3_stmt* stmt);
+    void undo(bool outermost);
     QString target() const;
     void checkSameFile();
+    // "AND c IS ?n …" for the columns that tell the row is still the one shown: those written
+    // and the key; binds follow from the first parameter number given.
+    QString sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared) const;
+    // Why no row matched: gone, or changed by another program.
+    QString whyNotFound(qint64 rowId);
 
     LiveTable table_;
     std::vector<TField> fields_;
+    std::vector<int> key_;  // the fields that identify a row besides its rowid
     sqlite3_stmt* read_ = nullptr;
     sqlite3* db_;  // the connection the result was read through
 };

@@ -1,5 +1,6 @@
 #include "db/Session.h"
 #include "db/ResultCursor.h"
+#include "toolkit/Application.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -98,6 +99,7 @@ sqlite3* TSession::Connection()
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_busy_timeout(db, 1000);
     sqlite3_progress_handler(db, 1000, &TSession::progress, this);
+    sqlite3_set_authorizer(db, &TSession::authorize, this);
     char* err = nullptr;
     // Reading the schema proves the file is a database before anything else runs.
     rc = sqlite3_exec(db, "PRAGMA case_sensitive_like = ON; SELECT count(*) FROM sqlite_schema;",
@@ -166,14 +168,79 @@ sqlite3_stmt* TSession::PrepareBound(const QString& sql)
 
 void TSession::RunToEnd(sqlite3_stmt* stmt)
 {
+    sqlite3* db = sqlite3_db_handle(stmt);
+    const bool wasInTransaction = !sqlite3_get_autocommit(db);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
         sqlite3_reset(stmt);
-        throw EDatabaseError(message);
+        FailStatement(db, wasInTransaction);
     }
+}
+
+bool TSession::InTransaction() const
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+void TSession::FailStatement(sqlite3* db, bool wasInTransaction)
+{
+    QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    if (wasInTransaction && sqlite3_get_autocommit(db)) {
+        // A statement that writes and is stopped (or hits a full disk) takes the whole
+        // transaction with it: the engine cannot undo only the statement.
+        message += QStringLiteral("; the transaction was rolled back, its changes are gone");
+        transactionLost();
+    }
+    throw EDatabaseError(message);
+}
+
+int TSession::AddTransactionLost(Callback callback)
+{
+    transactionLost_.emplace(++nextCallback_, std::move(callback));
+    return nextCallback_;
+}
+
+void TSession::RemoveTransactionLost(int id)
+{
+    transactionLost_.erase(id);
+}
+
+void TSession::transactionLost()
+{
+    const auto callbacks = transactionLost_;  // a callback may remove itself
+    for (const auto& [id, callback] : callbacks)
+        callback();
+}
+
+bool TSession::QueryEnd()
+{
+    if (!InTransaction() || !Application)
+        return true;
+    const int answer = Application->MessageBox(
+        QStringLiteral("Transakce nebyla ukončena. Mají se její změny uložit?"), QStringLiteral("Confirm"),
+        MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL)
+        return false;
+    char* err = nullptr;
+    if (sqlite3_exec(db_, answer == IDYES ? "COMMIT" : "ROLLBACK", nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
+        sqlite3_free(err);
+        Application->ShowException(EDatabaseError(message));
+        return false;
+    }
+    return true;
+}
+
+int TSession::authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*)
+{
+    // Journal modes that give up the rollback journal leave a file damaged when the program
+    // or the machine stops in the middle of a write.
+    if (action == SQLITE_PRAGMA && arg1 && arg2 && qstricmp(arg1, "journal_mode") == 0
+        && (qstricmp(arg2, "memory") == 0 || qstricmp(arg2, "off") == 0))
+        return SQLITE_DENY;
+    return SQLITE_OK;
 }
 
 void TSession::ReleaseReaders()

@@ -4,6 +4,8 @@
 // time limit) interrupts the statement.
 #include "db/DB.h"
 #include <QElapsedTimer>
+#include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -28,8 +30,24 @@ public:
     sqlite3_stmt* Prepare(const QString& sql);
     // Prepares one statement of our own, which may carry parameters for bound values.
     sqlite3_stmt* PrepareBound(const QString& sql);
-    // Runs a prepared statement to its end, discarding any rows.
+    // Runs a prepared statement to its end, discarding any rows. If the engine rolled back a
+    // transaction the user had begun (a stopped statement that writes does that), the error
+    // says so and every OnTransactionLost callback runs.
     void RunToEnd(sqlite3_stmt* stmt);
+    // Whether the connection is inside a transaction: one the user began, or a write of ours.
+    bool InTransaction() const;
+    // Fails with the engine's message for rc, adding that the transaction was rolled back if
+    // it was open before (wasInTransaction) and is not any more.
+    [[noreturn]] void FailStatement(sqlite3* db, bool wasInTransaction);
+    // Called when the engine has rolled back a transaction the user began, so that what is
+    // shown from it can be read again.
+    using Callback = std::function<void()>;
+    int AddTransactionLost(Callback callback);
+    void RemoveTransactionLost(int id);
+    // Before the program ends: if a transaction the user began is still open, asks whether to
+    // commit it, roll it back or keep running. False to keep running (also when the commit
+    // fails, which the default error box reports).
+    bool QueryEnd();
     // Ends the connection; the next statement opens it again.
     void Close();
 
@@ -59,6 +77,8 @@ public:
 
 private:
     static int progress(void* session);
+    static int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*);
+    void transactionLost();
     void closeRetired();
 
     sqlite3* db_ = nullptr;
@@ -71,6 +91,8 @@ private:
     qint64 lastPump_ = 0;
     bool pumping_ = false;
     bool cancelled_ = false;
+    std::map<int, Callback> transactionLost_;
+    int nextCallback_ = 0;
 };
 
 extern TSession* Session;

@@ -86,6 +86,25 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    if (QueryEnd())
+        terminateNow();
+}
+
+void TApplication::AddEndQuery(QObject* owner, std::function<bool()> query)
+{
+    endQueries_.emplace_back(owner, std::move(query));
+}
+
+bool TApplication::QueryEnd()
+{
+    for (const auto& [owner, query] : std::vector(endQueries_))
+        if (owner && !query())
+            return false;
+    return true;
+}
+
+void TApplication::terminateNow()
+{
     terminated_ = true;
     // Posted, so the current message finishes first; every running loop ends with it.
     QTimer::singleShot(0, app_.get(), [] { QCoreApplication::exit(0); });
@@ -165,6 +184,15 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
+    }
+    if ((flags & 0x0F) == MB_YESNOCANCEL) {
+        QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == yes ? IDYES : box.clickedButton() == no ? IDNO : IDCANCEL;
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;

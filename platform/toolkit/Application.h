@@ -5,6 +5,7 @@
 #include "toolkit/SysUtils.h"
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,13 +18,14 @@ class TForm;
 enum : int {
     MB_OK = 0x00,
     MB_OKCANCEL = 0x01,
+    MB_YESNOCANCEL = 0x03,
     MB_ICONERROR = 0x10,
     MB_ICONSTOP = MB_ICONERROR,
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
 };
-enum : int { IDOK = 1, IDCANCEL = 2 };
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 class TApplication : public QObject {
     Q_OBJECT
@@ -42,7 +44,12 @@ public:
         adopt(form);
     }
     void Run();        // shows the main window and runs the loop until Terminate
-    void Terminate();  // ends the loop after the current message
+    // Ends the loop after the current message, once every end query has agreed.
+    void Terminate();
+    // Asked, in the order added, before the program ends; one that answers false keeps it
+    // running. Forgotten when owner is destroyed.
+    void AddEndQuery(QObject* owner, std::function<bool()> query);
+    bool QueryEnd();
     bool Terminated() const { return terminated_; }
 
     // The executable's file name up to its first dot, letters after the first in lower case.
@@ -68,6 +75,7 @@ private:
     void focusWindowChanged(QWindow* window);
     void beginModal(TForm* form);
     void endModal();
+    void terminateNow();
 
     std::unique_ptr<QApplication> app_;
     std::vector<QPointer<TForm>> forms_;
@@ -77,6 +85,7 @@ private:
     QPointer<TForm> activeForm_;  // a deleted window never counts as active
     bool focusInProgram_ = false;  // some window of ours had the focus before the latest change
     bool terminated_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> endQueries_;
 };
 
 extern TApplication* Application;

@@ -155,9 +155,14 @@ void TForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    const bool ends = Application && Application->MainForm() == this;
+    if (ends && !Application->QueryEnd()) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (Application && Application->MainForm() == this)
-        Application->Terminate();
+    if (ends)
+        Application->terminateNow();
 }
 
 void TForm::hideEvent(QHideEvent* event)

@@ -133,10 +133,15 @@ void TMemo::adjustWrap(const QString& text)
 
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
-    // Before the text is laid out, which happens as it goes in.
-    if (source->hasText())
-        adjustWrap(document()->toPlainText() + source->text());
-    QPlainTextEdit::insertFromMimeData(source);
+    // The clipboard's data is read once, into a copy of our own: reading it asks its owner,
+    // and an owner that answers once and leaves takes the clipboard's data object with it.
+    const QString text = source ? source->text() : QString();
+    if (text.isEmpty())
+        return;
+    adjustWrap(document()->toPlainText() + text);  // before the text is laid out as it goes in
+    QMimeData copy;
+    copy.setText(text);
+    QPlainTextEdit::insertFromMimeData(&copy);
 }
 
 QStringList TMemo::Lines() const
