@@ -44,6 +44,15 @@ private slots:
     void endReachedInResultOrder();
     void wholeTableEndedFromItsCount();
     void oddNamesWrittenSafely();
+    void refusedCommitLeavesNoTransaction();
+    void rowTakenByAnotherProgramNotWritten_data();
+    void rowTakenByAnotherProgramNotWritten();
+    void tempViewNamedLikeTheTable();
+    void readBackFailureToldApart();
+    void typedValuesFollowAffinity_data();
+    void typedValuesFollowAffinity();
+    void unsafeJournalModesRefused_data();
+    void unsafeJournalModesRefused();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -415,6 +424,210 @@ void TestLiveResults::oddNamesWrittenSafely()
              QStringList{"2:it's \"quoted\":%1"});
     QCOMPARE(folder_->Count("x\"; drop table tib; --"), qint64(2));
     QCOMPARE(folder_->Count(), qint64(40));
+}
+
+namespace {
+// Another program's connection to the test file, holding a read transaction while it lives.
+struct Reader {
+    sqlite3* db = nullptr;
+    explicit Reader(const TestFolder& folder)
+    {
+        sqlite3_open(folder.DatabasePath().toUtf8().constData(), &db);
+        sqlite3_exec(db, "begin; select count(*) from tib", nullptr, nullptr, nullptr);
+    }
+    ~Reader()
+    {
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+};
+}  // namespace
+
+void TestLiveResults::refusedCommitLeavesNoTransaction()
+{
+    openQuery(*q_, "select * from tib");
+    {
+        Reader reader(*folder_);
+        q_->SetFieldText(3, "50");
+        try {
+            q_->Post();
+            QFAIL("the write was committed under another program's read");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.Message, QStringLiteral("database is locked"));
+        }
+        QCOMPARE(q_->State(), TDataSetState::dsEdit);  // the typing stays
+        // Our connection holds no transaction and no lock that keeps others from reading.
+        QVERIFY(!Session->InTransaction());
+        QCOMPARE(folder_->Column("select count(*) from tib"), QStringList{"40"});
+    }
+    // Nor from writing, once the result has let go of its read.
+    Session->ReleaseReaders();
+    folder_->Exec("update tib set plat = 1 where rowid = 2");
+    // The next write is a transaction of its own again, and stays when the program ends.
+    q_->Post();
+    q_->MoveTo(2);
+    q_->SetFieldText(3, "51");
+    q_->Post();
+    QVERIFY(!Session->InTransaction());
+    q_.reset();
+    Session->Close();
+    QCOMPARE(folder_->Column("select vek from tib where rowid in (1, 3) order by rowid"), (QStringList{"50", "51"}));
+}
+
+void TestLiveResults::rowTakenByAnotherProgramNotWritten_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("deleting");
+    const QString reuse = QStringLiteral(
+        "delete from tib where rowid = 2; insert into tib (rowid, jmeno, prijmeni, adresa, vek, plat)"
+        " values (2, 'Cizí', 'Řádek', 'Jinde', 99, 1)");
+    // Rowids of a table without an INTEGER PRIMARY KEY are numbered anew.
+    const QString vacuum = QStringLiteral("delete from tib where rowid = 1; vacuum");
+    QTest::newRow("rowid reused, update") << reuse << false;
+    QTest::newRow("rowid reused, delete") << reuse << true;
+    QTest::newRow("vacuum, update") << vacuum << false;
+    QTest::newRow("vacuum, delete") << vacuum << true;
+}
+
+void TestLiveResults::rowTakenByAnotherProgramNotWritten()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, deleting);
+    openQuery(*q_, "select * from tib");
+    q_->MoveTo(1);
+    const QString shown = q_->RowAt(1)->at(0).toString();
+    if (!deleting)
+        q_->SetFieldText(4, "777");
+    Session->ReleaseReaders();
+    folder_->Exec(meanwhile);
+    const QStringList before = folder_->Column("select quote(jmeno) || vek || plat from tib order by rowid");
+    try {
+        deleting ? q_->Delete() : q_->Post();
+        QFAIL("a row the grid did not show was written");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message, QStringLiteral("The row was changed by another program"));
+    }
+    QCOMPARE(folder_->Column("select quote(jmeno) || vek || plat from tib order by rowid"), before);
+    QCOMPARE(q_->State(), deleting ? TDataSetState::dsBrowse : TDataSetState::dsEdit);
+    QCOMPARE(q_->RowAt(1)->at(0).toString(), shown);
+    if (!deleting)
+        QCOMPARE(q_->RowAt(1)->at(4).toString(), QStringLiteral("777"));
+    QVERIFY(!Session->InTransaction());
+}
+
+void TestLiveResults::tempViewNamedLikeTheTable()
+{
+    TQuery exec;
+    exec.SQL->Add("create temp view tib as select * from main.tib where vek > 50");
+    exec.ExecSQL();
+    // A bare name stands for the view: its rows are not the table's rows by rowid.
+    openQuery(*q_, "select * from tib");
+    QVERIFY(!q_->CanModify());
+    QCOMPARE(q_->Fields(0).ReadOnlyReason, QStringLiteral("view"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->SetFieldText(0, "x"));
+    openQuery(*q_, "select jmeno from tib where vek > 60");
+    QVERIFY(!q_->CanModify());
+    // The table itself, named with its database, stays live.
+    openQuery(*q_, "select * from main.tib");
+    QVERIFY(q_->CanModify());
+    // A view that passes on the rowid of the table under the name of its own column.
+    exec.SQL->Clear();
+    exec.SQL->Add("create temp view k as select jmeno, rowid as r from main.tib");
+    exec.ExecSQL();
+    openQuery(*q_, "select * from k");
+    QVERIFY(!q_->CanModify());
+}
+
+void TestLiveResults::readBackFailureToldApart()
+{
+    folder_->Exec("create table k (id integer primary key, a text, b text); insert into k values (1, 'x', 'y')");
+    openQuery(*q_, "select * from k");
+    q_->SetFieldText(1, "z");
+    folder_->Exec("alter table k drop column b");  // another program, between the typing and the write
+    try {
+        q_->Post();
+        QFAIL("the failed read-back was not reported");
+    } catch (const ENotReadBack& e) {
+        QVERIFY2(e.Message.startsWith(QStringLiteral("The row was saved, but it could not be read back: ")),
+                 qPrintable(e.Message));
+    }
+    // Written, and out of editing.
+    QCOMPARE(folder_->Column("select a from k"), QStringList{"z"});
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+    QCOMPARE(q_->RowAt(0)->at(1).toString(), QStringLiteral("z"));
+    QVERIFY(!Session->InTransaction());
+}
+
+void TestLiveResults::typedValuesFollowAffinity_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");  // typeof and value in the file afterwards
+    QTest::addColumn<QString>("refusedChars");  // characters the typing filter refuses
+    QTest::newRow("typeless that held an integer") << "a" << "6" << "integer 6" << "";
+    QTest::newRow("typeless that held a real") << "b" << "2.5" << "real 2.5" << "";
+    QTest::newRow("typeless that held text") << "t" << "6" << "text 6" << "";
+    QTest::newRow("typeless, not a number") << "a" << "6 kusů" << "text 6 kusů" << "";
+    QTest::newRow("date") << "d" << "2024-05-01" << "text 2024-05-01" << "";
+    QTest::newRow("datetime") << "dt" << "2024-05-01 10:30" << "text 2024-05-01 10:30" << "";
+    QTest::newRow("boolean") << "bo" << "1" << "integer 1" << "x: ";
+    QTest::newRow("decimal keeps every digit") << "de" << "9007199254740993" << "integer 9007199254740993" << "x: ";
+    QTest::newRow("decimal fraction") << "de" << "12.50" << "real 12.5" << "x: ";
+    QTest::newRow("strict any") << "an" << "abc" << "text abc" << "";
+    QTest::newRow("strict any that held a number") << "an" << "8" << "integer 8" << "";
+    QTest::newRow("integer") << "i" << "-3" << "integer -3" << ".eEx: ";
+    QTest::newRow("real") << "r" << "1e3" << "real 1000.0" << "x: ";
+}
+
+void TestLiveResults::typedValuesFollowAffinity()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, refusedChars);
+    folder_->Exec("create table u (a, b, t, d date, dt datetime, bo boolean, de decimal(20, 2), i integer, r real);"
+                  "insert into u values (5, 1.5, 'text', null, null, 0, 1, 1, 1);"
+                  "create table s (an any) strict; insert into s values (7)");
+    const QString table = column == "an" ? QStringLiteral("s") : QStringLiteral("u");
+    openQuery(*q_, QStringLiteral("select %1 from %2").arg(column, table));
+    for (QChar c : QStringLiteral("0123456789+-.eEx: "))
+        QCOMPARE(FieldAcceptsChar(q_->Fields(0).DataType, c), !refusedChars.contains(c));
+    q_->SetFieldText(0, typed);
+    q_->Post();
+    QCOMPARE(folder_->Column(QStringLiteral("select typeof(%1) || ' ' || %1 from %2").arg(column, table)), QStringList{stored});
+    // The new value is found by what it is.
+    if (stored.startsWith(QStringLiteral("integer")) || stored.startsWith(QStringLiteral("real")))
+        QCOMPARE(folder_->Column(QStringLiteral("select count(*) from %2 where %1 = %3").arg(column, table, typed)), QStringList{"1"});
+}
+
+void TestLiveResults::unsafeJournalModesRefused_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("memory") << "pragma journal_mode = memory" << true;
+    QTest::newRow("MEMORY, quoted, schema") << "PRAGMA main.journal_mode = 'MEMORY'" << true;
+    QTest::newRow("off") << "pragma journal_mode=off" << true;
+    QTest::newRow("truncate") << "pragma journal_mode = truncate" << false;
+    QTest::newRow("asking") << "pragma journal_mode" << false;
+}
+
+void TestLiveResults::unsafeJournalModesRefused()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, refused);
+    TQuery exec;
+    exec.SQL->Add(sql);
+    if (refused)
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, exec.ExecSQL());
+    else
+        exec.ExecSQL();
+    // The mode belongs to the connection: ask it.
+    sqlite3_stmt* mode = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(Session->Connection(), "pragma journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_step(mode), SQLITE_ROW);
+    const QString now = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)));
+    sqlite3_finalize(mode);
+    QCOMPARE(now, sql.contains("truncate") ? QStringLiteral("truncate") : QStringLiteral("delete"));
 }
 
 QUERVO_TEST_MAIN(TestLiveResults)

@@ -1,0 +1,334 @@
+// What the user typed reaches the table whole and in its own row, whatever else moves the grid
+// meanwhile (the wheel, the scroll bar and its repeat timer, a question box taking the focus),
+// and what the program does with a transaction the user began when a statement is stopped or
+// the program ends. Checked through the real main window, and the file through a connection of
+// its own.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "db/GridEditor.h"
+#include "db/GridModel.h"
+#include "db/Session.h"
+#include "shell/ShellApi.h"
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QWheelEvent>
+#include <sqlite3.h>
+
+namespace {
+
+QWidget* focused()
+{
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(focused(), Qt::Key(key), modifiers);
+}
+
+void type(const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(focused(), char(c.unicode()));
+}
+
+QLineEdit* editor()
+{
+    return Form1->DBGrid1->Editor()->Current();
+}
+
+// One notch of the mouse wheel over the grid's rows.
+void wheel(int notches)
+{
+    QWidget* viewport = Form1->DBGrid1->View()->viewport();
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+}
+
+}  // namespace
+
+class TestWriteFaults : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void editorClosesIntoItsOwnRow_data();
+    void editorClosesIntoItsOwnRow();
+    void deletingANewRowDropsOnlyIt_data();
+    void deletingANewRowDropsOnlyIt();
+    void longCellsKeepTheirLength();
+    void pastedTextCheckedAsTyped_data();
+    void pastedTextCheckedAsTyped();
+    void scrollBarWaitsForARunningStatement();
+    void openTransactionAskedAtExit();
+    void failedCommitAtExitKeepsRunning();
+
+private:
+    void open(const QString& sql);
+    void goTo(int row, int column);
+    QStringList table(const QString& column);
+    MainWindowFixture fixture_;
+    int beeps_ = 0;
+};
+
+void TestWriteFaults::init()
+{
+    fixture_.SetUp();
+    fixture_.Folder().Exec("with recursive c(i) as (select 4 union all select i + 1 from c where i < 40)"
+                           " insert into tib select 'J' || i, 'P' || i, 'A' || i, 20 + i, 1000 * i from c");
+    beeps_ = 0;
+    SetBeepHook([this](unsigned) { ++beeps_; });
+}
+
+void TestWriteFaults::cleanup()
+{
+    SetBeepHook({});
+    fixture_.TearDown();
+}
+
+void TestWriteFaults::open(const QString& sql)
+{
+    Form1->Memo1->setPlainText(sql);
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    QVERIFY(Form1->Query1->Active());
+    Form1->DBGrid1->setFocus();
+    QTRY_VERIFY(Form1->DBGrid1->View()->hasFocus());
+}
+
+void TestWriteFaults::goTo(int row, int column)
+{
+    press(Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < row; ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Home);
+    for (int i = 0; i < column; ++i)
+        press(Qt::Key_Right);
+    QCOMPARE(Form1->Query1->RecNo(), qint64(row));
+    QCOMPARE(Form1->DBGrid1->SelectedIndex(), column);
+}
+
+QStringList TestWriteFaults::table(const QString& column)
+{
+    return fixture_.Folder().Column(QStringLiteral("select %1 from tib order by rowid").arg(column));
+}
+
+void TestWriteFaults::editorClosesIntoItsOwnRow_data()
+{
+    QTest::addColumn<QString>("mover");
+    QTest::addColumn<QString>("typed");
+    for (const char* mover : {"wheel", "scroll bar", "click"})
+        for (const char* typed : {"", "X"})
+            QTest::addRow("%s, %s", mover, *typed ? "typed" : "nothing typed") << mover << typed;
+}
+
+void TestWriteFaults::editorClosesIntoItsOwnRow()
+{
+    QFETCH(QString, mover);
+    QFETCH(QString, typed);
+    open("select * from tib");
+    const QStringList before = table("adresa");
+    goTo(2, 2);
+    press(Qt::Key_F2);
+    QVERIFY(editor());
+    type(typed);
+    // The current row moves while the editor is open; the editor's text belongs to row 2.
+    if (mover == "wheel") {
+        wheel(1);
+    } else if (mover == "scroll bar") {
+        Form1->DBGrid1->VertScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else {
+        QTableView* view = Form1->DBGrid1->View();
+        const int row = Form1->DBGrid1->CurrentWindowRow() + 1;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 2)).center());
+    }
+    QTRY_VERIFY(!editor());
+    QCOMPARE(Form1->Query1->RecNo(), qint64(3));
+    press(Qt::Key_Down);
+    QStringList expected = before;
+    expected[2] += typed;
+    QCOMPARE(table("adresa"), expected);
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsBrowse);
+}
+
+void TestWriteFaults::deletingANewRowDropsOnlyIt_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("newRowStays");
+    QTest::newRow("OK") << "OK" << false;
+    QTest::newRow("Cancel") << "Cancel" << true;
+}
+
+void TestWriteFaults::deletingANewRowDropsOnlyIt()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, newRowStays);
+    open("select * from tib");
+    const QStringList before = table("jmeno");
+    goTo(1, 0);
+    press(Qt::Key_Insert);
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsInsert);
+    BoxWatcher watcher(answer);
+    press(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(watcher.seen.size(), 1);
+    QCOMPARE(watcher.seen[0].text, QStringLiteral("Delete record?"));
+    // No real row was deleted, whatever the box did to the focus.
+    QCOMPARE(table("jmeno"), before);
+    QTRY_VERIFY(Form1->DBGrid1->View()->hasFocus());
+    QCOMPARE(Form1->Query1->State(), newRowStays ? TDataSetState::dsInsert : TDataSetState::dsBrowse);
+    QCOMPARE(Form1->Query1->RecNo(), qint64(1));
+    QCOMPARE(Form1->DBGrid1->Model()->index(1, 0).data().toString(), newRowStays ? QString() : before[1]);
+}
+
+void TestWriteFaults::longCellsKeepTheirLength()
+{
+    fixture_.Folder().Exec("update tib set adresa = printf('%.40012c', 'a') where rowid = 1");
+    open("select * from tib");
+    goTo(0, 2);
+    // Opened and closed without a change: nothing is written.
+    press(Qt::Key_F2);
+    QVERIFY(editor());
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    QCOMPARE(table("length(adresa)").first(), QStringLiteral("40012"));
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsBrowse);
+    // A change writes the whole text.
+    goTo(0, 2);
+    press(Qt::Key_F2);
+    type("b");
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    QCOMPARE(table("length(adresa)").first(), QStringLiteral("40013"));
+    QCOMPARE(table("substr(adresa, -2)").first(), QStringLiteral("ab"));
+}
+
+void TestWriteFaults::pastedTextCheckedAsTyped_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored");  // what the first row holds afterwards
+    QTest::newRow("letters into an integer") << 3 << "12abc" << "34";
+    QTest::newRow("nan into a real") << 4 << "nan" << "32500.0";
+    QTest::newRow("inf into a real") << 4 << "inf" << "32500.0";
+    QTest::newRow("a number into a real") << 4 << "1.5e3" << "1500.0";
+    QTest::newRow("letters into text") << 0 << "Jan" << "Jan";
+}
+
+void TestWriteFaults::pastedTextCheckedAsTyped()
+{
+    QFETCH(int, column);
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    const QStringList names{"jmeno", "prijmeni", "adresa", "vek", "plat"};
+    open("select * from tib");
+    goTo(0, column);
+    press(Qt::Key_F2);
+    QVERIFY(editor());
+    editor()->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    press(Qt::Key_V, Qt::ControlModifier);
+    const bool refused = stored != pasted && stored != "1500.0";
+    QCOMPARE(beeps_, refused ? 1 : 0);
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    QCOMPARE(table(names[column]).first(), stored);
+}
+
+void TestWriteFaults::scrollBarWaitsForARunningStatement()
+{
+    // A result whose end is far: reaching it keeps the windows painted meanwhile, and the scroll
+    // bar's repeat timer goes on firing then.
+    open("with recursive c(i) as (select 1 union all select i + 1 from c where i < 2000000) select i from c");
+    QScrollBar* bar = Form1->DBGrid1->VertScrollBar();
+    int firedWhileRunning = 0;
+    QTimer repeat;
+    connect(&repeat, &QTimer::timeout, bar, [&] {
+        firedWhileRunning += Session->Pumping() ? 1 : 0;
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    });
+    repeat.start(10);
+    press(Qt::Key_End, Qt::ControlModifier);
+    repeat.stop();
+    QVERIFY(firedWhileRunning > 0);
+    // Nothing reached the statement while it ran: the end is where it is, and every row is the
+    // one of its place.
+    TQuery* q = Form1->Query1;
+    QCOMPARE(q->RecNo(), qint64(1999999));
+    QCOMPARE(q->RowAt(1999999)->at(0).toLongLong(), qlonglong(2000000));
+    QVERIFY(!q->RowAt(2000000));
+    for (qint64 i : {0, 1, 2, 17, 1000})
+        QCOMPARE(q->RowAt(i)->at(0).toLongLong(), qlonglong(i + 1));
+}
+
+void TestWriteFaults::openTransactionAskedAtExit()
+{
+    QCOMPARE(RunCommands({"O:select * from tib", "E:begin", "E:update tib set vek = 1 where rowid = 1"}),
+             (QStringList{"-", "-", "-"}));
+    QVERIFY(Session->InTransaction());
+    {
+        // Cancel keeps the program running, with the transaction, by either way out.
+        BoxWatcher watcher(QStringLiteral("Cancel"));
+        Form1->Zavt1->trigger();
+        QVERIFY(!Application->Terminated());
+        Form1->close();
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(watcher.seen.size(), 2);
+        for (const SeenBox& box : watcher.seen) {
+            QCOMPARE(box.title, QStringLiteral("Confirm"));
+            QCOMPARE(box.icon, QMessageBox::Question);
+            QStringList buttons = box.buttons;
+            buttons.sort();
+            QCOMPARE(buttons, (QStringList{"Cancel", "No", "Yes"}));
+        }
+        QVERIFY(Session->InTransaction());
+    }
+    {
+        // No rolls the transaction back.
+        BoxWatcher watcher(QStringLiteral("No"));
+        QVERIFY(Application->QueryEnd());
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(!Session->InTransaction());
+        QCOMPARE(table("vek").first(), QStringLiteral("34"));
+    }
+    QCOMPARE(RunCommands({"E:begin", "E:update tib set vek = 2 where rowid = 1"}), (QStringList{"-", "-"}));
+    {
+        // Yes commits it.
+        BoxWatcher watcher(QStringLiteral("Yes"));
+        QVERIFY(Application->QueryEnd());
+        QVERIFY(!Session->InTransaction());
+        QCOMPARE(table("vek").first(), QStringLiteral("2"));
+    }
+    // Without a transaction nothing is asked; a grid write is no transaction left open.
+    BoxWatcher none;
+    QVERIFY(Application->QueryEnd());
+    QCOMPARE(none.seen.size(), 0);
+}
+
+void TestWriteFaults::failedCommitAtExitKeepsRunning()
+{
+    // ExecSQL does its work, then reopening Query1, which holds no statement yet, fails.
+    QCOMPARE(RunCommands({"E:begin", "E:update tib set vek = 3 where rowid = 1"}), (QStringList{"A", "A"}));
+    QVERIFY(Session->InTransaction());
+    // Another program reads meanwhile, so the commit cannot finish.
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(fixture_.Folder().DatabasePath().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "begin; select count(*) from tib", nullptr, nullptr, nullptr), SQLITE_OK);
+    BoxWatcher watcher(QStringLiteral("Yes"));
+    QVERIFY(!Application->QueryEnd());
+    QCOMPARE(watcher.seen.size(), 2);
+    QCOMPARE(watcher.seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(watcher.seen[1].text, QStringLiteral("database is locked."));
+    QVERIFY(Session->InTransaction());
+    sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(Application->QueryEnd());
+    QCOMPARE(table("vek").first(), QStringLiteral("3"));
+}
+
+QUERVO_TEST_MAIN(TestWriteFaults)
+#include "test_write_faults.moc"
