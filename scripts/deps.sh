@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need, if any is missing;
 # the arguments name more packages a script needs.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libsqlite3-dev libbenchmark-dev xvfb openbox xdotool x11-utils
+packages=(cmake g++ make qt6-base-dev libsqlite3-dev libbenchmark-dev xvfb openbox xdotool xclip x11-utils
           fonts-dejavu-core fonts-liberation2 "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableView>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -49,6 +50,9 @@ private slots:
     void badDatabaseFiles();
     void fileReplacedWhileShown();
     void extensionsDoNotLoad();
+    void stoppedWriteInsideATransaction();
+    void pasteWhenTheClipboardOwnerLeaves_data();
+    void pasteWhenTheClipboardOwnerLeaves();
 
 private:
     // RunCommands, with any other box than A shown as "box".
@@ -279,6 +283,57 @@ void TestBadInput::extensionsDoNotLoad()
 {
     QCOMPARE(run({"O:select load_extension('libm.so.6', 'cos')"}), QStringList{"A"});
     QCOMPARE(run({"E:select load_extension('libm.so.6')"}), QStringList{"A"});
+}
+
+void TestBadInput::stoppedWriteInsideATransaction()
+{
+    QCOMPARE(run({"O:select * from tib", "E:begin", "E:update tib set vek = 1 where rowid = 1", "G:55"}),
+             (QStringList{"-", "-", "-", "-"}));
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 3).data().toString(), QStringLiteral("1"));
+    // The engine gives up the whole transaction when a statement that writes is stopped.
+    QCOMPARE(run({"E:update tib set vek = vek + 1 where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
+    QVERIFY(sqlite3_get_autocommit(Session->Connection()));
+    // The grid no longer shows changes that are gone.
+    QTRY_COMPARE(Form1->DBGrid1->Model()->index(0, 3).data().toString(), QStringLiteral("34"));
+    QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Petr"));
+    QCOMPARE(fixture_.Folder().Column("select jmeno || vek from tib where rowid = 1"), QStringList{"Petr34"});
+    QCOMPARE(run({"E:commit"}), QStringList{"A"});  // there is nothing left to commit
+}
+
+void TestBadInput::pasteWhenTheClipboardOwnerLeaves_data()
+{
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("clipboard, Ctrl+V") << "clipboard";
+    QTest::newRow("primary selection, middle click") << "primary";
+}
+
+void TestBadInput::pasteWhenTheClipboardOwnerLeaves()
+{
+    QFETCH(QString, selection);
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        QSKIP("xclip is not installed");
+    // Another program owns the clipboard, answers one request and leaves.
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::MergedChannels);
+    owner.start(QStringLiteral("xclip"), {"-verbose", "-selection", selection, "-loops", "1"});
+    QVERIFY(owner.waitForStarted());
+    owner.write("select 1");
+    owner.closeWriteChannel();
+    QByteArray said;
+    QTRY_VERIFY((said += owner.readAll()).contains("selection request"));
+    TMemo* memo = Form1->Memo1;
+    memo->clear();
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    if (selection == "clipboard")
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    else
+        QTest::mouseClick(memo->viewport(), Qt::MiddleButton, {}, QPoint(10, 10));
+    QVERIFY(owner.waitForFinished(10000));
+    // Pasted or not, the box holds a whole text and the window goes on working.
+    const QString text = memo->toPlainText();
+    QVERIFY2(text.isEmpty() || text == QStringLiteral("select 1"), qPrintable(text));
+    QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
 }
 
 QUERVO_TEST_MAIN(TestBadInput)
