@@ -158,6 +158,28 @@ void MainWindowFixture::TearDown()
     QCOMPARE(splashes, 1);
 }
 
+QWidget* FocusedWidget()
+{
+    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
+    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
+}
+
+void PressKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(FocusedWidget(), Qt::Key(key), modifiers);
+}
+
+void TypeText(const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* target = FocusedWidget();
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void settleFocus()
 {
     QWindow* last = QGuiApplication::focusWindow();

@@ -89,6 +89,13 @@ extern const QString TextA;
 // held. Returns, step by step, each message shown ("A" for TextA) or "-" for none.
 QStringList RunCommands(const QStringList& steps);
 
+// The widget with the keyboard focus, where keys go; after a message box the focus comes back to
+// the window shortly. The main window's grid if nothing has it.
+QWidget* FocusedWidget();
+// A key pressed, or each character of a text typed, into whatever has the focus then.
+void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void TypeText(const QString& text);
+
 // Waits until the focus window has stayed the same for about 200 ms: a window manager hands
 // focus over late, and requests made in between bounce.
 void settleFocus();

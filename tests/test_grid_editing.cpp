@@ -11,30 +11,6 @@
 
 namespace {
 
-// Keys go where the focus is; after a message box it comes back to the window shortly.
-QWidget* focused()
-{
-    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
-    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), Qt::Key(key), modifiers);
-}
-
-// Types each character into whatever has the focus then, as a keyboard does.
-void type(const QString& text)
-{
-    for (QChar c : text) {
-        QWidget* target = focused();
-        if (c.unicode() < 0x80)
-            QTest::keyClick(target, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 QString cell(int row, int column)
 {
     return Form1->DBGrid1->Model()->index(row, column).data().toString();
@@ -92,9 +68,9 @@ void TestGridEditing::open(const QString& sql)
 
 void TestGridEditing::goToColumn(int column)
 {
-    press(Qt::Key_Home);
+    PressKey(Qt::Key_Home);
     for (int i = 0; i < column; ++i)
-        press(Qt::Key_Right);
+        PressKey(Qt::Key_Right);
     QCOMPARE(Form1->DBGrid1->SelectedIndex(), column);
 }
 
@@ -109,26 +85,26 @@ void TestGridEditing::editThenMoveWritesRow()
     TQuery* q = Form1->Query1;
     GridModel* model = Form1->DBGrid1->Model();
     goToColumn(4);
-    type("40000");  // typing replaces the cell's text
+    TypeText("40000");  // typing replaces the cell's text
     QVERIFY(editorOpen());
     QCOMPARE(q->State(), TDataSetState::dsEdit);
     QCOMPARE(model->IndicatorKind(), GridModel::Indicator::Edit);
-    press(Qt::Key_Return);  // closes the editor, keeps the text in the row, writes nothing
+    PressKey(Qt::Key_Return);  // closes the editor, keeps the text in the row, writes nothing
     QVERIFY(!editorOpen());
     QCOMPARE(cell(0, 4), QStringLiteral("40000"));
     QCOMPARE(q->State(), TDataSetState::dsEdit);
     QCOMPARE(table("plat"), (QStringList{"32500.0", "4500.0", "36100.0"}));
-    press(Qt::Key_Down);  // moving to another row writes it
+    PressKey(Qt::Key_Down);  // moving to another row writes it
     QCOMPARE(q->RecNo(), qint64(1));
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
     QCOMPARE(model->IndicatorKind(), GridModel::Indicator::Browse);
     QCOMPARE(table("plat"), (QStringList{"40000.0", "4500.0", "36100.0"}));
     // F2 opens the editor with the caret at the end; leaving by Up writes too.
     goToColumn(3);
-    press(Qt::Key_F2);
+    PressKey(Qt::Key_F2);
     QVERIFY(editorOpen());
-    type("7");
-    press(Qt::Key_Up);
+    TypeText("7");
+    PressKey(Qt::Key_Up);
     QCOMPARE(q->RecNo(), qint64(0));
     QCOMPARE(table("vek"), (QStringList{"34", "167", "62"}));
     QCOMPARE(cell(1, 3), QStringLiteral("167"));
@@ -138,19 +114,19 @@ void TestGridEditing::escapeOnceThenTwice()
 {
     open("select * from tib");
     TQuery* q = Form1->Query1;
-    type("Adam");
-    press(Qt::Key_Tab);  // stored in the row, next cell
+    TypeText("Adam");
+    PressKey(Qt::Key_Tab);  // stored in the row, next cell
     QCOMPARE(Form1->DBGrid1->SelectedIndex(), 1);
-    type("X");
-    press(Qt::Key_Escape);  // undoes the typing in this cell only
+    TypeText("X");
+    PressKey(Qt::Key_Escape);  // undoes the typing in this cell only
     QVERIFY(!editorOpen());
     QCOMPARE(cell(0, 1), QStringLiteral("Novák"));
     QCOMPARE(cell(0, 0), QStringLiteral("Adam"));
     QCOMPARE(q->State(), TDataSetState::dsEdit);
-    press(Qt::Key_Escape);  // cancels the whole row
+    PressKey(Qt::Key_Escape);  // cancels the whole row
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
     QCOMPARE(cell(0, 0), QStringLiteral("Petr"));
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
     QCOMPARE(table(), (QStringList{"Petr", "Jana", "Voze"}));
 }
 
@@ -160,42 +136,42 @@ void TestGridEditing::insertAppendAndDropUnchanged()
     TQuery* q = Form1->Query1;
     GridModel* model = Form1->DBGrid1->Model();
     // Insert: a new row at the current place.
-    press(Qt::Key_Down);
-    press(Qt::Key_Insert);
+    PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Insert);
     QCOMPARE(q->State(), TDataSetState::dsInsert);
     QCOMPARE(model->IndicatorKind(), GridModel::Indicator::Insert);
     QCOMPARE(model->IndicatorRow(), 1);
     QCOMPARE(cell(1, 0), QString());
     QCOMPARE(cell(2, 0), QStringLiteral("Jana"));
-    type("Nová");
-    press(Qt::Key_Down);
+    TypeText("Nová");
+    PressKey(Qt::Key_Down);
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
     QCOMPARE(table(), (QStringList{"Petr", "Jana", "Voze", "Nová"}));
     QCOMPARE(cell(1, 0), QStringLiteral("Nová"));
     // Down on the last row appends.
-    press(Qt::Key_End, Qt::ControlModifier);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    PressKey(Qt::Key_Down);
     QCOMPARE(q->State(), TDataSetState::dsInsert);
     QCOMPARE(q->RecNo(), qint64(4));
-    type("Konec");
-    press(Qt::Key_Tab);
-    type("Nový");
-    press(Qt::Key_Up);
+    TypeText("Konec");
+    PressKey(Qt::Key_Tab);
+    TypeText("Nový");
+    PressKey(Qt::Key_Up);
     QCOMPARE(table(), (QStringList{"Petr", "Jana", "Voze", "Nová", "Konec"}));
     QCOMPARE(table("prijmeni"), (QStringList{"Novák", "Veselá", "Marek", "NULL", "Nový"}));
     // Tab from the last cell of the last row appends; an unchanged new row is dropped when the
     // cursor leaves it ...
-    press(Qt::Key_End, Qt::ControlModifier);
-    press(Qt::Key_End);
-    press(Qt::Key_Tab);
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_Tab);
     QCOMPARE(q->State(), TDataSetState::dsInsert);
     QCOMPARE(Form1->DBGrid1->SelectedIndex(), 0);
-    press(Qt::Key_Up);
+    PressKey(Qt::Key_Up);
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
     QCOMPARE(q->RecordCount(), qint64(5));
     // ... and when the grid loses the focus.
-    press(Qt::Key_End, Qt::ControlModifier);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    PressKey(Qt::Key_Down);
     QCOMPARE(q->State(), TDataSetState::dsInsert);
     QTest::mouseClick(Form1->Memo1, Qt::LeftButton);
     QTRY_COMPARE(q->State(), TDataSetState::dsBrowse);
@@ -207,16 +183,16 @@ void TestGridEditing::typingIntoEmptyResultAddsRow()
 {
     open("select jmeno, vek from tib where vek > 100");
     QCOMPARE(Form1->Query1->RecNo(), qint64(-1));
-    type("Stoletý");
-    press(Qt::Key_Tab);
-    type("101");
-    press(Qt::Key_Return);
+    TypeText("Stoletý");
+    PressKey(Qt::Key_Tab);
+    TypeText("101");
+    PressKey(Qt::Key_Return);
     QCOMPARE(Form1->Query1->State(), TDataSetState::dsInsert);
     QCOMPARE(cell(0, 1), QStringLiteral("101"));
-    press(Qt::Key_Down);  // writes it, and starts the next new row
+    PressKey(Qt::Key_Down);  // writes it, and starts the next new row
     QCOMPARE(fixture_.Folder().Column("select jmeno || vek from tib where vek > 100"), QStringList{"Stoletý101"});
     QCOMPARE(Form1->Query1->RecNo(), qint64(1));
-    press(Qt::Key_Up);
+    PressKey(Qt::Key_Up);
     QCOMPARE(Form1->Query1->RecordCount(), qint64(1));
     QCOMPARE(fixture_.Folder().Count(), qint64(4));
 }
@@ -226,7 +202,7 @@ void TestGridEditing::deleteAsksFirst()
     open("select * from tib");
     {
         BoxWatcher watcher(QStringLiteral("Cancel"));
-        press(Qt::Key_Delete, Qt::ControlModifier);
+        PressKey(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(watcher.seen.size(), 1);
         const SeenBox& box = watcher.seen[0];
         QCOMPARE(box.title, QStringLiteral("Confirm"));
@@ -237,7 +213,7 @@ void TestGridEditing::deleteAsksFirst()
     QCOMPARE(table(), (QStringList{"Petr", "Jana", "Voze"}));
     {
         BoxWatcher watcher(QStringLiteral("OK"));
-        press(Qt::Key_Delete, Qt::ControlModifier);
+        PressKey(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(watcher.seen.size(), 1);
     }
     QCOMPARE(table(), (QStringList{"Jana", "Voze"}));
@@ -252,40 +228,40 @@ void TestGridEditing::refusedCharactersBeep()
     open("select * from tib");
     TQuery* q = Form1->Query1;
     goToColumn(3);  // vek, an integer
-    type("a");
+    TypeText("a");
     QCOMPARE(beeps, 1);
     QVERIFY(!editorOpen());
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
-    type("5");
+    TypeText("5");
     QVERIFY(editorOpen());
-    type("x.");
+    TypeText("x.");
     QCOMPARE(beeps, 3);
     QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), QStringLiteral("5"));
-    press(Qt::Key_Escape);
-    press(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     goToColumn(4);  // plat, a real: a decimal point goes
-    type("1.5e3");
+    TypeText("1.5e3");
     QCOMPARE(beeps, 3);
-    press(Qt::Key_Escape);
-    press(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     goToColumn(0);  // text takes anything
-    type("a.5");
+    TypeText("a.5");
     QCOMPARE(beeps, 3);
-    press(Qt::Key_Escape);
-    press(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     // A read-only result: a refused character still beeps; others are ignored without a word.
     open("select * from tib order by jmeno");
     QVERIFY(!q->CanModify());
     goToColumn(3);
     BoxWatcher watcher;
-    type("a");
+    TypeText("a");
     QCOMPARE(beeps, 4);
-    type("5");
-    press(Qt::Key_F2);
-    press(Qt::Key_Insert);
-    press(Qt::Key_Delete, Qt::ControlModifier);
-    press(Qt::Key_End, Qt::ControlModifier);
-    press(Qt::Key_Down);
+    TypeText("5");
+    PressKey(Qt::Key_F2);
+    PressKey(Qt::Key_Insert);
+    PressKey(Qt::Key_Delete, Qt::ControlModifier);
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    PressKey(Qt::Key_Down);
     QCOMPARE(beeps, 4);
     QVERIFY(!editorOpen());
     QCOMPARE(q->State(), TDataSetState::dsBrowse);
@@ -301,10 +277,10 @@ void TestGridEditing::refusedWriteShowsErrorBox()
     open("select * from c");
     TQuery* q = Form1->Query1;
     goToColumn(1);
-    type("500");
+    TypeText("500");
     {
         BoxWatcher watcher;
-        press(Qt::Key_Down);
+        PressKey(Qt::Key_Down);
         QCOMPARE(watcher.seen.size(), 1);
         const SeenBox& box = watcher.seen[0];
         QCOMPARE(box.title, Application->Title());
@@ -320,8 +296,8 @@ void TestGridEditing::refusedWriteShowsErrorBox()
     QCOMPARE(fixture_.Folder().Column("select n from c"), (QStringList{"1", "2"}));
     // A value that does not convert, reached by a click on another row.
     goToColumn(1);
-    press(Qt::Key_F2);
-    type("-");
+    PressKey(Qt::Key_F2);
+    TypeText("-");
     {
         BoxWatcher watcher;
         QTableView* view = Form1->DBGrid1->View();
@@ -332,7 +308,7 @@ void TestGridEditing::refusedWriteShowsErrorBox()
     QCOMPARE(q->RecNo(), qint64(0));
     QCOMPARE(Form1->DBGrid1->CurrentWindowRow(), 0);
     QCOMPARE(cell(0, 1), QStringLiteral("500-"));
-    press(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
     QCOMPARE(cell(0, 1), QStringLiteral("1"));
     QCOMPARE(fixture_.Folder().Column("select n from c"), (QStringList{"1", "2"}));
 }
@@ -341,11 +317,11 @@ void TestGridEditing::clearingStoresNull()
 {
     open("select * from tib");
     goToColumn(1);
-    press(Qt::Key_F2);
-    press(Qt::Key_A, Qt::ControlModifier);
-    press(Qt::Key_Backspace);
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_F2);
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    PressKey(Qt::Key_Backspace);
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Down);
     QCOMPARE(table("prijmeni"), (QStringList{"NULL", "Veselá", "Marek"}));
 }
 
@@ -367,9 +343,9 @@ void TestGridEditing::commandsDropUnpostedChanges()
     QFETCH(bool, newRow);
     open("select * from tib");
     if (newRow)
-        press(Qt::Key_Insert);
-    type("Zmena");
-    press(Qt::Key_Return);
+        PressKey(Qt::Key_Insert);
+    TypeText("Zmena");
+    PressKey(Qt::Key_Return);
     QVERIFY(Form1->Query1->Modified());
     Form1->Memo2->setPlainText("update tib set vek = vek where 0");
     TButton* pressed = button == 4 ? Form1->Button4 : button == 5 ? Form1->Button5 : Form1->Button6;

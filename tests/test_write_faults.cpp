@@ -19,23 +19,6 @@
 
 namespace {
 
-QWidget* focused()
-{
-    (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
-    return QApplication::focusWidget() ? QApplication::focusWidget() : Form1->DBGrid1->View();
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(focused(), Qt::Key(key), modifiers);
-}
-
-void type(const QString& text)
-{
-    for (QChar c : text)
-        QTest::keyClick(focused(), char(c.unicode()));
-}
-
 QLineEdit* editor()
 {
     return Form1->DBGrid1->Editor()->Current();
@@ -103,12 +86,12 @@ void TestWriteFaults::open(const QString& sql)
 
 void TestWriteFaults::goTo(int row, int column)
 {
-    press(Qt::Key_Home, Qt::ControlModifier);
+    PressKey(Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < row; ++i)
-        press(Qt::Key_Down);
-    press(Qt::Key_Home);
+        PressKey(Qt::Key_Down);
+    PressKey(Qt::Key_Home);
     for (int i = 0; i < column; ++i)
-        press(Qt::Key_Right);
+        PressKey(Qt::Key_Right);
     QCOMPARE(Form1->Query1->RecNo(), qint64(row));
     QCOMPARE(Form1->DBGrid1->SelectedIndex(), column);
 }
@@ -134,9 +117,9 @@ void TestWriteFaults::editorClosesIntoItsOwnRow()
     open("select * from tib");
     const QStringList before = table("adresa");
     goTo(2, 2);
-    press(Qt::Key_F2);
+    PressKey(Qt::Key_F2);
     QVERIFY(editor());
-    type(typed);
+    TypeText(typed);
     // The current row moves while the editor is open; the editor's text belongs to row 2.
     if (mover == "wheel") {
         wheel(1);
@@ -149,7 +132,7 @@ void TestWriteFaults::editorClosesIntoItsOwnRow()
     }
     QTRY_VERIFY(!editor());
     QCOMPARE(Form1->Query1->RecNo(), qint64(3));
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_Down);
     QStringList expected = before;
     expected[2] += typed;
     QCOMPARE(table("adresa"), expected);
@@ -171,10 +154,10 @@ void TestWriteFaults::deletingANewRowDropsOnlyIt()
     open("select * from tib");
     const QStringList before = table("jmeno");
     goTo(1, 0);
-    press(Qt::Key_Insert);
+    PressKey(Qt::Key_Insert);
     QCOMPARE(Form1->Query1->State(), TDataSetState::dsInsert);
     BoxWatcher watcher(answer);
-    press(Qt::Key_Delete, Qt::ControlModifier);
+    PressKey(Qt::Key_Delete, Qt::ControlModifier);
     QCOMPARE(watcher.seen.size(), 1);
     QCOMPARE(watcher.seen[0].text, QStringLiteral("Delete record?"));
     // No real row was deleted, whatever the box did to the focus.
@@ -191,18 +174,18 @@ void TestWriteFaults::longCellsKeepTheirLength()
     open("select * from tib");
     goTo(0, 2);
     // Opened and closed without a change: nothing is written.
-    press(Qt::Key_F2);
+    PressKey(Qt::Key_F2);
     QVERIFY(editor());
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Down);
     QCOMPARE(table("length(adresa)").first(), QStringLiteral("40012"));
     QCOMPARE(Form1->Query1->State(), TDataSetState::dsBrowse);
     // A change writes the whole text.
     goTo(0, 2);
-    press(Qt::Key_F2);
-    type("b");
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_F2);
+    TypeText("b");
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Down);
     QCOMPARE(table("length(adresa)").first(), QStringLiteral("40013"));
     QCOMPARE(table("substr(adresa, -2)").first(), QStringLiteral("ab"));
 }
@@ -227,15 +210,15 @@ void TestWriteFaults::pastedTextCheckedAsTyped()
     const QStringList names{"jmeno", "prijmeni", "adresa", "vek", "plat"};
     open("select * from tib");
     goTo(0, column);
-    press(Qt::Key_F2);
+    PressKey(Qt::Key_F2);
     QVERIFY(editor());
     editor()->selectAll();
     QApplication::clipboard()->setText(pasted);
-    press(Qt::Key_V, Qt::ControlModifier);
+    PressKey(Qt::Key_V, Qt::ControlModifier);
     const bool refused = stored != pasted && stored != "1500.0";
     QCOMPARE(beeps_, refused ? 1 : 0);
-    press(Qt::Key_Return);
-    press(Qt::Key_Down);
+    PressKey(Qt::Key_Return);
+    PressKey(Qt::Key_Down);
     QCOMPARE(table(names[column]).first(), stored);
 }
 
@@ -252,7 +235,7 @@ void TestWriteFaults::scrollBarWaitsForARunningStatement()
         bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     });
     repeat.start(10);
-    press(Qt::Key_End, Qt::ControlModifier);
+    PressKey(Qt::Key_End, Qt::ControlModifier);
     repeat.stop();
     QVERIFY(firedWhileRunning > 0);
     // Nothing reached the statement while it ran: the end is where it is, and every row is the
