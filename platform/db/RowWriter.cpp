@@ -43,6 +43,12 @@ void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
 RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
     : table_(std::move(table)), fields_(std::move(fields)), db_(Session->Connection())
 {
+}
+
+const std::vector<int>& RowWriter::key()
+{
+    if (keyKnown_)
+        return key_;
     // The table's primary key tells its rows apart; without one (or without it in the result)
     // every shown column does, since a rowid alone may have been given to another row.
     const QByteArray schema = table_.Schema.toUtf8(), name = table_.Table.toUtf8();
@@ -58,6 +64,8 @@ RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
     }
     if (key_.empty())
         key_ = shown;
+    keyKnown_ = true;
+    return key_;
 }
 
 void RowWriter::checkSameFile()
@@ -123,12 +131,12 @@ void RowWriter::undo(bool outermost)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared) const
+QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared)
 {
     compared->clear();
     for (const auto& change : changes)
         compared->push_back(change.first);
-    for (int field : key_)
+    for (int field : key())
         if (std::find(compared->begin(), compared->end(), field) == compared->end())
             compared->push_back(field);
     QString condition;

@@ -38,13 +38,16 @@ private:
     void checkSameFile();
     // "AND c IS ?n …" for the columns that tell the row is still the one shown: those written
     // and the key; binds follow from the first parameter number given.
-    QString sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared) const;
+    QString sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared);
+    // The fields that identify a row besides its rowid, found at the first write.
+    const std::vector<int>& key();
     // Why no row matched: gone, or changed by another program.
     QString whyNotFound(qint64 rowId);
 
     LiveTable table_;
     std::vector<TField> fields_;
-    std::vector<int> key_;  // the fields that identify a row besides its rowid
+    std::vector<int> key_;
+    bool keyKnown_ = false;
     sqlite3_stmt* read_ = nullptr;
     sqlite3* db_;  // the connection the result was read through
 };

@@ -92,6 +92,7 @@ void TApplication::Terminate()
 
 void TApplication::AddEndQuery(QObject* owner, std::function<bool()> query)
 {
+    std::erase_if(endQueries_, [](const auto& entry) { return entry.first.isNull(); });
     endQueries_.emplace_back(owner, std::move(query));
 }
 
