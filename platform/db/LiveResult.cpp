@@ -94,7 +94,9 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
 {
     if (schema.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0)
         return false;
-    QStringList earlier{QStringLiteral("temp")};
+    QStringList earlier;
+    if (Session->TempObjectsMayExist())  // else the temporary database is not even made
+        earlier << QStringLiteral("temp");
     if (schema.compare(QStringLiteral("main"), Qt::CaseInsensitive) != 0) {
         earlier << QStringLiteral("main");
         Finalizer list{Session->PrepareBound(QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"))};
@@ -105,6 +107,8 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
             earlier << name;
         }
     }
+    if (earlier.isEmpty())
+        return false;
     QStringList tests;
     for (const QString& db : earlier)
         tests << QStringLiteral("EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view'))")

@@ -111,6 +111,7 @@ sqlite3* TSession::Connection()
         throw EDatabaseError(message);
     }
     db_ = db;
+    tempObjects_ = false;
     return db_;
 }
 
@@ -233,8 +234,21 @@ bool TSession::QueryEnd()
     return true;
 }
 
-int TSession::authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*)
+int TSession::authorize(void* session, int action, const char* arg1, const char* arg2, const char* database, const char*)
 {
+    switch (action) {
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+        static_cast<TSession*>(session)->tempObjects_ = true;
+        break;
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+        if (database && qstricmp(database, "temp") == 0)
+            static_cast<TSession*>(session)->tempObjects_ = true;
+        break;
+    default:
+        break;
+    }
     // Journal modes that give up the rollback journal leave a file damaged when the program
     // or the machine stops in the middle of a write.
     if (action == SQLITE_PRAGMA && arg1 && arg2 && qstricmp(arg1, "journal_mode") == 0

@@ -48,6 +48,9 @@ public:
     // commit it, roll it back or keep running. False to keep running (also when the commit
     // fails, which the default error box reports).
     bool QueryEnd();
+    // Whether a temporary table or view may exist on the connection: one has been created
+    // since it opened (the temporary database is made only when first used).
+    bool TempObjectsMayExist() const { return tempObjects_; }
     // Ends the connection; the next statement opens it again.
     void Close();
 
@@ -93,6 +96,7 @@ private:
     bool cancelled_ = false;
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
+    bool tempObjects_ = false;
 };
 
 extern TSession* Session;
