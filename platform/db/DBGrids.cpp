@@ -578,13 +578,13 @@ void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
     dropUntouchedNewRow();
 }
 
-void TDBGrid::dropUntouchedNewRow()
+void TDBGrid::dropUntouchedNewRow(int delayMs)
 {
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(delayMs, this, [this] {
         if (asking_)
             return;  // our own question about the row has the focus; its answer decides
         if (Session->Pumping()) {
-            dropUntouchedNewRow();  // a statement is running: nothing may use the connection
+            dropUntouchedNewRow(50);  // a statement is running: nothing may use the connection
             return;
         }
         TQuery* ds = dataSet();

@@ -66,7 +66,7 @@ private:
     void openEditor(bool selectText);
     void confirmDelete();
     void onFocusChanged(QWidget* old, QWidget* now);
-    void dropUntouchedNewRow();
+    void dropUntouchedNewRow(int delayMs = 0);
     int shownRowCount() const;
     // Runs work; an engine failure shows the default error box instead of escaping.
     void guarded(const std::function<void()>& work);
