@@ -1,6 +1,7 @@
 // Which results are live, and writing through the query component's edit buffer, on a real
 // database file: the table's content is checked through a connection of its own.
 #include "TestSupport.h"
+#include <QFile>
 #include "db/DBTables.h"
 #include "db/LiveSelect.h"
 #include "db/Session.h"
@@ -53,6 +54,9 @@ private slots:
     void typedValuesFollowAffinity();
     void unsafeJournalModesRefused_data();
     void unsafeJournalModesRefused();
+    void resumedAfterOthersDeletedRowsRead();
+    void vanishedPlacesHaveNoRowId();
+    void rowsOfAReplacedFileStayTheirs();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -628,6 +632,75 @@ void TestLiveResults::unsafeJournalModesRefused()
     const QString now = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)));
     sqlite3_finalize(mode);
     QCOMPARE(now, sql.contains("truncate") ? QStringLiteral("truncate") : QStringLiteral("delete"));
+}
+
+void TestLiveResults::resumedAfterOthersDeletedRowsRead()
+{
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 3000) insert into big select i from c");
+    openQuery(*q_, "select n from big where n > 0");
+    q_->MoveTo(100);
+    Session->ReleaseReaders();  // parked, as a statement run meanwhile would do
+    // Another program deletes rows the result has already passed; the rest must come on.
+    folder_->Exec("delete from big where n between 10 and 19");
+    // Rows still in memory show as they were read; every row of the table is there once.
+    QStringList shown;
+    for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i)
+        if (!row->at(0).isNull() && (row->at(0).toInt() < 10 || row->at(0).toInt() > 19))
+            shown << row->at(0).toString();
+    QCOMPARE(shown, folder_->Column("select n from big"));
+}
+
+void TestLiveResults::vanishedPlacesHaveNoRowId()
+{
+    // The smallest rowid there is belongs to a row like any other.
+    folder_->Exec("create table big (n integer); insert into big (rowid, n) values (-9223372036854775808, -1);"
+                  "with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000)"
+                  " insert into big select i from c");
+    openQuery(*q_, "select n from big");
+    q_->Last();  // from the count: the rows between are looked up later
+    folder_->Exec("delete from big where n between 1000 and 1100");
+    QStringList shown;
+    qint64 firstEmpty = -1;
+    for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i) {
+        if (!row->at(0).isNull())
+            shown << row->at(0).toString();
+        else if (firstEmpty < 0)
+            firstEmpty = i;
+    }
+    QCOMPARE(shown, folder_->Column("select n from big"));
+    QVERIFY(firstEmpty > 0);
+    // An empty place is no row to write to.
+    q_->MoveTo(firstEmpty);
+    q_->SetFieldText(0, "5");
+    try {
+        q_->Post();
+        QFAIL("a vanished row was written");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message, QStringLiteral("The row is no longer in the table"));
+    }
+    QCOMPARE(folder_->Column("select n from big where rowid = -9223372036854775808"), QStringList{"-1"});
+    QCOMPARE(folder_->Column("select count(*) from big where n = 5"), QStringList{"1"});
+}
+
+void TestLiveResults::rowsOfAReplacedFileStayTheirs()
+{
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 5000) insert into big select i from c");
+    openQuery(*q_, "select n from big");
+    q_->MoveTo(3000);  // the first rows are no longer in memory: they are read again when shown
+    // Another file takes the database's name, with other rows under the same rowids.
+    const QString path = folder_->DatabasePath();
+    QVERIFY(QFile::rename(path, path + ".old"));
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 5000) insert into big select -i from c");
+    q_->SetFieldText(0, "7");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->Post());  // not written into the new file
+    q_->Cancel();
+    for (qint64 i : {0, 1, 2000, 4999})
+        QCOMPARE(q_->RowAt(i)->at(0).toLongLong(), i + 1);
+    QCOMPARE(q_->RecordCount(), qint64(5000));
+    QCOMPARE(folder_->Column("select count(*) from big where n > 0"), QStringList{"0"});
 }
 
 QUERVO_TEST_MAIN(TestLiveResults)

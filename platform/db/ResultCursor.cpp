@@ -1,4 +1,5 @@
 #include "db/ResultCursor.h"
+#include "db/Statement.h"
 #include "db/Session.h"
 #include <sqlite3.h>
 #include <limits>
@@ -32,29 +33,7 @@ void ResultCursor::Park()
 
 ResultCursor::Row ResultCursor::Decode(sqlite3_stmt* stmt, int columns)
 {
-    Row row;
-    row.reserve(columns);
-    for (int i = 0; i < columns; ++i) {
-        switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_INTEGER:
-            row.emplace_back(qlonglong(sqlite3_column_int64(stmt, i)));
-            break;
-        case SQLITE_FLOAT:
-            row.emplace_back(sqlite3_column_double(stmt, i));
-            break;
-        case SQLITE_TEXT:
-            row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                               sqlite3_column_bytes(stmt, i)));
-            break;
-        case SQLITE_BLOB:
-            row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                        sqlite3_column_bytes(stmt, i)));
-            break;
-        default:
-            row.emplace_back();
-        }
-    }
-    return row;
+    return DecodeRow(stmt, columns);
 }
 
 ResultCursor::Block* ResultCursor::store(qint64 b, std::vector<Row> rows)
@@ -96,7 +75,9 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     Row& row = blk->rows[offset];
     if (row.empty() && Keyed()) {
         const qint64 rowId = keyAt(index);
-        if (!keyed_.Reread(rowId, row)) {
+        if (vanished_.count(index)) {
+            row.assign(fields_.size(), QVariant());  // counted, but gone before it was met
+        } else if (!keyed_.Reread(rowId, row)) {
             // Gone from the table behind our back: its place stays, empty.
             row.assign(fields_.size(), QVariant());
             row.back() = qlonglong(rowId);
@@ -365,9 +346,12 @@ void ResultCursor::fillGap(qint64 gapIndex)
     }
     (backwards ? back_ : front_) = from;
     if (found < wanted) {
-        // Fewer rows than counted: another program deleted some. Their places stay, empty.
-        for (; found < wanted; ++found, --gap_)
-            (backwards ? fromEnd_ : keys_).push_back(std::numeric_limits<qint64>::min());
+        // Fewer rows than counted: another program deleted some. Their places stay, empty and
+        // without a rowid (every 64-bit number is a rowid a table may hold).
+        for (; found < wanted; ++found, --gap_) {
+            vanished_.insert(backwards ? keyCount() - 1 - fromEnd_.size() : keys_.size());
+            (backwards ? fromEnd_ : keys_).push_back(0);
+        }
     }
 }
 
@@ -399,9 +383,20 @@ ResultCursor::Block* ResultCursor::keyedBlock(qint64 b)
     return store(b, std::move(rows));
 }
 
+void ResultCursor::shiftVanished(qint64 from, qint64 by)
+{
+    if (vanished_.empty())
+        return;
+    std::set<qint64> shifted;
+    for (qint64 index : vanished_)
+        shifted.insert(index < from ? index : index + by);
+    vanished_ = std::move(shifted);
+}
+
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     const qint64 rowId = row.back().toLongLong();
+    vanished_.erase(index);
     noteWritten(keyAt(index));
     if (index < keys_.size())
         keys_.set(index, rowId);
@@ -422,6 +417,7 @@ void ResultCursor::InsertRow(qint64 index, Row row)
         keys_.insert(index, rowId);
     else
         fromEnd_.insert(keyCount() - index, rowId);
+    shiftVanished(index, 1);
     touched_.insert(rowId);
     blocks_.clear();
     lru_.clear();
@@ -429,11 +425,14 @@ void ResultCursor::InsertRow(qint64 index, Row row)
 
 void ResultCursor::RemoveRow(qint64 index)
 {
-    noteWritten(keyAt(index));
+    if (!vanished_.count(index))
+        noteWritten(keyAt(index));
     if (index < keys_.size())
         keys_.erase(index);
     else
         fromEnd_.erase(keyCount() - 1 - index);
+    vanished_.erase(index);
+    shiftVanished(index + 1, -1);
     blocks_.clear();
     lru_.clear();
 }

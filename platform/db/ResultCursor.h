@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <functional>
 #include <list>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,6 +88,8 @@ private:
     qint64 keyCount() const;
     qint64 keyAt(qint64 index);
     void fillGap(qint64 gapIndex);
+    // Moves the vanished places at from and after by one place up or down.
+    void shiftVanished(qint64 from, qint64 by);
     [[noreturn]] void fail(sqlite3_stmt* stmt);
 
     sqlite3_stmt* stmt_;
@@ -108,6 +111,7 @@ private:
     qint64 back_ = 0;
     KeySet fromEnd_;
     std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
+    std::set<qint64> vanished_;           // places of counted rows another program deleted
     bool done_ = false;                 // the statement has yielded its last row
     bool rerun_ = false;                // parked: the next step re-runs and skips what was read
     bool onRow_ = false;                // the statement stands on a row not taken yet

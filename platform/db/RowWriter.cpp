@@ -1,44 +1,12 @@
 #include "db/RowWriter.h"
 #include "db/Session.h"
 #include "db/SqlTokens.h"
+#include "db/Statement.h"
 #include <algorithm>
 #include <sqlite3.h>
 
 using SqlText::QuoteName;
 
-namespace {
-
-struct Finalizer {
-    sqlite3_stmt* stmt;
-    ~Finalizer() { sqlite3_finalize(stmt); }
-};
-
-void bind(sqlite3_stmt* stmt, int index, const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        sqlite3_bind_null(stmt, index);
-        break;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        sqlite3_bind_int64(stmt, index, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        sqlite3_bind_double(stmt, index, value.toDouble());
-        break;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
-
-}  // namespace
 
 RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
     : table_(std::move(table)), fields_(std::move(fields)), db_(Session->Connection())
@@ -77,18 +45,16 @@ void RowWriter::checkSameFile()
         throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
 }
 
-RowWriter::~RowWriter()
-{
-    sqlite3_finalize(read_);
-}
+RowWriter::~RowWriter() = default;
 
 QString RowWriter::target() const
 {
     return QuoteName(table_.Schema) + u'.' + QuoteName(table_.Table);
 }
 
-qint64 RowWriter::write(sqlite3_stmt* stmt)
+qint64 RowWriter::write(Statement& statement)
 {
+    sqlite3_stmt* stmt = statement.Handle();
     const bool outermost = sqlite3_get_autocommit(db_) != 0;
     if (sqlite3_exec(db_, "SAVEPOINT quervo_row", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
@@ -153,9 +119,17 @@ QString RowWriter::whyNotFound(qint64 rowId)
                             : QStringLiteral("The row is no longer in the table");
 }
 
+qint64 RowWriter::rowIdOf(const ResultCursor::Row& original)
+{
+    // A place whose row vanished while the result was read has no rowid.
+    if (!original.back().isValid())
+        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));
+    return original.back().toLongLong();
+}
+
 qint64 RowWriter::Update(const ResultCursor::Row& original, const Changes& changes)
 {
-    const qint64 rowId = original.back().toLongLong();
+    const qint64 rowId = rowIdOf(original);
     QStringList sets;
     for (size_t i = 0; i < changes.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(QuoteName(fields_.at(changes[i].first).Origin), QString::number(i + 1));
@@ -163,15 +137,15 @@ qint64 RowWriter::Update(const ResultCursor::Row& original, const Changes& chang
     std::vector<int> compared;
     const QString same = sameRowCondition(changes, rowIdParameter + 1, &compared);
     checkSameFile();
-    Finalizer update{Session->PrepareBound(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4%5 RETURNING %3")
-                                 .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
-                                      QString::number(rowIdParameter), same))};
+    Statement update(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4%5 RETURNING %3")
+                              .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
+                                   QString::number(rowIdParameter), same));
     for (size_t i = 0; i < changes.size(); ++i)
-        bind(update.stmt, int(i + 1), changes[i].second);
-    sqlite3_bind_int64(update.stmt, rowIdParameter, rowId);
+        update.Bind(int(i + 1), changes[i].second);
+    update.BindInt64(rowIdParameter, rowId);
     for (size_t i = 0; i < compared.size(); ++i)
-        bind(update.stmt, rowIdParameter + 1 + int(i), original.at(compared[i]));
-    const qint64 written = write(update.stmt);
+        update.Bind(rowIdParameter + 1 + int(i), original.at(compared[i]));
+    const qint64 written = write(update);
     if (written < 0)
         throw EDatabaseError(whyNotFound(rowId));
     return written;
@@ -192,10 +166,10 @@ qint64 RowWriter::Insert(const Changes& values)
                   .arg(target(), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), table_.RowIdName);
     }
     checkSameFile();
-    Finalizer insert{Session->PrepareBound(sql)};
+    Statement insert(db_, sql);
     for (size_t i = 0; i < values.size(); ++i)
-        bind(insert.stmt, int(i + 1), values[i].second);
-    const qint64 rowId = write(insert.stmt);
+        insert.Bind(int(i + 1), values[i].second);
+    const qint64 rowId = write(insert);
     if (rowId < 0)
         throw EDatabaseError(QStringLiteral("The row is no longer in the table"));  // a trigger dropped it
     return rowId;
@@ -203,63 +177,59 @@ qint64 RowWriter::Insert(const Changes& values)
 
 void RowWriter::Delete(const ResultCursor::Row& original)
 {
-    const qint64 rowId = original.back().toLongLong();
+    if (!original.back().isValid())
+        return;  // its row is gone already
+    const qint64 rowId = rowIdOf(original);
     std::vector<int> compared;
     const QString same = sameRowCondition({}, 2, &compared);
     checkSameFile();
-    Finalizer del{Session->PrepareBound(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?1%3 RETURNING %2").arg(target(), table_.RowIdName, same))};
-    sqlite3_bind_int64(del.stmt, 1, rowId);
+    Statement del(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1%3 RETURNING %2").arg(target(), table_.RowIdName, same));
+    del.BindInt64(1, rowId);
     for (size_t i = 0; i < compared.size(); ++i)
-        bind(del.stmt, 2 + int(i), original.at(compared[i]));
+        del.Bind(2 + int(i), original.at(compared[i]));
     ResultCursor::Row now;
     // Gone already is what the user asked for; another row under the rowid is not.
-    if (write(del.stmt) < 0 && Read(rowId, now))
+    if (write(del) < 0 && Read(rowId, now))
         throw EDatabaseError(QStringLiteral("The row was changed by another program"));
 }
 
 bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)
 {
+    // Always through the connection the result was read through: another file that has taken
+    // the database's name since holds other rows under the same rowids.
     if (!read_) {
         QStringList names;
         for (size_t i = 0; i + 1 < fields_.size(); ++i)
             names << QuoteName(fields_[i].Origin);
         names << table_.RowIdName;
-        read_ = Session->PrepareBound(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
-                            .arg(names.join(QStringLiteral(", ")), target(), table_.RowIdName));
+        read_ = Statement(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                                   .arg(names.join(QStringLiteral(", ")), target(), table_.RowIdName));
     }
-    sqlite3_bind_int64(read_, 1, rowId);
-    const int rc = sqlite3_step(read_);
-    if (rc == SQLITE_ROW)
-        row = ResultCursor::Decode(read_, int(fields_.size()));
-    const QString message = rc == SQLITE_ROW || rc == SQLITE_DONE ? QString()
-                                                                  : QString::fromUtf8(sqlite3_errmsg(Session->Connection()));
-    sqlite3_reset(read_);
-    if (!message.isEmpty())
-        throw EDatabaseError(message);
-    return rc == SQLITE_ROW;
+    read_.BindInt64(1, rowId);
+    if (!read_.Step())
+        return false;
+    row = read_.Decode(int(fields_.size()));
+    read_.Reset();
+    return true;
 }
 
 qint64 RowWriter::CountRows()
 {
-    Finalizer count{Session->PrepareBound(QStringLiteral("SELECT count(*) FROM %1").arg(target()))};
-    if (sqlite3_step(count.stmt) != SQLITE_ROW)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Session->Connection())));
-    return sqlite3_column_int64(count.stmt, 0);
+    Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(target()));
+    if (!count.Step())
+        count.Fail();
+    return count.Int64(0);
 }
 
 std::vector<qint64> RowWriter::RowIds(qint64 from, bool backwards, qint64 limit)
 {
     const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
                                   : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2");
-    Finalizer range{Session->PrepareBound(sql.arg(target(), table_.RowIdName))};
-    sqlite3_bind_int64(range.stmt, 1, from);
-    sqlite3_bind_int64(range.stmt, 2, limit);
+    Statement range(db_, sql.arg(target(), table_.RowIdName));
+    range.BindInt64(1, from);
+    range.BindInt64(2, limit);
     std::vector<qint64> ids;
-    int rc;
-    while ((rc = sqlite3_step(range.stmt)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(range.stmt, 0));
-    if (rc != SQLITE_DONE)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Session->Connection())));
+    while (range.Step())
+        ids.push_back(range.Int64(0));
     return ids;
 }

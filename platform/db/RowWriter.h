@@ -4,6 +4,7 @@
 // it also nests inside a transaction the user has begun).
 #include "db/LiveResult.h"
 #include "db/ResultCursor.h"
+#include "db/Statement.h"
 #include <utility>
 
 class RowWriter {
@@ -32,8 +33,9 @@ public:
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     // On any failure the connection is left outside every transaction it was not in before.
-    qint64 write(sqlite3_stmt* stmt);
+    qint64 write(Statement& statement);
     void undo(bool outermost);
+    static qint64 rowIdOf(const ResultCursor::Row& original);
     QString target() const;
     void checkSameFile();
     // "AND c IS ?n …" for the columns that tell the row is still the one shown: those written
@@ -48,6 +50,6 @@ private:
     std::vector<TField> fields_;
     std::vector<int> key_;
     bool keyKnown_ = false;
-    sqlite3_stmt* read_ = nullptr;
+    Statement read_;
     sqlite3* db_;  // the connection the result was read through
 };

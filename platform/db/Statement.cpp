@@ -1,0 +1,124 @@
+#include "db/Statement.h"
+#include <sqlite3.h>
+
+Statement::Statement(sqlite3* db, const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK || !stmt_) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw EDatabaseError(message);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+sqlite3* Statement::Connection() const
+{
+    return stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
+}
+
+void Statement::Bind(int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        sqlite3_bind_null(stmt_, index);
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        sqlite3_bind_int64(stmt_, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_bind_double(stmt_, index, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+void Statement::BindInt64(int index, qint64 value)
+{
+    sqlite3_bind_int64(stmt_, index, value);
+}
+
+bool Statement::Step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(stmt_);
+        return false;
+    }
+    const QString message = QString::fromUtf8(sqlite3_errmsg(Connection()));
+    sqlite3_reset(stmt_);
+    throw EDatabaseError(message);
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(stmt_);
+}
+
+qint64 Statement::Int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns)
+{
+    std::vector<QVariant> row;
+    row.reserve(columns);
+    for (int i = 0; i < columns; ++i) {
+        switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+            row.emplace_back(qlonglong(sqlite3_column_int64(stmt, i)));
+            break;
+        case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(stmt, i));
+            break;
+        case SQLITE_TEXT:
+            row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                               sqlite3_column_bytes(stmt, i)));
+            break;
+        case SQLITE_BLOB:
+            row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                        sqlite3_column_bytes(stmt, i)));
+            break;
+        default:
+            row.emplace_back();
+        }
+    }
+    return row;
+}
+
+std::vector<QVariant> Statement::Decode(int columns) const
+{
+    return DecodeRow(stmt_, columns);
+}
+
+void Statement::Fail() const
+{
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Connection())));
+}
