@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(withRowId.size() > sql.size(), "rowid not added");
         FuzzCheck(SqlText::RowIdOnly(sql, s, QStringLiteral("rowid")).size() == 2, "rowid-only statements");
     } else {
-        FuzzCheck(!s.Reason.isEmpty(), "refused without a reason");
+        FuzzCheck(s.Reason != TReadOnlyReason::None, "refused without a reason");
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "Unit3.h"
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QWindow>
 
@@ -115,8 +116,12 @@ void TestActivation::notAfterModalWindowCloses()
         QTRY_VERIFY(isFocused(modal));
         settleFocus();
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(modal));
-        // The main window takes no input meanwhile.
-        QVERIFY(!Form1->Client()->isEnabled() || QApplication::activeModalWidget() != Form1);
+        // The main window takes no input meanwhile: a click on Zavři, as the user would give
+        // it through the window, does not reach the button.
+        QSignalSpy clicks(Form1->Button5, &QAbstractButton::clicked);
+        const QPoint at = Form1->Button5->mapTo(Form1, Form1->Button5->rect().center());
+        QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicks.count(), 0);
         modal->Close();
     });
     modal->ShowModal();

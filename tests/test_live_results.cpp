@@ -7,6 +7,14 @@
 #include "db/Session.h"
 #include <sqlite3.h>
 
+namespace QTest {
+template <>
+char* toString(const TReadOnlyReason& reason)
+{
+    return qstrdup(reason == TReadOnlyReason::None ? "(live)" : qPrintable(ReadOnlyReasonText(reason)));
+}
+}  // namespace QTest
+
 namespace {
 
 void openQuery(TQuery& q, const QString& sql)
@@ -85,52 +93,53 @@ void TestLiveResults::cleanup()
 void TestLiveResults::verdict_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("live");
+    QTest::addColumn<TReadOnlyReason>("reason");  // None: live
     // The crib sheet's own statements first.
-    QTest::newRow("all columns") << "select * from tib" << true;
-    QTest::newRow("column list") << "select jmeno, prijmeni from tib" << true;
-    QTest::newRow("where") << "select * from tib where vek > 30" << true;
-    QTest::newRow("like") << "select * from tib where jmeno like 'P_t'" << true;
-    QTest::newRow("between, and, or") << "select * from tib where vek between 20 and 30 or plat < 1000" << true;
-    QTest::newRow("as alias") << "select jmeno as krestni from tib" << true;
-    QTest::newRow("order by") << "select * from tib order by jmeno" << false;
-    QTest::newRow("avg") << "select avg(vek) from tib" << false;
-    QTest::newRow("count distinct") << "select count(distinct jmeno) from tib" << false;
-    QTest::newRow("distinct") << "select distinct jmeno from tib" << false;
-    QTest::newRow("arithmetic") << "select jmeno, plat/vek from tib" << false;
+    QTest::newRow("all columns") << "select * from tib" << TReadOnlyReason::None;
+    QTest::newRow("column list") << "select jmeno, prijmeni from tib" << TReadOnlyReason::None;
+    QTest::newRow("where") << "select * from tib where vek > 30" << TReadOnlyReason::None;
+    QTest::newRow("like") << "select * from tib where jmeno like 'P_t'" << TReadOnlyReason::None;
+    QTest::newRow("between, and, or") << "select * from tib where vek between 20 and 30 or plat < 1000" << TReadOnlyReason::None;
+    QTest::newRow("as alias") << "select jmeno as krestni from tib" << TReadOnlyReason::None;
+    QTest::newRow("order by") << "select * from tib order by jmeno" << TReadOnlyReason::OrderBy;
+    QTest::newRow("avg") << "select avg(vek) from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("count distinct") << "select count(distinct jmeno) from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("distinct") << "select distinct jmeno from tib" << TReadOnlyReason::Distinct;
+    QTest::newRow("arithmetic") << "select jmeno, plat/vek from tib" << TReadOnlyReason::NotPlainColumn;
     // Further shapes.
-    QTest::newRow("bare alias") << "select jmeno j from tib" << true;
-    QTest::newRow("table alias") << "select t.jmeno from tib t where t.vek > 1" << true;
-    QTest::newRow("qualified star") << "select tib.* from tib" << true;
-    QTest::newRow("schema") << "select * from main.tib" << true;
-    QTest::newRow("limit") << "select * from tib limit 5 offset 2" << true;
-    QTest::newRow("subquery in where") << "select * from tib where vek > (select avg(vek) from tib)" << true;
-    QTest::newRow("capitals, semicolon") << "SELECT * FROM TIB;" << true;
-    QTest::newRow("bracketed name") << "select [jmeno] from tib" << true;
-    QTest::newRow("double quotes are text") << "select \"jmeno\" from tib" << false;
-    QTest::newRow("constant") << "select 1 from tib" << false;
-    QTest::newRow("max beside column") << "select jmeno, max(vek) from tib" << false;
-    QTest::newRow("group by") << "select jmeno from tib group by jmeno" << false;
-    QTest::newRow("having") << "select jmeno from tib group by jmeno having count(*) > 1" << false;
-    QTest::newRow("comma join") << "select * from tib a, tib b" << false;
-    QTest::newRow("join") << "select a.* from tib a join tib b on a.rowid = b.rowid" << false;
-    QTest::newRow("subquery in from") << "select * from (select * from tib)" << false;
-    QTest::newRow("scalar subquery column") << "select (select jmeno from tib limit 1) from tib" << false;
-    QTest::newRow("union") << "select * from tib union all select * from tib" << false;
-    QTest::newRow("with") << "with t as (select * from tib) select * from t" << false;
-    QTest::newRow("window function") << "select jmeno, row_number() over (order by vek) from tib" << false;
-    QTest::newRow("view") << "select * from v" << false;
-    QTest::newRow("table with an empty name") << "select * from [] where a > 0" << true;
-    QTest::newRow("without rowid") << "select * from w" << false;
-    QTest::newRow("system table") << "select * from sqlite_schema" << false;
-    QTest::newRow("table-valued function") << "select * from pragma_table_info('tib')" << false;
-    QTest::newRow("rowid column named rowid") << "select * from r" << true;
+    QTest::newRow("bare alias") << "select jmeno j from tib" << TReadOnlyReason::None;
+    QTest::newRow("table alias") << "select t.jmeno from tib t where t.vek > 1" << TReadOnlyReason::None;
+    QTest::newRow("qualified star") << "select tib.* from tib" << TReadOnlyReason::None;
+    QTest::newRow("schema") << "select * from main.tib" << TReadOnlyReason::None;
+    QTest::newRow("limit") << "select * from tib limit 5 offset 2" << TReadOnlyReason::None;
+    QTest::newRow("subquery in where") << "select * from tib where vek > (select avg(vek) from tib)" << TReadOnlyReason::None;
+    QTest::newRow("capitals, semicolon") << "SELECT * FROM TIB;" << TReadOnlyReason::None;
+    QTest::newRow("bracketed name") << "select [jmeno] from tib" << TReadOnlyReason::None;
+    QTest::newRow("double quotes are text") << "select \"jmeno\" from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("constant") << "select 1 from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("max beside column") << "select jmeno, max(vek) from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("group by") << "select jmeno from tib group by jmeno" << TReadOnlyReason::GroupBy;
+    QTest::newRow("having") << "select jmeno from tib group by jmeno having count(*) > 1" << TReadOnlyReason::GroupBy;
+    QTest::newRow("comma join") << "select * from tib a, tib b" << TReadOnlyReason::Join;
+    QTest::newRow("join") << "select a.* from tib a join tib b on a.rowid = b.rowid" << TReadOnlyReason::Join;
+    QTest::newRow("subquery in from") << "select * from (select * from tib)" << TReadOnlyReason::SubqueryInFrom;
+    QTest::newRow("scalar subquery column") << "select (select jmeno from tib limit 1) from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("union") << "select * from tib union all select * from tib" << TReadOnlyReason::CompoundSelect;
+    QTest::newRow("with") << "with t as (select * from tib) select * from t" << TReadOnlyReason::CommonTableExpression;
+    QTest::newRow("window function") << "select jmeno, row_number() over (order by vek) from tib" << TReadOnlyReason::NotPlainColumn;
+    QTest::newRow("view") << "select * from v" << TReadOnlyReason::OtherTable;
+    QTest::newRow("table with an empty name") << "select * from [] where a > 0" << TReadOnlyReason::None;
+    QTest::newRow("without rowid") << "select * from w" << TReadOnlyReason::NoRowIdentity;
+    QTest::newRow("system table") << "select * from sqlite_schema" << TReadOnlyReason::NoRowIdentity;
+    QTest::newRow("table-valued function") << "select * from pragma_table_info('tib')" << TReadOnlyReason::TableValuedFunction;
+    QTest::newRow("rowid column named rowid") << "select * from r" << TReadOnlyReason::None;
 }
 
 void TestLiveResults::verdict()
 {
     QFETCH(QString, sql);
-    QFETCH(bool, live);
+    QFETCH(TReadOnlyReason, reason);
+    const bool live = reason == TReadOnlyReason::None;
     openQuery(*q_, sql);
     QCOMPARE(q_->CanModify(), live);
     // The row identity is a hidden last field of live results only.
@@ -140,7 +149,7 @@ void TestLiveResults::verdict()
         QVERIFY(q_->Fields(0).CanModify());
     } else {
         for (int i = 0; i < q_->FieldCount(); ++i)
-            QVERIFY(!q_->Fields(i).ReadOnlyReason.isEmpty());
+            QCOMPARE(q_->Fields(i).ReadOnlyReason, reason);
     }
 }
 
@@ -159,12 +168,13 @@ void TestLiveResults::fieldReasons()
     QVERIFY(q_->CanModify());
     QCOMPARE(q_->Fields(0).FieldName, QStringLiteral("a"));
     QVERIFY(q_->Fields(0).CanModify());
-    QCOMPARE(q_->Fields(1).ReadOnlyReason, QStringLiteral("generated column"));
-    QCOMPARE(q_->Fields(2).ReadOnlyReason, QStringLiteral("binary data"));
+    QCOMPARE(q_->Fields(1).ReadOnlyReason, TReadOnlyReason::GeneratedColumn);
+    QCOMPARE(q_->Fields(2).ReadOnlyReason, TReadOnlyReason::BinaryData);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->SetFieldText(1, "5"));
     QCOMPARE(q_->State(), TDataSetState::dsBrowse);
     openQuery(*q_, "select * from tib order by jmeno");
-    QCOMPARE(q_->Fields(0).ReadOnlyReason, QStringLiteral("ORDER BY"));
+    QCOMPARE(q_->Fields(0).ReadOnlyReason, TReadOnlyReason::OrderBy);
+    QCOMPARE(ReadOnlyReasonText(q_->Fields(0).ReadOnlyReason), QStringLiteral("ORDER BY"));
 }
 
 void TestLiveResults::editPostAndReadBack()
@@ -527,7 +537,7 @@ void TestLiveResults::tempViewNamedLikeTheTable()
     // A bare name stands for the view: its rows are not the table's rows by rowid.
     openQuery(*q_, "select * from tib");
     QVERIFY(!q_->CanModify());
-    QCOMPARE(q_->Fields(0).ReadOnlyReason, QStringLiteral("view"));
+    QCOMPARE(q_->Fields(0).ReadOnlyReason, TReadOnlyReason::View);
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q_->SetFieldText(0, "x"));
     openQuery(*q_, "select jmeno from tib where vek > 60");
     QVERIFY(!q_->CanModify());

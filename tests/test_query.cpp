@@ -166,10 +166,21 @@ void TestQuery::changingStatementCloses()
 
 void TestQuery::closeTwice()
 {
+    TestFolder folder;
+    MakeSmallTib(folder);
     TQuery q;
+    QSignalSpy changes(&q, &TQuery::ActiveChanged);
+    q.Close();  // never opened: nothing happens
+    QCOMPARE(changes.count(), 0);
+    setSql(q, {"select * from tib"});
+    q.Open();
+    QCOMPARE(changes.count(), 1);
     q.Close();
-    q.Close();
+    QCOMPARE(changes.count(), 2);
+    q.Close();  // closed already: nothing happens, and nothing is told
+    QCOMPARE(changes.count(), 2);
     QVERIFY(!q.Active());
+    QCOMPARE(q.SQL->Lines(), QStringList{"select * from tib"});  // the statement stays
 }
 
 void TestQuery::databaseFileProblems_data()

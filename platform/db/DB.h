@@ -14,14 +14,48 @@ public:
 // at all (typeless, BLOB or STRICT's ANY), so any text goes in as it is.
 enum class TFieldType { ftInteger, ftFloat, ftNumeric, ftString, ftUnknown };
 
+// Why a field cannot be changed; None when it can.
+enum class TReadOnlyReason {
+    None,
+    ReadOnlyResult,
+    EmptyStatement,
+    CommonTableExpression,
+    NotSelect,
+    Distinct,
+    NotPlainColumn,
+    NoTable,
+    SubqueryInFrom,
+    Join,
+    TableValuedFunction,
+    GroupBy,
+    Having,
+    OrderBy,
+    Window,
+    CompoundSelect,
+    Expression,
+    OtherTable,
+    OtherDatabase,
+    SystemTable,
+    View,
+    NotOrdinaryTable,
+    WithoutRowId,
+    NoRowIdentity,
+    NotPlainQuery,
+    RowIdentity,
+    GeneratedColumn,
+    BinaryData,
+};
+// The reason in words, as the engine would say it (empty for None).
+QString ReadOnlyReasonText(TReadOnlyReason reason);
+
 struct TField {
     QString FieldName;
     QString DeclaredType;  // as the table declares it; empty for an expression
     TFieldType DataType = TFieldType::ftUnknown;
     bool Visible = true;   // false for the hidden row identity of a live result
     QString Origin;        // the table column a live result writes this field to
-    QString ReadOnlyReason;  // why the field cannot be changed; empty when it can
-    bool CanModify() const { return ReadOnlyReason.isEmpty(); }
+    TReadOnlyReason ReadOnlyReason = TReadOnlyReason::None;
+    bool CanModify() const { return ReadOnlyReason == TReadOnlyReason::None; }
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };

@@ -121,37 +121,37 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
 
 // Why the first n columns of stmt cannot be written back to the table the statement names, or
 // an empty text when they can; fills live with where the rows come from.
-QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
+TReadOnlyReason checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
 {
     QString schema;
     for (int i = 0; i < n; ++i) {
         // No origin at all marks an expression; an empty name is a name ([] is a table).
         if (!sqlite3_column_table_name(stmt, i) || !sqlite3_column_origin_name(stmt, i))
-            return QStringLiteral("a result column is an expression");
+            return TReadOnlyReason::Expression;
         const QString table = text(sqlite3_column_table_name(stmt, i));
         const QString db = text(sqlite3_column_database_name(stmt, i));
         if (table.compare(select.Table, Qt::CaseInsensitive) != 0)
-            return QStringLiteral("a result column comes from another table");
+            return TReadOnlyReason::OtherTable;
         if (!select.Schema.isEmpty() && db.compare(select.Schema, Qt::CaseInsensitive) != 0)
-            return QStringLiteral("a result column comes from another database");
+            return TReadOnlyReason::OtherDatabase;
         if (i == 0)
             schema = db;
         else if (db != schema)
-            return QStringLiteral("a result column comes from another database");
+            return TReadOnlyReason::OtherDatabase;
     }
     if (select.Table.startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
-        return QStringLiteral("system table");
+        return TReadOnlyReason::SystemTable;
     // The columns say where the values come from; the object the statement names decides
     // where its rows are (a temporary view named like the table shows rows of its own).
     if (select.Schema.isEmpty() && hiddenByEarlier(schema, select.Table))
-        return QStringLiteral("view");
+        return TReadOnlyReason::View;
     *facts = tableFacts(schema, select.Table);
     if (facts->type == QStringLiteral("view"))
-        return QStringLiteral("view");
+        return TReadOnlyReason::View;
     if (facts->type != QStringLiteral("table"))
-        return QStringLiteral("not an ordinary table");
+        return TReadOnlyReason::NotOrdinaryTable;
     if (facts->withoutRowId)
-        return QStringLiteral("table without rowid");
+        return TReadOnlyReason::WithoutRowId;
     for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
         const QString name = QString::fromLatin1(candidate);
         if (!facts->columns.contains(name, Qt::CaseInsensitive)) {
@@ -160,15 +160,15 @@ QString checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& selec
         }
     }
     if (live->RowIdName.isEmpty())
-        return QStringLiteral("no row identity");
+        return TReadOnlyReason::NoRowIdentity;
     live->Schema = schema;
     live->Table = text(sqlite3_column_table_name(stmt, 0));
-    return {};
+    return TReadOnlyReason::None;
 }
 
 }  // namespace
 
-std::vector<TField> DescribeFields(sqlite3_stmt* stmt, const QString& readOnlyReason)
+std::vector<TField> DescribeFields(sqlite3_stmt* stmt, TReadOnlyReason readOnlyReason)
 {
     const int n = sqlite3_column_count(stmt);
     std::vector<TField> fields;
@@ -222,7 +222,7 @@ sqlite3_stmt* prepareKeyScan(const QString& resultSql, const QStringList& keySql
 
 // The live form of a statement whose text can be live: prepared with its rowid as a last
 // column. Returns false, with the reason, when the result cannot be live after all.
-bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result, QString* reason)
+bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result, TReadOnlyReason* reason)
 {
     QString rowIdName = QStringLiteral("rowid");
     QString withRowId = SqlText::WithRowId(sql, select, rowIdName);
@@ -230,15 +230,15 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     try {
         stmt = Session->Prepare(withRowId);
     } catch (const EDatabaseError&) {
-        *reason = QStringLiteral("no row identity");
+        *reason = TReadOnlyReason::NoRowIdentity;
         return false;
     }
     const int columns = sqlite3_column_count(stmt) - 1;
     LiveTable live;
     TableFacts facts;
     *reason = sqlite3_stmt_readonly(stmt) ? checkOrigins(stmt, columns, select, &live, &facts)
-                                          : QStringLiteral("not a plain query");
-    if (reason->isEmpty() && live.RowIdName != rowIdName) {
+                                          : TReadOnlyReason::NotPlainQuery;
+    if (*reason == TReadOnlyReason::None && live.RowIdName != rowIdName) {
         // A column of the table is called rowid: the row identity goes by another name.
         sqlite3_finalize(stmt);
         stmt = nullptr;
@@ -247,29 +247,29 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
         try {
             stmt = Session->Prepare(withRowId);
         } catch (const EDatabaseError&) {
-            *reason = QStringLiteral("no row identity");
+            *reason = TReadOnlyReason::NoRowIdentity;
         }
     }
     // The row identity must be the table's own, not a column a view passes on under its name.
-    if (reason->isEmpty()
+    if (*reason == TReadOnlyReason::None
         && (!sqlite3_column_table_name(stmt, columns)
             || text(sqlite3_column_table_name(stmt, columns)).compare(live.Table, Qt::CaseInsensitive) != 0
             || text(sqlite3_column_database_name(stmt, columns)) != live.Schema))
-        *reason = QStringLiteral("no row identity");
-    if (!reason->isEmpty()) {
+        *reason = TReadOnlyReason::NoRowIdentity;
+    if (*reason != TReadOnlyReason::None) {
         sqlite3_finalize(stmt);
         return false;
     }
     result->Stmt = stmt;
-    result->Fields = DescribeFields(stmt, QString());
+    result->Fields = DescribeFields(stmt, TReadOnlyReason::None);
     TField& rowId = result->Fields.back();
     rowId.Visible = false;
-    rowId.ReadOnlyReason = QStringLiteral("row identity");
+    rowId.ReadOnlyReason = TReadOnlyReason::RowIdentity;
     for (TField& f : result->Fields) {
         if (facts.generated.contains(f.Origin, Qt::CaseInsensitive))
-            f.ReadOnlyReason = QStringLiteral("generated column");
+            f.ReadOnlyReason = TReadOnlyReason::GeneratedColumn;
         else if (f.DeclaredType.contains(QStringLiteral("BLOB"), Qt::CaseInsensitive))
-            f.ReadOnlyReason = QStringLiteral("binary data");
+            f.ReadOnlyReason = TReadOnlyReason::BinaryData;
     }
     result->Live = live;
     const QStringList keySqls = SqlText::RowIdOnly(sql, select, rowIdName);
@@ -289,7 +289,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
 PreparedResult PrepareResult(const QString& sql, bool requestLive)
 {
     PreparedResult result;
-    QString reason = QStringLiteral("read-only result");
+    TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
     if (requestLive) {
         const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);
         reason = select.Reason;

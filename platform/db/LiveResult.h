@@ -30,4 +30,4 @@ struct PreparedResult {
 PreparedResult PrepareResult(const QString& sql, bool requestLive);
 
 // The fields a prepared statement yields, each read-only for the reason given.
-std::vector<TField> DescribeFields(sqlite3_stmt* stmt, const QString& readOnlyReason);
+std::vector<TField> DescribeFields(sqlite3_stmt* stmt, TReadOnlyReason readOnlyReason);

@@ -63,10 +63,10 @@ bool nests(const QString& sql, const Token& t, int& depth)
     return true;
 }
 
-LiveSelect notLive(const char* reason)
+LiveSelect notLive(TReadOnlyReason reason)
 {
     LiveSelect s;
-    s.Reason = QString::fromLatin1(reason);
+    s.Reason = reason;
     return s;
 }
 
@@ -83,15 +83,15 @@ LiveSelect AnalyseSelect(const QString& sql)
             break;
         }
     if (n == 0)
-        return notLive("empty statement");
+        return notLive(TReadOnlyReason::EmptyStatement);
     if (tk[0].is(sql, "with"))
-        return notLive("common table expression");
+        return notLive(TReadOnlyReason::CommonTableExpression);
     if (!tk[0].is(sql, "select"))
-        return notLive("not a SELECT");
+        return notLive(TReadOnlyReason::NotSelect);
 
     size_t i = 1;
     if (i < n && tk[i].is(sql, "distinct"))
-        return notLive("DISTINCT");
+        return notLive(TReadOnlyReason::Distinct);
     if (i < n && tk[i].is(sql, "all"))
         ++i;
 
@@ -105,7 +105,7 @@ LiveSelect AnalyseSelect(const QString& sql)
             continue;
         if (depth == 0 && (t.is(sql, ",") || t.is(sql, "from"))) {
             if (!isPlainColumn(sql, tk, columnStart, i))
-                return notLive("a result column is not a plain column");
+                return notLive(TReadOnlyReason::NotPlainColumn);
             columnStart = i + 1;
             if (t.is(sql, "from")) {
                 from = i;
@@ -114,15 +114,15 @@ LiveSelect AnalyseSelect(const QString& sql)
         }
     }
     if (from == n)
-        return notLive("no table");
+        return notLive(TReadOnlyReason::NoTable);
 
     LiveSelect s;
     s.FromPos = tk[from].pos;
     i = from + 1;
     if (i < n && tk[i].is(sql, "("))
-        return notLive("subquery in FROM");
+        return notLive(TReadOnlyReason::SubqueryInFrom);
     if (i >= n || !isName(tk[i]))
-        return notLive("no table");
+        return notLive(TReadOnlyReason::NoTable);
     s.Table = NameOf(sql, tk[i]);
     ++i;
     if (i + 1 < n && tk[i].is(sql, ".") && isName(tk[i + 1])) {
@@ -142,9 +142,9 @@ LiveSelect AnalyseSelect(const QString& sql)
         const Token& t = tk[i];
         if (t.is(sql, ",") || t.is(sql, "join") || t.is(sql, "natural") || t.is(sql, "left") || t.is(sql, "right")
             || t.is(sql, "full") || t.is(sql, "inner") || t.is(sql, "cross"))
-            return notLive("join");
+            return notLive(TReadOnlyReason::Join);
         if (t.is(sql, "("))
-            return notLive("table-valued function");
+            return notLive(TReadOnlyReason::TableValuedFunction);
     }
 
     // What may follow: WHERE and LIMIT, with subqueries of their own.
@@ -158,15 +158,15 @@ LiveSelect AnalyseSelect(const QString& sql)
             if (t.is(sql, "where") || t.is(sql, "limit"))
                 s.WholeTable = false;
             if (t.is(sql, "group"))
-                return notLive("GROUP BY");
+                return notLive(TReadOnlyReason::GroupBy);
             if (t.is(sql, "having"))
-                return notLive("HAVING");
+                return notLive(TReadOnlyReason::Having);
             if (t.is(sql, "order"))
-                return notLive("ORDER BY");
+                return notLive(TReadOnlyReason::OrderBy);
             if (t.is(sql, "window"))
-                return notLive("window");
+                return notLive(TReadOnlyReason::Window);
             if (t.is(sql, "union") || t.is(sql, "intersect") || t.is(sql, "except"))
-                return notLive("compound select");
+                return notLive(TReadOnlyReason::CompoundSelect);
         }
     }
     s.Candidate = true;

@@ -1,13 +1,14 @@
 #pragma once
 // Whether the text of a statement has the shape of a result the engine can write back: one
 // plain SELECT of plain columns from one table, with at most WHERE and LIMIT after it.
+#include "db/DB.h"
 #include <QStringList>
 
 namespace SqlText {
 
 struct LiveSelect {
     bool Candidate = false;
-    QString Reason;     // why the result cannot be live, when it is not a candidate
+    TReadOnlyReason Reason = TReadOnlyReason::None;  // why the result cannot be live, when it is not a candidate
     QString Schema;     // as the FROM clause names it, empty if it names none
     QString Table;
     QString Qualifier;  // what names the table inside the statement: its alias or its name
