@@ -3,7 +3,7 @@
 // connection of its own opened on every run.
 #include "BenchSupport.h"
 #include "Unit1.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include <sqlite3.h>
 
 namespace {

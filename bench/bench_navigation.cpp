@@ -4,7 +4,7 @@
 // each measured step; raw work runs on an open connection.
 #include "BenchSupport.h"
 #include "Unit1.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include <QRandomGenerator>
 #include <sqlite3.h>
 

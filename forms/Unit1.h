@@ -1,7 +1,7 @@
 #pragma once
 // The main window: result grid, the two statement boxes with their commands, the menu and the
 // maker's addresses.
-#include "db/DBGrids.h"
+#include "dbctrls/DBGrids.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
 #include "toolkit/Forms.h"

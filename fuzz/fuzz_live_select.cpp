@@ -1,8 +1,8 @@
 // The live-result decision on the text alone: the tokenizer and the shape check never crash,
 // tokens lie inside the text in order, and a candidate's positions are usable.
 #include "FuzzInput.h"
-#include "db/LiveSelect.h"
-#include "db/SqlTokens.h"
+#include "sql/LiveSelect.h"
+#include "sql/SqlTokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The parameter check: any text, with or without parameters, never crashes, and only doubled
 // colons are changed.
 #include "FuzzInput.h"
-#include "db/SqlText.h"
+#include "sql/SqlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,7 +1,7 @@
 // The double-quote rewrite: any text never crashes, a second pass changes nothing more, and
 // text without double quotes stays as it is.
 #include "FuzzInput.h"
-#include "db/SqlText.h"
+#include "sql/SqlText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

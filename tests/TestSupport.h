@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the test programs: a fresh folder with its own quervo.db, a second
 // connection to check what the file holds, and a watcher that answers message boxes.
+#include "TestFolder.h"
 #include "toolkit/Application.h"
 #include <QAction>
 #include <QMessageBox>
@@ -10,26 +11,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-// A temporary working directory holding quervo.db; the engine's connection starts afresh.
-class TestFolder {
-public:
-    TestFolder();
-    ~TestFolder();
-    QString Path() const { return dir_.path(); }
-    QString DatabasePath() const;
-    // Runs SQL on the database file through a connection of its own (creating the file).
-    void Exec(const QString& sql) const;
-    // The first column of every row of a query, as text ("NULL" for NULL).
-    QStringList Column(const QString& sql) const;
-    qint64 Count(const QString& table = QStringLiteral("tib")) const;
-    // The sample table of sample/tib.sql.
-    void LoadSample() const;
-
-private:
-    QTemporaryDir dir_;
-    QString previous_;
-};
 
 // What a message box showed before it was answered.
 struct SeenBox {
@@ -109,8 +90,6 @@ bool isFocused(QWidget* w);
 bool DriveModal(QAction* action, const std::function<QWidget*()>& window, const std::function<bool()>& ready,
                 const std::function<void()>& drive);
 
-// A minimal table tib with the sample's columns and a few rows.
-void MakeSmallTib(const TestFolder& folder);
 
 #define QUERVO_TEST_MAIN(TestClass)                         \
     int main(int argc, char** argv)                         \

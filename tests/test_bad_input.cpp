@@ -3,7 +3,7 @@
 // locked or pulled away. Each case is checked through the real window, and the file after it.
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include "db/Session.h"
 #include <QCryptographicHash>
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 // A program killed while it writes leaves the table as it was before the statement or as it is
 // after it, never in between, and the file whole: a child process writes, the test kills it.
-#include "TestSupport.h"
+#include "TestFolder.h"
+#include <QTest>
 #include <QProcess>
 #include <sqlite3.h>
 
@@ -81,5 +82,5 @@ void TestCrashSafety::killedRightAfterGridWrite()
     QCOMPARE(folder.Column("select vek from tib where rowid = 1"), QStringList{"77"});
 }
 
-QUERVO_TEST_MAIN(TestCrashSafety)
+QTEST_GUILESS_MAIN(TestCrashSafety)
 #include "test_crash_safety.moc"

@@ -2,8 +2,8 @@
 // checked against the database file afterwards.
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "db/GridEditor.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridEditor.h"
+#include "dbctrls/GridModel.h"
 #include "shell/ShellApi.h"
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,10 @@
 // Which results are live, and writing through the query component's edit buffer, on a real
 // database file: the table's content is checked through a connection of its own.
-#include "TestSupport.h"
+#include "TestFolder.h"
+#include <QTest>
 #include <QFile>
 #include "db/DBTables.h"
-#include "db/LiveSelect.h"
+#include "sql/LiveSelect.h"
 #include "db/Session.h"
 #include <sqlite3.h>
 
@@ -713,5 +714,5 @@ void TestLiveResults::rowsOfAReplacedFileStayTheirs()
     QCOMPARE(folder_->Column("select count(*) from big where n > 0"), QStringList{"0"});
 }
 
-QUERVO_TEST_MAIN(TestLiveResults)
+QTEST_GUILESS_MAIN(TestLiveResults)
 #include "test_live_results.moc"

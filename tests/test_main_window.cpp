@@ -2,7 +2,7 @@
 // and scroll bar, and ending the program.
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>

@@ -1,6 +1,7 @@
 // The query component on a real database file: what opens, what executes, what fails, the
 // engine's dialect, and the row cursor.
-#include "TestSupport.h"
+#include "TestFolder.h"
+#include <QTest>
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include <QFile>
@@ -372,5 +373,5 @@ void TestQuery::sampleDatabaseIsMadeOnce()
     QCOMPARE(folder.Count(), changed);
 }
 
-QUERVO_TEST_MAIN(TestQuery)
+QTEST_GUILESS_MAIN(TestQuery)
 #include "test_query.moc"

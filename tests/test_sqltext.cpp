@@ -1,6 +1,6 @@
 // The parameter scan and the double-quote rewrite, as tables of statement texts.
-#include "TestSupport.h"
-#include "db/SqlText.h"
+#include <QTest>
+#include "sql/SqlText.h"
 
 class TestSqlText : public QObject {
     Q_OBJECT
@@ -78,5 +78,5 @@ void TestSqlText::quoteConstants()
     QCOMPARE(SqlText::QuoteConstants(sql), rewritten);
 }
 
-QUERVO_TEST_MAIN(TestSqlText)
+QTEST_GUILESS_MAIN(TestSqlText)
 #include "test_sqltext.moc"

@@ -2,7 +2,7 @@
 // the states of the shown query, every failure and its message, and what the table holds after.
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include "db/Session.h"
 #include <QTableView>
 

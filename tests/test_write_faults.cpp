@@ -5,8 +5,8 @@
 // its own.
 #include "TestSupport.h"
 #include "Unit1.h"
-#include "db/GridEditor.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridEditor.h"
+#include "dbctrls/GridModel.h"
 #include "db/Session.h"
 #include "shell/ShellApi.h"
 #include <QApplication>

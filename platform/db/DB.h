@@ -1,5 +1,6 @@
 #pragma once
 // Common data-access types: the error, field descriptions and dataset states.
+#include "sql/ReadOnlyReason.h"
 #include "toolkit/SysUtils.h"
 #include <QString>
 #include <QVariant>
@@ -13,40 +14,6 @@ public:
 // a number, and the engine's affinity decides how the typed text is stored. ftUnknown: no type
 // at all (typeless, BLOB or STRICT's ANY), so any text goes in as it is.
 enum class TFieldType { ftInteger, ftFloat, ftNumeric, ftString, ftUnknown };
-
-// Why a field cannot be changed; None when it can.
-enum class TReadOnlyReason {
-    None,
-    ReadOnlyResult,
-    EmptyStatement,
-    CommonTableExpression,
-    NotSelect,
-    Distinct,
-    NotPlainColumn,
-    NoTable,
-    SubqueryInFrom,
-    Join,
-    TableValuedFunction,
-    GroupBy,
-    Having,
-    OrderBy,
-    Window,
-    CompoundSelect,
-    Expression,
-    OtherTable,
-    OtherDatabase,
-    SystemTable,
-    View,
-    NotOrdinaryTable,
-    WithoutRowId,
-    NoRowIdentity,
-    NotPlainQuery,
-    RowIdentity,
-    GeneratedColumn,
-    BinaryData,
-};
-// The reason in words, as the engine would say it (empty for None).
-QString ReadOnlyReasonText(TReadOnlyReason reason);
 
 struct TField {
     QString FieldName;

@@ -2,19 +2,14 @@
 #include "db/LiveResult.h"
 #include "db/RowWriter.h"
 #include "db/Session.h"
-#include "db/SqlText.h"
-#include "toolkit/Application.h"
-#include "toolkit/BusyCursor.h"
+#include "sql/SqlText.h"
 #include <QTimer>
 #include <optional>
 #include <sqlite3.h>
 
 namespace {
-// Work that may take long: the busy cursor shows, and the statements can be interrupted.
-struct LongWork {
-    TBusyCursor cursor;
-    TSession::Work work;
-};
+// Work that may take long: the statements can be interrupted, and the windows show it.
+using LongWork = TSession::Work;
 
 struct StmtGuard {
     sqlite3_stmt* stmt;
@@ -26,8 +21,6 @@ TQuery::TQuery(QObject* owner) : QObject(owner), SQL(&sql_)
 {
     sql_.OnChange = [this] { Close(); };
     transactionLostId_ = Session->AddTransactionLost([this] { transactionLost(); });
-    if (Application)
-        Application->AddEndQuery(this, [] { return Session->QueryEnd(); });
 }
 
 TQuery::~TQuery()

@@ -1,7 +1,7 @@
 #include "db/LiveResult.h"
-#include "db/LiveSelect.h"
+#include "sql/LiveSelect.h"
 #include "db/Session.h"
-#include "db/SqlTokens.h"
+#include "sql/SqlTokens.h"
 #include <sqlite3.h>
 
 namespace {

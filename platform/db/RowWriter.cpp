@@ -1,6 +1,6 @@
 #include "db/RowWriter.h"
 #include "db/Session.h"
-#include "db/SqlTokens.h"
+#include "sql/SqlTokens.h"
 #include "db/Statement.h"
 #include <algorithm>
 #include <sqlite3.h>

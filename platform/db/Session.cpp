@@ -1,54 +1,9 @@
 #include "db/Session.h"
 #include "db/ResultCursor.h"
-#include "toolkit/Application.h"
 #include <QDir>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QThread>
 #include <algorithm>
 #include <sqlite3.h>
 
-namespace {
-
-// Holds off the user's input while a statement runs and the windows are kept painted; Esc
-// asks for the statement to stop.
-class InputBlocker : public QObject {
-public:
-    bool EscPressed = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                EscPressed = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-        case QEvent::Close:
-        case QEvent::InputMethod:
-            return true;
-        default:
-            return false;
-        }
-    }
-};
-
-}  // namespace
 
 static TSession defaultSession;
 TSession* Session = &defaultSession;
@@ -215,23 +170,14 @@ void TSession::transactionLost()
         callback();
 }
 
-bool TSession::QueryEnd()
+void TSession::EndTransaction(bool commit)
 {
-    if (!InTransaction() || !Application)
-        return true;
-    const int answer = Application->MessageBox(
-        QStringLiteral("Transakce nebyla ukončena. Mají se její změny uložit?"), QStringLiteral("Confirm"),
-        MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL)
-        return false;
     char* err = nullptr;
-    if (sqlite3_exec(db_, answer == IDYES ? "COMMIT" : "ROLLBACK", nullptr, nullptr, &err) != SQLITE_OK) {
+    if (db_ && sqlite3_exec(db_, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, &err) != SQLITE_OK) {
         const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
-        Application->ShowException(EDatabaseError(message));
-        return false;
+        throw EDatabaseError(message);
     }
-    return true;
 }
 
 int TSession::authorize(void* session, int action, const char* arg1, const char* arg2, const char* database, const char*)
@@ -298,12 +244,15 @@ TSession::Work::Work()
         Session->work_.start();
         Session->lastPump_ = 0;
         Session->cancelled_ = false;
+        if (Session->hooks_.WorkBegins)
+            Session->hooks_.WorkBegins();
     }
 }
 
 TSession::Work::~Work()
 {
-    --Session->workDepth_;
+    if (--Session->workDepth_ == 0 && Session->hooks_.WorkEnds)
+        Session->hooks_.WorkEnds();
 }
 
 qint64 TSession::WorkLimitMs() const
@@ -328,15 +277,10 @@ int TSession::progress(void* session)
     const qint64 limit = s->WorkLimitMs();
     if (limit > 0 && ms > limit)
         s->cancelled_ = true;
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!s->cancelled_ && ms >= 100 && app && QThread::currentThread() == app->thread()) {
-        InputBlocker blocker;
-        app->installEventFilter(&blocker);
+    if (!s->cancelled_ && ms >= 100 && s->hooks_.KeepPainted) {
         s->pumping_ = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        s->cancelled_ = s->hooks_.KeepPainted();
         s->pumping_ = false;
-        app->removeEventFilter(&blocker);
-        s->cancelled_ = blocker.EscPressed;
     }
     return s->cancelled_ ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's one connection to the default database, opened when the first statement runs.
-// While a command runs long, the windows keep painting, user input is held off, and Esc (or a
-// time limit) interrupts the statement.
+// A command that runs long can be stopped: by a time limit, or by the user through the wait
+// hooks that keep the windows painted meanwhile.
 #include "db/DB.h"
 #include <QElapsedTimer>
 #include <functional>
@@ -44,10 +44,19 @@ public:
     using Callback = std::function<void()>;
     int AddTransactionLost(Callback callback);
     void RemoveTransactionLost(int id);
-    // Before the program ends: if a transaction the user began is still open, asks whether to
-    // commit it, roll it back or keep running. False to keep running (also when the commit
-    // fails, which the default error box reports).
-    bool QueryEnd();
+    // Ends the open transaction: commits it or rolls it back. Throws EDatabaseError (the
+    // transaction stays open) if the engine refuses.
+    void EndTransaction(bool commit);
+
+    // What the windows do while the engine works; the data-aware controls set it.
+    struct WaitHooks {
+        std::function<void()> WorkBegins;  // a command that may run long starts
+        std::function<void()> WorkEnds;
+        // From 100 ms into a command, every 50 ms: keeps the windows painted with the user's
+        // input held off; true when the user asked to stop the statement.
+        std::function<bool()> KeepPainted;
+    };
+    void SetWaitHooks(WaitHooks hooks) { hooks_ = std::move(hooks); }
     // Whether a temporary table or view may exist on the connection: one has been created
     // since it opened (the temporary database is made only when first used).
     bool TempObjectsMayExist() const { return tempObjects_; }
@@ -97,6 +106,7 @@ private:
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
     bool tempObjects_ = false;
+    WaitHooks hooks_;
 };
 
 extern TSession* Session;

@@ -1,7 +1,7 @@
 #pragma once
 // Whether the text of a statement has the shape of a result the engine can write back: one
 // plain SELECT of plain columns from one table, with at most WHERE and LIMIT after it.
-#include "db/DB.h"
+#include "sql/ReadOnlyReason.h"
 #include <QStringList>
 
 namespace SqlText {

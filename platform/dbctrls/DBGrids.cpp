@@ -1,8 +1,9 @@
-#include "db/DBGrids.h"
+#include "dbctrls/DBGrids.h"
+#include "dbctrls/EngineWindows.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
-#include "db/GridEditor.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridEditor.h"
+#include "dbctrls/GridModel.h"
 #include "db/Session.h"
 #include "shell/ShellApi.h"
 #include "toolkit/Application.h"
@@ -142,6 +143,7 @@ TDBGrid::TDBGrid(QWidget* parent)
             guarded([&] { ds->SetFieldText(model_->FieldOf(column), text); });
     };
     connect(qApp, &QApplication::focusChanged, this, &TDBGrid::onFocusChanged);
+    ConnectEngineToWindows(this);
 
     rowBar_->setRange(0, 0);
     connect(rowBar_, &QScrollBar::actionTriggered, this, &TDBGrid::onBarAction);

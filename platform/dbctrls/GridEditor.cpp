@@ -1,6 +1,6 @@
-#include "db/GridEditor.h"
-#include "db/DBGrids.h"
-#include "db/GridModel.h"
+#include "dbctrls/GridEditor.h"
+#include "dbctrls/DBGrids.h"
+#include "dbctrls/GridModel.h"
 #include "shell/ShellApi.h"
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "db/GridModel.h"
+#include "dbctrls/GridModel.h"
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>

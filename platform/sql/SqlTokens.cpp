@@ -1,4 +1,4 @@
-#include "db/SqlTokens.h"
+#include "sql/SqlTokens.h"
 
 namespace SqlText {
 

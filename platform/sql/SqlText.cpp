@@ -1,4 +1,4 @@
-#include "db/SqlText.h"
+#include "sql/SqlText.h"
 
 namespace SqlText {
 

@@ -1,5 +1,5 @@
-#include "db/LiveSelect.h"
-#include "db/SqlTokens.h"
+#include "sql/LiveSelect.h"
+#include "sql/SqlTokens.h"
 
 namespace SqlText {
 
