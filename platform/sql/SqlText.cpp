@@ -1,4 +1,5 @@
 #include "sql/SqlText.h"
+#include "sql/SqlTokens.h"
 
 namespace SqlText {
 
@@ -7,18 +8,6 @@ namespace {
 bool endsParamName(QChar c)
 {
     return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
-}
-
-bool isQuote(QChar c)
-{
-    return c == u'\'' || c == u'"' || c == u'`';
-}
-
-// Index just past the quoted run that opens at i (or the end of the text if it never closes).
-qsizetype skipQuoted(const QString& s, qsizetype i, QChar close)
-{
-    qsizetype j = s.indexOf(close, i + 1);
-    return j < 0 ? s.size() : j + 1;
 }
 
 }  // namespace
@@ -31,10 +20,10 @@ QString ParseParams(const QString& sql, QStringList* params)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql[i];
-        if (isQuote(c)) {
-            const qsizetype end = skipQuoted(sql, i, c);
-            out += QStringView(sql).mid(i, end - i);
-            i = end;
+        // The parameter rule knows quotes only: a colon in brackets or a comment counts.
+        if (const Run run = RunAt(sql, i, {.brackets = false, .comments = false}); run.kind == Run::Quoted) {
+            out += QStringView(sql).mid(i, run.end - i);
+            i = run.end;
         } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
             out += u':';
             i += 2;
@@ -65,47 +54,22 @@ QString QuoteConstants(const QString& sql)
         i = end;
     };
     while (i < n) {
-        const QChar c = sql[i];
-        if (c == u'\'') {
-            // '' inside a literal is two adjacent runs; copying run by run keeps it intact.
-            copyUpTo(skipQuoted(sql, i, u'\''));
-        } else if (c == u'`') {
-            copyUpTo(skipQuoted(sql, i, u'`'));
-        } else if (c == u'[') {
-            copyUpTo(skipQuoted(sql, i, u']'));
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype eol = sql.indexOf(u'\n', i);
-            copyUpTo(eol < 0 ? n : eol + 1);
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
-            copyUpTo(close < 0 ? n : close + 2);
-        } else if (c == u'"') {
-            // Collect the constant, reading "" as one double quote.
-            QString value;
-            qsizetype j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (sql[j] == u'"') {
-                    if (j + 1 < n && sql[j + 1] == u'"') {
-                        value += u'"';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                value += sql[j++];
-            }
-            if (!closed) {
+        const Run run = RunAt(sql, i);
+        if (run.kind == Run::Quoted && sql[i] == u'"') {
+            if (!run.closed) {
                 copyUpTo(n);
                 break;
             }
+            // The constant, reading "" as one double quote, as an SQL string literal.
+            QString value = sql.mid(i + 1, run.end - i - 2);
+            value.replace(QStringLiteral("\"\""), QStringLiteral("\""));
             value.replace(u'\'', QStringLiteral("''"));
             out += u'\'' + value + u'\'';
-            i = j;
+            i = run.end;
+        } else if (run.kind != Run::None) {
+            copyUpTo(run.end);  // other quoted runs and comments stay as they are
         } else {
-            out += c;
+            out += sql[i];
             ++i;
         }
     }

@@ -14,25 +14,41 @@ bool isWordChar(QChar c)
     return isWordStart(c) || c.isDigit() || c == u'$';
 }
 
-// Index just past a run quoted by open ... close, where a doubled close stands for itself.
-qsizetype skipQuoted(const QString& s, qsizetype i, QChar close)
+}  // namespace
+
+Run RunAt(const QString& sql, qsizetype i, LexRules rules)
 {
-    const qsizetype n = s.size();
-    qsizetype j = i + 1;
-    while (j < n) {
-        if (s[j] == close) {
-            if (close != u']' && j + 1 < n && s[j + 1] == close) {
-                j += 2;
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    Run run;
+    if (c == u'\'' || c == u'"' || c == u'`' || (c == u'[' && rules.brackets)) {
+        const QChar close = c == u'[' ? QChar(u']') : c;
+        run.kind = Run::Quoted;
+        run.end = n;
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (sql[j] != close)
+                continue;
+            if (close != u']' && j + 1 < n && sql[j + 1] == close) {
+                ++j;
                 continue;
             }
-            return j + 1;
+            run.end = j + 1;
+            run.closed = true;
+            break;
         }
-        ++j;
+    } else if (rules.comments && c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+        const qsizetype eol = sql.indexOf(u'\n', i);
+        run.kind = Run::Comment;
+        run.end = eol < 0 ? n : eol + 1;
+        run.closed = true;
+    } else if (rules.comments && c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+        const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+        run.kind = Run::Comment;
+        run.end = close < 0 ? n : close + 2;
+        run.closed = close >= 0;
     }
-    return n;
+    return run;
 }
-
-}  // namespace
 
 bool Token::is(const QString& sql, const char* keywordOrSymbol) const
 {
@@ -46,22 +62,14 @@ std::vector<Token> Tokenize(const QString& sql)
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql[i];
+        const Run run = RunAt(sql, i);
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
-            const qsizetype eol = sql.indexOf(u'\n', i);
-            i = eol < 0 ? n : eol + 1;
-        } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
-            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = close < 0 ? n : close + 2;
-        } else if (c == u'\'') {
-            const qsizetype end = skipQuoted(sql, i, u'\'');
-            tokens.push_back({Token::String, i, end - i});
-            i = end;
-        } else if (c == u'"' || c == u'`' || c == u'[') {
-            const qsizetype end = skipQuoted(sql, i, c == u'[' ? QChar(u']') : c);
-            tokens.push_back({Token::QuotedName, i, end - i});
-            i = end;
+        } else if (run.kind == Run::Comment) {
+            i = run.end;
+        } else if (run.kind == Run::Quoted) {
+            tokens.push_back({c == u'\'' ? Token::String : Token::QuotedName, i, run.end - i});
+            i = run.end;
         } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
             qsizetype j = i + 1;
             while (j < n && (isWordChar(sql[j]) || sql[j] == u'.'
