@@ -2,6 +2,7 @@
 #include "db/LiveResult.h"
 #include "db/RowWriter.h"
 #include "db/Session.h"
+#include "db/Statement.h"
 #include "sql/SqlText.h"
 #include <QTimer>
 #include <optional>
@@ -11,10 +12,6 @@ namespace {
 // Work that may take long: the statements can be interrupted, and the windows show it.
 using LongWork = TSession::Work;
 
-struct StmtGuard {
-    sqlite3_stmt* stmt;
-    ~StmtGuard() { sqlite3_finalize(stmt); }
-};
 }  // namespace
 
 TQuery::TQuery(QObject* owner) : QObject(owner), SQL(&sql_)
@@ -53,7 +50,7 @@ void TQuery::Open()
     if (prepared.Fields.empty()) {
         // Carried out, then reported: a statement without a re-readable result set
         // (one that writes, even with RETURNING) cannot back a grid.
-        StmtGuard guard{prepared.Stmt};
+        const Statement owned(prepared.Stmt);
         Session->ReleaseReaders();
         Session->RunToEnd(prepared.Stmt);
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
@@ -82,9 +79,9 @@ void TQuery::Open()
 void TQuery::ExecSQL()
 {
     LongWork busy;
-    StmtGuard guard{Session->Prepare(statementText())};
+    const Statement statement(Session->Prepare(statementText()));
     Session->ReleaseReaders();
-    Session->RunToEnd(guard.stmt);
+    Session->RunToEnd(statement.Handle());
 }
 
 void TQuery::Close()

@@ -11,11 +11,6 @@ QString text(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-struct Finalizer {
-    sqlite3_stmt* stmt;
-    ~Finalizer() { sqlite3_finalize(stmt); }
-};
-
 struct TableFacts {
     QString type;        // table, view, virtual, shadow
     bool withoutRowId = false;
@@ -27,20 +22,19 @@ struct TableFacts {
 TableFacts pragmaFacts(const QString& schema, const QString& table)
 {
     TableFacts facts;
-    Finalizer info{Session->PrepareBound(QStringLiteral(
+    Statement info = Session->PrepareBound(QStringLiteral(
         "SELECT l.type, l.wr, x.name, x.hidden FROM pragma_table_list(?1) AS l "
-        "LEFT JOIN pragma_table_xinfo(?1, ?2) AS x WHERE l.schema = ?2"))};
-    const QByteArray t = table.toUtf8(), s = schema.toUtf8();
-    sqlite3_bind_text(info.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(info.stmt, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-    while (sqlite3_step(info.stmt) == SQLITE_ROW) {
-        facts.type = text(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 0)));
-        facts.withoutRowId = sqlite3_column_int(info.stmt, 1) != 0;
-        if (sqlite3_column_type(info.stmt, 2) == SQLITE_NULL)
+        "LEFT JOIN pragma_table_xinfo(?1, ?2) AS x WHERE l.schema = ?2"));
+    info.Bind(1, table);
+    info.Bind(2, schema);
+    while (info.Step()) {
+        facts.type = info.Text(0);
+        facts.withoutRowId = int(info.Int64(1)) != 0;
+        if (info.IsNull(2))
             continue;
-        const QString name = text(reinterpret_cast<const char*>(sqlite3_column_text(info.stmt, 2)));
+        const QString name = info.Text(2);
         facts.columns << name;
-        const int hidden = sqlite3_column_int(info.stmt, 3);
+        const int hidden = int(info.Int64(3));
         if (hidden == 2 || hidden == 3)
             facts.generated << name;
     }
@@ -67,17 +61,16 @@ TableFacts tableFacts(const QString& schema, const QString& table)
 {
     TableFacts facts;
     {
-        Finalizer row{Session->PrepareBound(
+        Statement row = Session->PrepareBound(
             QStringLiteral("SELECT type, sql, EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL TABLE%') "
                            "FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')")
-                .arg(SqlText::QuoteName(schema)))};
-        const QByteArray t = table.toUtf8();
-        sqlite3_bind_text(row.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(row.stmt) != SQLITE_ROW)
+                .arg(SqlText::QuoteName(schema)));
+        row.Bind(1, table);
+        if (!row.Step())
             return facts;  // not in the schema: a table-valued function
-        const QString type = text(reinterpret_cast<const char*>(sqlite3_column_text(row.stmt, 0)));
-        const QString sql = text(reinterpret_cast<const char*>(sqlite3_column_text(row.stmt, 1)));
-        const bool anyVirtual = sqlite3_column_int(row.stmt, 2) != 0;  // its shadow tables look plain
+        const QString type = row.Text(0);
+        const QString sql = row.Text(1);
+        const bool anyVirtual = int(row.Int64(2)) != 0;  // its shadow tables look plain
         if (type == QStringLiteral("table") && !anyVirtual
             && !mentions(sql, {"as", "generated", "without", "rowid", "_rowid_", "oid"})) {
             facts.type = type;
@@ -99,9 +92,9 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
         earlier << QStringLiteral("temp");
     if (schema.compare(QStringLiteral("main"), Qt::CaseInsensitive) != 0) {
         earlier << QStringLiteral("main");
-        Finalizer list{Session->PrepareBound(QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"))};
-        while (sqlite3_step(list.stmt) == SQLITE_ROW) {
-            const QString name = text(reinterpret_cast<const char*>(sqlite3_column_text(list.stmt, 0)));
+        Statement list = Session->PrepareBound(QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"));
+        while (list.Step()) {
+            const QString name = list.Text(0);
             if (name.compare(schema, Qt::CaseInsensitive) == 0)
                 break;
             earlier << name;
@@ -113,10 +106,9 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
     for (const QString& db : earlier)
         tests << QStringLiteral("EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view'))")
                      .arg(SqlText::QuoteName(db));
-    Finalizer found{Session->PrepareBound(QStringLiteral("SELECT ") + tests.join(QStringLiteral(" OR ")))};
-    const QByteArray t = table.toUtf8();
-    sqlite3_bind_text(found.stmt, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    return sqlite3_step(found.stmt) == SQLITE_ROW && sqlite3_column_int(found.stmt, 0) != 0;
+    Statement found = Session->PrepareBound(QStringLiteral("SELECT ") + tests.join(QStringLiteral(" OR ")));
+    found.Bind(1, table);
+    return found.Step() && found.Int64(0) != 0;
 }
 
 // Why the first n columns of stmt cannot be written back to the table the statement names, or
@@ -193,9 +185,9 @@ QStringList queryPlan(const QString& sql)
 {
     QStringList steps;
     try {
-        Finalizer plan{Session->PrepareBound(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)};
-        while (sqlite3_step(plan.stmt) == SQLITE_ROW)
-            steps << text(reinterpret_cast<const char*>(sqlite3_column_text(plan.stmt, 3)))
+        Statement plan = Session->PrepareBound(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        while (plan.Step())
+            steps << plan.Text(3)
                          .replace(QStringLiteral("COVERING INDEX"), QStringLiteral("INDEX"));
     } catch (const EDatabaseError&) {
         steps.clear();

@@ -251,28 +251,25 @@ bool ResultCursor::scanKeys()
     // Only rowids are needed to reach the end: the rows come by rowid when they are shown.
     const auto prepare = std::move(keyed_.Scan);
     keyed_.Scan = {};
-    sqlite3_stmt* keys = prepare ? prepare() : nullptr;
+    Statement keys(prepare ? prepare() : nullptr);
     if (!keys)
         return false;
-    struct Finalizer {
-        sqlite3_stmt* stmt;
-        ~Finalizer() { sqlite3_finalize(stmt); }
-    } guard{keys};
     sqlite3_reset(stmt_);
     onRow_ = false;
     rerun_ = false;
     qint64 skipped = 0;
     bool passing = passed_ > 0;
     for (;;) {
-        const int rc = sqlite3_step(keys);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
+        bool more = false;
+        try {
+            more = keys.Step();
+        } catch (const EDatabaseError&) {
             rerun_ = true;  // what was taken so far stays; the main statement goes on from there
-            const QString message = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(keys)));
-            throw EDatabaseError(message);
+            throw;
         }
-        const qint64 rowId = sqlite3_column_int64(keys, 0);
+        if (!more)
+            break;
+        const qint64 rowId = keys.Int64(0);
         if (passing && !touched(rowId)) {
             if (takenBefore(rowId, skipped++))
                 continue;

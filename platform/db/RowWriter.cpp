@@ -1,4 +1,5 @@
 #include "db/RowWriter.h"
+#include "db/Connection.h"
 #include "db/Session.h"
 #include "sql/SqlTokens.h"
 #include "db/Statement.h"
@@ -54,47 +55,18 @@ QString RowWriter::target() const
 
 qint64 RowWriter::write(Statement& statement)
 {
-    sqlite3_stmt* stmt = statement.Handle();
-    const bool outermost = sqlite3_get_autocommit(db_) != 0;
-    if (sqlite3_exec(db_, "SAVEPOINT quervo_row", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+    Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        rowId = sqlite3_column_int64(stmt, 0);
-    sqlite3_reset(stmt);
-    QString failure;
-    if (rc != SQLITE_DONE) {
-        if (!outermost && sqlite3_get_autocommit(db_))
+    try {
+        while (statement.Step())
+            rowId = statement.Int64(0);
+    } catch (const EDatabaseError&) {
+        if (!savepoint.Outermost() && sqlite3_get_autocommit(db_))
             Session->FailStatement(db_, true);  // the engine rolled back the user's transaction
-        failure = QString::fromUtf8(sqlite3_errmsg(db_));
+        throw;
     }
-    if (failure.isEmpty()) {
-        // Ending our own transaction waits for other programs' readers: while they stay busy,
-        // try again a few times before giving up.
-        for (int attempt = 1;; ++attempt) {
-            rc = sqlite3_exec(db_, "RELEASE quervo_row", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                return rowId;
-            if ((rc & 0xff) != SQLITE_BUSY || attempt == 3) {
-                failure = QString::fromUtf8(sqlite3_errmsg(db_));
-                break;
-            }
-        }
-    }
-    undo(outermost);
-    throw EDatabaseError(failure);
-}
-
-void RowWriter::undo(bool outermost)
-{
-    if (sqlite3_get_autocommit(db_))
-        return;  // the engine has rolled back already
-    sqlite3_exec(db_, "ROLLBACK TO quervo_row; RELEASE quervo_row", nullptr, nullptr, nullptr);
-    // A release that still cannot end our own transaction (another program keeps reading) must
-    // not leave it open: later writes would nest in it and be lost. It holds only this write.
-    if (outermost && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    savepoint.Release();
+    return rowId;
 }
 
 QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared)

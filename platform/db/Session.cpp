@@ -13,61 +13,25 @@ TSession::~TSession()
     Close();
 }
 
-void TSession::Fail(const char* what)
-{
-    QString message = what ? QString::fromUtf8(what)
-                           : (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("Database error"));
-    throw EDatabaseError(message);
-}
-
 void TSession::FollowFile()
 {
-    int moved = 0;
-    if (!db_ || sqlite3_file_control(db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+    if (!current_ || !current_->HasMoved())
         return;
     for (ResultCursor* c : cursors_)
-        if (c->Connection() == db_)
+        if (c->Connection() == current_->Handle())
             c->Park();
-    retired_.push_back(db_);
-    db_ = nullptr;
+    retired_.push_back(std::move(current_));
     closeRetired();
 }
 
-sqlite3* TSession::Connection()
+::Connection& TSession::Current()
 {
-    if (db_)
-        return db_;
-    const QByteArray path = QDir::current().absoluteFilePath(DefaultDatabase).toUtf8();
-    sqlite3* db = nullptr;
-    // No CREATE flag: a missing database is a failure, and we never leave a file behind.
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK) {
-        QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db);
-        throw EDatabaseError(message);
+    if (!current_) {
+        current_ = std::make_unique<::Connection>(QDir::current().absoluteFilePath(DefaultDatabase),
+                                                  &TSession::progress, &TSession::authorize, this);
+        tempObjects_ = false;
     }
-    // Double quotes never fall back to names, LIKE tells capitals from small letters,
-    // statements cannot write the schema behind SQLite's back, and no extension loads.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_busy_timeout(db, 1000);
-    sqlite3_progress_handler(db, 1000, &TSession::progress, this);
-    sqlite3_set_authorizer(db, &TSession::authorize, this);
-    char* err = nullptr;
-    // Reading the schema proves the file is a database before anything else runs.
-    rc = sqlite3_exec(db, "PRAGMA case_sensitive_like = ON; SELECT count(*) FROM sqlite_schema;",
-                      nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        sqlite3_close_v2(db);
-        throw EDatabaseError(message);
-    }
-    db_ = db;
-    tempObjects_ = false;
-    return db_;
+    return *current_;
 }
 
 sqlite3_stmt* TSession::Prepare(const QString& sql)
@@ -110,18 +74,6 @@ sqlite3_stmt* TSession::Prepare(const QString& sql)
     return stmt;
 }
 
-sqlite3_stmt* TSession::PrepareBound(const QString& sql)
-{
-    sqlite3* db = Connection();
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
-        Fail();
-    }
-    return stmt;
-}
-
 void TSession::RunToEnd(sqlite3_stmt* stmt)
 {
     sqlite3* db = sqlite3_db_handle(stmt);
@@ -137,7 +89,7 @@ void TSession::RunToEnd(sqlite3_stmt* stmt)
 
 bool TSession::InTransaction() const
 {
-    return db_ && !sqlite3_get_autocommit(db_);
+    return current_ && current_->InTransaction();
 }
 
 void TSession::FailStatement(sqlite3* db, bool wasInTransaction)
@@ -172,12 +124,8 @@ void TSession::transactionLost()
 
 void TSession::EndTransaction(bool commit)
 {
-    char* err = nullptr;
-    if (db_ && sqlite3_exec(db_, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
+    if (current_)
+        current_->Exec(commit ? "COMMIT" : "ROLLBACK");
 }
 
 int TSession::authorize(void* session, int action, const char* arg1, const char* arg2, const char* database, const char*)
@@ -213,11 +161,7 @@ void TSession::Close()
 {
     for (ResultCursor* c : cursors_)
         c->Park();
-    if (db_)
-        sqlite3_close_v2(db_);
-    db_ = nullptr;
-    for (sqlite3* db : retired_)
-        sqlite3_close_v2(db);
+    current_.reset();  // statements still open keep their connection until they end
     retired_.clear();
 }
 
@@ -229,12 +173,9 @@ void TSession::UnregisterCursor(ResultCursor* c)
 
 void TSession::closeRetired()
 {
-    std::erase_if(retired_, [this](sqlite3* db) {
-        const bool inUse = std::any_of(cursors_.begin(), cursors_.end(),
-                                       [db](ResultCursor* c) { return c->Connection() == db; });
-        if (!inUse)
-            sqlite3_close_v2(db);  // statements of its own, if any, end it as they finish
-        return !inUse;
+    std::erase_if(retired_, [this](const std::unique_ptr<::Connection>& retired) {
+        return std::none_of(cursors_.begin(), cursors_.end(),
+                            [&](ResultCursor* c) { return c->Connection() == retired->Handle(); });
     });
 }
 

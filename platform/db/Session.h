@@ -2,6 +2,7 @@
 // The engine's one connection to the default database, opened when the first statement runs.
 // A command that runs long can be stopped: by a time limit, or by the user through the wait
 // hooks that keep the windows painted meanwhile.
+#include "db/Connection.h"
 #include "db/DB.h"
 #include <QElapsedTimer>
 #include <functional>
@@ -19,8 +20,9 @@ public:
 
     ~TSession();
 
-    // The open connection; opens quervo.db in the working directory if needed.
-    sqlite3* Connection();
+    // The connection statements go to now; opens quervo.db in the working directory if needed.
+    ::Connection& Current();
+    sqlite3* Connection() { return Current().Handle(); }
     // Before a statement of the user's or a write: if quervo.db was deleted or replaced since
     // the connection opened it, what runs from now on goes to the file the name stands for now,
     // never to the old one. Cursors still reading the old file keep it until they end.
@@ -28,8 +30,9 @@ public:
     // Prepares exactly one statement: fails if the text is empty, faulty, holds a further
     // statement, or has a parameter in any of SQLite's forms.
     sqlite3_stmt* Prepare(const QString& sql);
-    // Prepares one statement of our own, which may carry parameters for bound values.
-    sqlite3_stmt* PrepareBound(const QString& sql);
+    // Prepares one statement of our own on the current connection, which may carry parameters
+    // for bound values.
+    Statement PrepareBound(const QString& sql) { return Current().Prepare(sql); }
     // Runs a prepared statement to its end, discarding any rows. If the engine rolled back a
     // transaction the user had begun (a stopped statement that writes does that), the error
     // says so and every OnTransactionLost callback runs.
@@ -85,7 +88,6 @@ public:
     void UnregisterCursor(ResultCursor* c);
     void ReleaseReaders();
 
-    [[noreturn]] void Fail(const char* what = nullptr);
 
 private:
     static int progress(void* session);
@@ -93,10 +95,10 @@ private:
     void transactionLost();
     void closeRetired();
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<::Connection> current_;
     // Connections to a file that was deleted or replaced: kept for the cursors still reading
     // from them, closed when the last one ends.
-    std::vector<sqlite3*> retired_;
+    std::vector<std::unique_ptr<::Connection>> retired_;
     std::set<ResultCursor*> cursors_;
     int workDepth_ = 0;
     QElapsedTimer work_;

@@ -86,6 +86,17 @@ qint64 Statement::Int64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
+QString Statement::Text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+bool Statement::IsNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns)
 {
     std::vector<QVariant> row;

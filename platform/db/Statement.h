@@ -32,6 +32,8 @@ public:
     bool Step();
     void Reset();
     qint64 Int64(int column) const;
+    QString Text(int column) const;  // empty for NULL
+    bool IsNull(int column) const;
     // The first columns of the current row as values; an invalid QVariant is NULL.
     std::vector<QVariant> Decode(int columns) const;
     // Throws EDatabaseError with the connection's latest message.
