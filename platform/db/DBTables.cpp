@@ -72,7 +72,7 @@ void TQuery::Open()
     writer_ = std::move(writer);
     cursor_ = std::move(cursor);
     recNo_ = hasRows ? 0 : -1;
-    state_ = TDataSetState::dsBrowse;
+    edit_.End();
     emit ActiveChanged();
 }
 
@@ -88,11 +88,10 @@ void TQuery::Close()
 {
     if (!Active())
         return;
-    endEditing();
+    edit_.End();
     cursor_.reset();
     writer_.reset();
     recNo_ = -1;
-    state_ = TDataSetState::dsInactive;
     emit ActiveChanged();
 }
 
@@ -110,30 +109,20 @@ const ResultCursor::Row* TQuery::RowAt(qint64 index)
 {
     if (!cursor_)
         return nullptr;
-    if (state_ == TDataSetState::dsInsert) {
-        if (index == insertPos_)
-            return &buffer_;
-        if (index > insertPos_)
-            return cursor_->RowAt(index - 1);
-    }
-    if (state_ == TDataSetState::dsEdit && index == recNo_)
-        return &buffer_;
-    return cursor_->RowAt(index);
+    if (edit_.Editing() && index == recNo_)
+        return &edit_.Buffer();
+    const qint64 resultIndex = edit_.ResultIndex(index);
+    return resultIndex < 0 ? &edit_.Buffer() : cursor_->RowAt(resultIndex);
 }
 
 qint64 TQuery::KnownRecordCount() const
 {
-    if (!cursor_)
-        return 0;
-    const qint64 known = cursor_->KnownCount();
-    return known >= 0 && state_ == TDataSetState::dsInsert ? known + 1 : known;
+    return cursor_ ? edit_.DatasetCount(cursor_->KnownCount()) : 0;
 }
 
 qint64 TQuery::RecordCount()
 {
-    if (!cursor_)
-        return 0;
-    return cursor_->Count() + (state_ == TDataSetState::dsInsert ? 1 : 0);
+    return cursor_ ? edit_.DatasetCount(cursor_->Count()) : 0;
 }
 
 bool TQuery::IsLast()
@@ -171,11 +160,11 @@ void TQuery::MoveTo(qint64 index)
     if (index != recNo_)
         emit UpdateRecord();
     std::optional<ENotReadBack> notReadBack;
-    if (state_ != TDataSetState::dsBrowse) {
+    if (edit_.Editing()) {
         if (index == recNo_)
             return;
-        const bool dropsNewRow = state_ == TDataSetState::dsInsert && !modified_;
-        const qint64 newRow = insertPos_;
+        const bool dropsNewRow = edit_.UntouchedNewRow();
+        const qint64 newRow = edit_.InsertPosition();
         try {
             CheckBrowseMode();  // throws, and the cursor stays, if the row cannot be written
         } catch (const ENotReadBack& e) {
@@ -205,41 +194,23 @@ void TQuery::requireLive() const
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void TQuery::endEditing()
-{
-    state_ = cursor_ ? TDataSetState::dsBrowse : TDataSetState::dsInactive;
-    buffer_.clear();
-    original_.clear();
-    assigned_.clear();
-    modified_ = false;
-    insertPos_ = -1;
-}
-
 void TQuery::Edit()
 {
     requireLive();
-    if (state_ != TDataSetState::dsBrowse)
+    if (edit_.Editing())
         return;
     if (recNo_ < 0) {
         Append();
         return;
     }
-    buffer_ = *cursor_->RowAt(recNo_);
-    original_ = buffer_;
-    assigned_.assign(buffer_.size(), false);
-    modified_ = false;
-    state_ = TDataSetState::dsEdit;
+    edit_.BeginEdit(*cursor_->RowAt(recNo_));
     emit DataChanged();
 }
 
 void TQuery::beginInsert(qint64 position)
 {
-    buffer_.assign(cursor_->Fields().size(), QVariant());
-    assigned_.assign(buffer_.size(), false);
-    modified_ = false;
-    insertPos_ = position;
+    edit_.BeginInsert(position, cursor_->Fields().size());
     recNo_ = position;
-    state_ = TDataSetState::dsInsert;
     emit Scrolled();
     emit DataChanged();
 }
@@ -272,11 +243,9 @@ void TQuery::SetFieldText(int field, const QString& text)
         if (!now.isValid() ? text.isEmpty() : FieldDisplayText(now) == text)
             return;  // nothing typed that changes the value
     }
-    if (state_ == TDataSetState::dsBrowse)
+    if (!edit_.Editing())
         Edit();
-    buffer_.at(field) = text.isEmpty() ? QVariant() : QVariant(text);
-    assigned_[field] = true;
-    modified_ = true;
+    edit_.Assign(field, text.isEmpty() ? QVariant() : QVariant(text));
     emit DataChanged();
 }
 
@@ -290,7 +259,7 @@ ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& writt
         *readFailure = e.Message;
     }
     // Gone at once (a trigger, say), or unreadable: show what was written.
-    row = buffer_;
+    row = edit_.Buffer();
     for (const auto& [field, value] : written)
         row[field] = value;
     row.back() = qlonglong(rowId);
@@ -300,29 +269,24 @@ ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& writt
 void TQuery::Post()
 {
     emit UpdateRecord();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    if (!edit_.Editing())
         return;
-    if (!modified_) {
+    if (!edit_.Modified()) {
         Cancel();
         return;
     }
-    const bool editing = state_ == TDataSetState::dsEdit;
-    RowWriter::Changes changes;
-    for (size_t i = 0; i < assigned_.size(); ++i)
-        if (assigned_[i])
-            changes.emplace_back(int(i), FieldValueFromText(Fields(int(i)), buffer_[i].toString(),
-                                                            editing ? original_[i] : QVariant()));
+    const RowWriter::Changes changes = edit_.Changes(cursor_->Fields());
     LongWork busy;
     QString readFailure;
-    if (editing) {
-        const qint64 rowId = writer_->Update(original_, changes);
+    if (edit_.State() == TDataSetState::dsEdit) {
+        const qint64 rowId = writer_->Update(edit_.Original(), changes);
         cursor_->ReplaceRow(recNo_, readBack(rowId, changes, &readFailure));
     } else {
         const qint64 rowId = writer_->Insert(changes);
-        cursor_->InsertRow(insertPos_, readBack(rowId, changes, &readFailure));
-        recNo_ = insertPos_;
+        cursor_->InsertRow(edit_.InsertPosition(), readBack(rowId, changes, &readFailure));
+        recNo_ = edit_.InsertPosition();
     }
-    endEditing();
+    edit_.End();
     emit DataChanged();
     if (!readFailure.isEmpty())
         throw ENotReadBack(QStringLiteral("The row was saved, but it could not be read back: %1").arg(readFailure));
@@ -330,13 +294,13 @@ void TQuery::Post()
 
 void TQuery::Cancel()
 {
-    if (state_ == TDataSetState::dsInsert) {
-        const qint64 at = insertPos_;
-        endEditing();
+    if (edit_.Inserting()) {
+        const qint64 at = edit_.InsertPosition();
+        edit_.End();
         recNo_ = cursor_->RowAt(at) ? at : (at > 0 ? at - 1 : -1);
         emit Scrolled();
-    } else if (state_ == TDataSetState::dsEdit) {
-        endEditing();
+    } else if (edit_.Editing()) {
+        edit_.End();
     } else {
         return;
     }
@@ -345,9 +309,9 @@ void TQuery::Cancel()
 
 void TQuery::CheckBrowseMode()
 {
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+    if (!edit_.Editing())
         return;
-    if (modified_)
+    if (edit_.Modified())
         Post();
     else
         Cancel();
@@ -356,16 +320,16 @@ void TQuery::CheckBrowseMode()
 void TQuery::Delete()
 {
     requireLive();
-    if (state_ == TDataSetState::dsInsert) {
+    if (edit_.Inserting()) {
         Cancel();
         return;
     }
     if (recNo_ < 0)
         return;
-    const ResultCursor::Row shown = state_ == TDataSetState::dsEdit ? original_ : *cursor_->RowAt(recNo_);
+    const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : *cursor_->RowAt(recNo_);
     LongWork busy;
     writer_->Delete(shown);
-    endEditing();
+    edit_.End();
     cursor_->RemoveRow(recNo_);
     if (!cursor_->RowAt(recNo_))
         recNo_ = recNo_ > 0 && cursor_->RowAt(recNo_ - 1) ? recNo_ - 1 : -1;
@@ -378,7 +342,7 @@ void TQuery::transactionLost()
     // What the result shows may come from the rolled-back transaction: read it again, at the
     // same row, once the failing statement has unwound. Typing not yet written stays.
     QTimer::singleShot(0, this, [this] {
-        if (!Active() || state_ != TDataSetState::dsBrowse || Session->Pumping())
+        if (!Active() || edit_.Editing() || Session->Pumping())
             return;
         const qint64 at = recNo_;
         Close();

@@ -3,6 +3,7 @@
 // its result set. A live result can be edited row by row: Edit or Insert fill an edit buffer,
 // Post writes it to the table, Cancel drops it.
 #include "db/DB.h"
+#include "db/EditSession.h"
 #include "db/ResultCursor.h"
 #include "db/RowWriter.h"
 #include "toolkit/Classes.h"
@@ -24,7 +25,7 @@ public:
     void ExecSQL();  // runs the statement to its end and keeps nothing
     void Close();    // drops unposted changes; closing a closed query does nothing
     bool Active() const { return cursor_ != nullptr; }
-    TDataSetState State() const { return state_; }
+    TDataSetState State() const { return cursor_ ? edit_.State() : TDataSetState::dsInactive; }
     // Whether the result is live: its rows can be changed, inserted and deleted.
     bool CanModify() const { return writer_ != nullptr; }
 
@@ -48,7 +49,9 @@ public:
     void MoveTo(qint64 index);
 
     // Editing a live result.
-    bool Modified() const { return modified_; }
+    bool Modified() const { return edit_.Modified(); }
+    // A new row nobody has typed into: leaving it drops it, and nothing is written.
+    bool UntouchedNewRow() const { return edit_.UntouchedNewRow(); }
     void Edit();    // the current row into editing (a new row if the result is empty)
     void Insert();  // a new row at the current row's place
     void Append();  // a new row after the last one
@@ -73,7 +76,6 @@ private:
     QString statementText();
     void requireLive() const;
     void beginInsert(qint64 position);
-    void endEditing();
     // The row as the table holds it after a write; what was written if it cannot be read
     // (why in readFailure).
     ResultCursor::Row readBack(qint64 rowId, const RowWriter::Changes& written, QString* readFailure);
@@ -85,12 +87,7 @@ private:
     std::unique_ptr<ResultCursor> cursor_;
     qint64 recNo_ = -1;
 
-    TDataSetState state_ = TDataSetState::dsInactive;
-    ResultCursor::Row buffer_;     // the row being edited or inserted
-    ResultCursor::Row original_;   // the edited row as it was read, its rowid last
-    std::vector<bool> assigned_;   // fields typed into since editing began
-    bool modified_ = false;
-    qint64 insertPos_ = -1;        // where the new row stands while inserting
+    EditSession edit_;
     int transactionLostId_ = 0;
 };
 

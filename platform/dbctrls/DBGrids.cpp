@@ -475,7 +475,7 @@ bool TDBGrid::canAppendAfterLast()
     TQuery* ds = dataSet();
     if (!ds || !ds->CanModify())
         return false;
-    if (ds->State() == TDataSetState::dsInsert && !ds->Modified())
+    if (ds->UntouchedNewRow())
         return false;  // a new row nobody has typed into yet: no second one after it
     return ds->RecNo() < 0 || ds->IsLast();
 }
@@ -485,7 +485,7 @@ void TDBGrid::moveDown()
     TQuery* ds = dataSet();
     if (canAppendAfterLast())
         ds->Append();
-    else if (!(ds->State() == TDataSetState::dsInsert && !ds->Modified() && ds->IsLast()))
+    else if (!(ds->UntouchedNewRow() && ds->IsLast()))
         ds->MoveBy(1);  // an untouched new row at the end stays where it is
 }
 
@@ -590,7 +590,7 @@ void TDBGrid::dropUntouchedNewRow(int delayMs)
             return;
         }
         TQuery* ds = dataSet();
-        if (ds && ds->State() == TDataSetState::dsInsert && !ds->Modified())
+        if (ds && ds->UntouchedNewRow())
             guarded([ds] { ds->Cancel(); });
     });
 }
