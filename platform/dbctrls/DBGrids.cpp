@@ -103,7 +103,7 @@ TDBGrid::TDBGrid(QWidget* parent)
     : QFrame(parent),
       view_(new GridView(this)),
       model_(new GridModel(this)),
-      editor_(new GridEditor(this)),
+      editor_(new GridEditor(this, this)),
       rowBar_(new QScrollBar(Qt::Vertical, this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -487,6 +487,11 @@ void TDBGrid::moveDown()
         ds->Append();
     else if (!(ds->UntouchedNewRow() && ds->IsLast()))
         ds->MoveBy(1);  // an untouched new row at the end stays where it is
+}
+
+TFieldType TDBGrid::ColumnType(int column) const
+{
+    return model_->ColumnField(column).DataType;
 }
 
 bool TDBGrid::cellEditable() const

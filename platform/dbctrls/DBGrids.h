@@ -2,6 +2,7 @@
 // The data-aware grid: shows the dataset of its data source as a window of rows around the
 // dataset's current row, with a row indicator, movable and sizeable columns and a vertical
 // scroll bar that follows the current row's place in the result.
+#include "dbctrls/GridEditor.h"
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -10,12 +11,11 @@ class QScrollBar;
 class QTableView;
 class TDataSource;
 class TQuery;
-class GridEditor;
 class GridModel;
 class GridView;
 class QKeyEvent;
 
-class TDBGrid : public QFrame {
+class TDBGrid : public QFrame, private CellEditorHost {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
@@ -36,13 +36,13 @@ public:
     int CurrentWindowRow() const;
 
     // Cursor movement and editing by the keys the grid handles itself; false for any other key.
-    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers) override;
     // A character typed while no cell editor is open: refused with a beep if the column's type
     // cannot take it, ignored on a read-only result, else the cell editor opens with it.
     void TypeChar(const QKeyEvent& event);
     // Puts the current row into editing as the user starts to change a cell; false if the
     // cell cannot be changed.
-    bool BeginTyping();
+    bool BeginTyping() override;
     // The cell editor, when one is open.
     GridEditor* Editor() const { return editor_; }
 
@@ -51,6 +51,7 @@ protected:
 
 private:
     friend class GridView;
+    TFieldType ColumnType(int column) const override;
     TQuery* dataSet() const;
     void connectDataSet();
     void rebuild();

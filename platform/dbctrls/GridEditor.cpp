@@ -1,6 +1,4 @@
 #include "dbctrls/GridEditor.h"
-#include "dbctrls/DBGrids.h"
-#include "dbctrls/GridModel.h"
 #include "shell/ShellApi.h"
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,7 +30,7 @@ private:
 };
 }  // namespace
 
-GridEditor::GridEditor(TDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+GridEditor::GridEditor(QObject* parent, CellEditorHost* host) : QStyledItemDelegate(parent), host_(host) {}
 
 QLineEdit* GridEditor::Current() const
 {
@@ -55,10 +53,10 @@ QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, 
     editor->setProperty("column", index.column());
     // A cell may hold far more than a line edit's default of 32,767 characters.
     editor->setMaxLength(std::numeric_limits<int>::max());
-    editor->setValidator(new FieldTextValidator(grid_->Model()->ColumnField(index.column()).DataType, editor));
+    editor->setValidator(new FieldTextValidator(host_->ColumnType(index.column()), editor));
     connect(editor, &QLineEdit::inputRejected, editor, [] { MessageBeep(0); });
     // Changes other than typed characters (deleting, pasting) also put the row into editing.
-    connect(editor, &QLineEdit::textEdited, grid_, [this] { grid_->BeginTyping(); });
+    connect(editor, &QLineEdit::textEdited, this, [this] { host_->BeginTyping(); });
     current_ = editor;
     return editor;
 }
@@ -114,21 +112,21 @@ bool GridEditor::eventFilter(QObject* object, QEvent* event)
     case Qt::Key_Delete:
         if (ctrl)
             break;
-        if (key->key() == Qt::Key_Delete && !grid_->BeginTyping())
+        if (key->key() == Qt::Key_Delete && !host_->BeginTyping())
             return true;
         return false;
     case Qt::Key_Backspace:
-        return !grid_->BeginTyping();
+        return !host_->BeginTyping();
     default: {
         const QString text = key->text();
         if (text.isEmpty() || !text.front().isPrint() || ctrl)
             return QStyledItemDelegate::eventFilter(object, event);
         const int column = editor->property("column").toInt();
-        if (!FieldAcceptsChar(grid_->Model()->ColumnField(column).DataType, text.front())) {
+        if (!FieldAcceptsChar(host_->ColumnType(column), text.front())) {
             MessageBeep(0);  // the default sound
             return true;
         }
-        return !grid_->BeginTyping();
+        return !host_->BeginTyping();
     }
     }
     // A key that leaves the cell: keep the typing in the row, then let the grid move.
@@ -136,6 +134,6 @@ bool GridEditor::eventFilter(QObject* object, QEvent* event)
     const Qt::KeyboardModifiers modifiers = key->modifiers();
     emit commitData(editor);
     emit closeEditor(editor, NoHint);
-    grid_->HandleKey(keyCode, modifiers);
+    host_->HandleKey(keyCode, modifiers);
     return true;
 }

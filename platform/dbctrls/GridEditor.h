@@ -6,13 +6,30 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include "db/DB.h"
+
 class QLineEdit;
-class TDBGrid;
+
+// What the cell editor needs of the grid it edits in.
+class CellEditorHost {
+public:
+    // Puts the current row into editing as the user starts to change a cell; false if the
+    // cell cannot be changed.
+    virtual bool BeginTyping() = 0;
+    // The field type of a column (model order).
+    virtual TFieldType ColumnType(int column) const = 0;
+    // A key that leaves the cell, for the grid to move with once the editor has closed.
+    virtual bool HandleKey(int key, Qt::KeyboardModifiers modifiers) = 0;
+
+protected:
+    ~CellEditorHost() = default;
+};
 
 class GridEditor : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit GridEditor(TDBGrid* grid);
+    // parent owns the editor; host is the grid it edits in.
+    GridEditor(QObject* parent, CellEditorHost* host);
 
     // The editor now open, if any.
     QLineEdit* Current() const;
@@ -30,6 +47,6 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    TDBGrid* grid_;
+    CellEditorHost* host_;
     mutable QPointer<QLineEdit> current_;
 };
