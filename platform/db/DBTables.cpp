@@ -56,18 +56,13 @@ void TQuery::Open()
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
     }
     std::unique_ptr<RowWriter> writer;
-    ResultCursor::KeyedAccess keyed;
+    std::unique_ptr<ResultCursor> cursor;
     if (prepared.Live) {
         writer = std::make_unique<RowWriter>(*prepared.Live, prepared.Fields);
-        RowWriter* w = writer.get();
-        keyed.Reread = [w](qint64 rowId, ResultCursor::Row& row) { return w->Read(rowId, row); };
-        keyed.Scan = std::move(prepared.KeyScan);
-        keyed.CountAll = [w, inOrder = std::move(prepared.WholeTableInRowIdOrder)] {
-            return inOrder() ? w->CountRows() : qint64(-1);
-        };
-        keyed.RowIdsFrom = [w](qint64 from, bool backwards, qint64 limit) { return w->RowIds(from, backwards, limit); };
+        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), *writer, std::move(prepared.Plan));
+    } else {
+        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields));
     }
-    auto cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), std::move(keyed));
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     writer_ = std::move(writer);
     cursor_ = std::move(cursor);

@@ -195,23 +195,6 @@ QStringList queryPlan(const QString& sql)
     return steps;
 }
 
-// The first of the rowid-only statements the engine runs the way it runs the result's own.
-sqlite3_stmt* prepareKeyScan(const QString& resultSql, const QStringList& keySqls)
-{
-    const QStringList plan = queryPlan(resultSql);
-    if (plan.isEmpty())
-        return nullptr;
-    for (const QString& keys : keySqls) {
-        if (queryPlan(keys) != plan)
-            continue;
-        try {
-            return Session->Prepare(keys);
-        } catch (const EDatabaseError&) {
-        }
-    }
-    return nullptr;
-}
-
 // The live form of a statement whose text can be live: prepared with its rowid as a last
 // column. Returns false, with the reason, when the result cannot be live after all.
 bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result, TReadOnlyReason* reason)
@@ -264,19 +247,36 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
             f.ReadOnlyReason = TReadOnlyReason::BinaryData;
     }
     result->Live = live;
-    const QStringList keySqls = SqlText::RowIdOnly(sql, select, rowIdName);
-    result->KeyScan = [withRowId, keySqls] { return prepareKeyScan(withRowId, keySqls); };
-    const bool wholeTable = select.WholeTable;
-    result->WholeTableInRowIdOrder = [withRowId, wholeTable] {
-        // A plain scan of the table itself, not of an index, goes in rowid order.
-        const QStringList plan = wholeTable ? queryPlan(withRowId) : QStringList();
-        return plan.size() == 1 && plan[0].startsWith(QStringLiteral("SCAN "))
-               && !plan[0].contains(QStringLiteral("INDEX"));
-    };
+    result->Plan.WithRowId = withRowId;
+    result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);
+    result->Plan.WholeTable = select.WholeTable;
     return true;
 }
 
 }  // namespace
+
+sqlite3_stmt* LivePlan::PrepareKeyScan() const
+{
+    const QStringList plan = queryPlan(WithRowId);
+    if (plan.isEmpty())
+        return nullptr;
+    for (const QString& keys : KeySqls) {
+        if (queryPlan(keys) != plan)
+            continue;
+        try {
+            return Session->Prepare(keys);
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return nullptr;
+}
+
+bool LivePlan::WholeTableInRowIdOrder() const
+{
+    // A plain scan of the table itself, not of an index, goes in rowid order.
+    const QStringList plan = WholeTable ? queryPlan(WithRowId) : QStringList();
+    return plan.size() == 1 && plan[0].startsWith(QStringLiteral("SCAN ")) && !plan[0].contains(QStringLiteral("INDEX"));
+}
 
 PreparedResult PrepareResult(const QString& sql, bool requestLive)
 {

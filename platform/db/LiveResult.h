@@ -4,7 +4,7 @@
 // table and columns the result comes from. A live result carries each row's rowid in a last,
 // hidden field.
 #include "db/DB.h"
-#include <functional>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -16,14 +16,23 @@ struct LiveTable {
     QString RowIdName;  // rowid, _rowid_ or oid: whichever no column of the table hides
 };
 
+// How a live result can reach its end without decoding its rows.
+struct LivePlan {
+    QString WithRowId;    // the result's statement as it runs
+    QStringList KeySqls;  // statements that yield only the same rows' rowids
+    bool WholeTable = false;  // the text asks for every row of the table
+    // The first rowid-only statement the engine runs the way it runs the result's own, or
+    // nullptr if none.
+    sqlite3_stmt* PrepareKeyScan() const;
+    // Whether the engine reads the result as every row of its table in rowid order.
+    bool WholeTableInRowIdOrder() const;
+};
+
 struct PreparedResult {
     sqlite3_stmt* Stmt = nullptr;
     std::vector<TField> Fields;
     std::optional<LiveTable> Live;
-    // Live results: prepares a statement that yields only their rowids, in the same order.
-    std::function<sqlite3_stmt*()> KeyScan;
-    // Live results: whether the result is every row of its table in rowid order.
-    std::function<bool()> WholeTableInRowIdOrder;
+    LivePlan Plan;  // live results
 };
 
 // The statement prepared by the session; with requestLive, made live where it can be.

@@ -7,7 +7,7 @@
 #include "db/Statement.h"
 #include <utility>
 
-class RowWriter {
+class RowWriter : public KeyedTable {
 public:
     // fields: the live result's fields, the hidden rowid last.
     RowWriter(LiveTable table, std::vector<TField> fields);
@@ -24,11 +24,11 @@ public:
     qint64 Insert(const Changes& values);
     void Delete(const ResultCursor::Row& original);
     // The row's fields as the table holds them now, its rowid last; false if it is gone.
-    bool Read(qint64 rowId, ResultCursor::Row& row);
+    bool Read(qint64 rowId, ResultCursor::Row& row) override;
     // The number of rows in the table.
-    qint64 CountRows();
+    qint64 CountRows() override;
     // Up to limit rowids of the table after from in rowid order, or before it backwards.
-    std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit);
+    std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) override;
 
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.

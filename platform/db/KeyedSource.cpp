@@ -1,0 +1,315 @@
+#include "db/KeyedSource.h"
+#include <limits>
+
+KeyedSource::KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
+    : RowSource(std::move(fields)), stmt_(stmt), table_(table), plan_(std::move(plan))
+{
+}
+
+void KeyedSource::setState(State state)
+{
+    state_ = state;
+}
+
+void KeyedSource::Park()
+{
+    stmt_.Reset();
+    if (state_ != State::Done)
+        setState(State::Parked);
+}
+
+bool KeyedSource::takenBefore(qint64 rowId, qint64 skipped) const
+{
+    // Rows in rowid order are recognised by rowid, which stays right whatever the grid or
+    // another program changed; in any other order by counting the rows the grid has not
+    // written, whose order stays.
+    if (ascending_ && yieldedAny_)
+        return rowId <= lastRowId_;
+    return skipped < passed_;
+}
+
+bool KeyedSource::touched(qint64 rowId) const
+{
+    return !touched_.empty() && touched_.count(rowId);
+}
+
+bool KeyedSource::takeKey(qint64 rowId)
+{
+    if (touched(rowId))
+        return false;  // written by the grid: it already has its place
+    if (yieldedAny_ && rowId <= lastRowId_)
+        ascending_ = false;
+    lastRowId_ = yieldedAny_ ? std::max(lastRowId_, rowId) : rowId;
+    yieldedAny_ = true;
+    keys_.push_back(rowId);
+    ++passed_;
+    return true;
+}
+
+void KeyedSource::noteWritten(qint64 rowId)
+{
+    // A row the statement gave that the grid now writes leaves the count of passed rows.
+    if (touched_.insert(rowId).second)
+        --passed_;
+}
+
+void KeyedSource::resume()
+{
+    // The statement starts again from its first row: pass over what was taken before.
+    setState(State::Reading);
+    const int last = int(fields_.size()) - 1;
+    for (qint64 skipped = 0;;) {
+        bool row = false;
+        try {
+            row = stmt_.Step();
+        } catch (const EDatabaseError&) {
+            Park();
+            throw;
+        }
+        if (!row) {
+            setState(State::Done);
+            return;
+        }
+        const qint64 rowId = stmt_.Int64(last);
+        if (touched(rowId))
+            continue;
+        if (!takenBefore(rowId, skipped++)) {
+            setState(State::OnRow);
+            return;
+        }
+    }
+}
+
+bool KeyedSource::step(TRow* decoded)
+{
+    const int last = int(fields_.size()) - 1;
+    for (;;) {
+        if (state_ == State::Done)
+            return false;
+        if (state_ == State::Parked)
+            resume();
+        if (state_ == State::Done)
+            return false;
+        if (state_ != State::OnRow) {
+            bool row = false;
+            try {
+                row = stmt_.Step();  // at the end it resets: the read lock goes at once
+            } catch (const EDatabaseError&) {
+                Park();
+                throw;
+            }
+            if (!row) {
+                setState(State::Done);
+                return false;
+            }
+        }
+        setState(State::Reading);
+        if (!takeKey(stmt_.Int64(last)))
+            continue;
+        if (decoded)
+            *decoded = stmt_.Decode(int(fields_.size()));
+        return true;
+    }
+}
+
+qint64 KeyedSource::Count()
+{
+    if (state_ != State::Done && !endFromRowCount() && !endByRowIdScan())
+        endByStepping();
+    return keyCount();
+}
+
+bool KeyedSource::endFromRowCount()
+{
+    if (countTried_)
+        return false;
+    countTried_ = true;
+    if (!ascending_ || !plan_.WholeTableInRowIdOrder())
+        return false;
+    const qint64 total = table_.CountRows();
+    // Every row of the table is in the result once: those not taken yet form the gap.
+    stmt_.Reset();
+    setState(State::Done);
+    gap_ = std::max<qint64>(0, total - keys_.size());
+    front_ = yieldedAny_ ? lastRowId_ : std::numeric_limits<qint64>::min();
+    back_ = std::numeric_limits<qint64>::max();
+    return true;
+}
+
+bool KeyedSource::endByRowIdScan()
+{
+    // Only rowids are needed to reach the end: the rows come by rowid when they are shown.
+    if (scanTried_)
+        return false;
+    scanTried_ = true;
+    Statement keys(plan_.PrepareKeyScan());
+    if (!keys)
+        return false;
+    stmt_.Reset();
+    setState(State::Reading);
+    qint64 skipped = 0;
+    bool passing = passed_ > 0;
+    for (;;) {
+        bool more = false;
+        try {
+            more = keys.Step();
+        } catch (const EDatabaseError&) {
+            setState(State::Parked);  // what was taken so far stays; the statement goes on from there
+            throw;
+        }
+        if (!more)
+            break;
+        const qint64 rowId = keys.Int64(0);
+        if (passing && !touched(rowId)) {
+            if (takenBefore(rowId, skipped++))
+                continue;
+            passing = false;
+        }
+        takeKey(rowId);
+    }
+    setState(State::Done);
+    return true;
+}
+
+void KeyedSource::endByStepping()
+{
+    while (step(nullptr)) {
+    }
+}
+
+qint64 KeyedSource::keyCount() const
+{
+    return keys_.size() + gap_ + fromEnd_.size();
+}
+
+qint64 KeyedSource::keyAt(qint64 index)
+{
+    if (index < keys_.size())
+        return keys_.at(index);
+    if (index - keys_.size() < gap_)
+        fillGap(index - keys_.size());
+    if (index < keys_.size())
+        return keys_.at(index);
+    return fromEnd_.at(keyCount() - 1 - index);
+}
+
+void KeyedSource::fillGap(qint64 gapIndex)
+{
+    // From the nearer side, with some rows to spare for the next screen.
+    constexpr qint64 Spare = 256;
+    const bool backwards = gapIndex >= gap_ / 2;
+    const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
+    qint64 found = 0;
+    qint64 from = backwards ? back_ : front_;
+    while (found < wanted) {
+        const qint64 asked = wanted - found;
+        const std::vector<qint64> ids = table_.RowIds(from, backwards, asked);
+        for (qint64 id : ids) {
+            if (backwards ? id <= front_ : id >= back_)
+                break;  // the other side's rows: the gap is closed
+            from = id;
+            if (touched(id))
+                continue;  // written by the grid: it already has its place
+            (backwards ? fromEnd_ : keys_).push_back(id);
+            --gap_;
+            ++found;
+        }
+        if (qint64(ids.size()) < asked || from != ids.back())
+            break;  // no more rows on this side
+    }
+    (backwards ? back_ : front_) = from;
+    if (found < wanted) {
+        // Fewer rows than counted: another program deleted some. Their places stay, empty and
+        // without a rowid (every 64-bit number is a rowid a table may hold).
+        for (; found < wanted; ++found, --gap_) {
+            vanished_.insert(backwards ? keyCount() - 1 - fromEnd_.size() : keys_.size());
+            (backwards ? fromEnd_ : keys_).push_back(0);
+        }
+    }
+}
+
+std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
+{
+    const qint64 end = start + count;
+    // Read on until the block's rows have rowids, decoding those that arrive now.
+    std::vector<TRow> fresh;
+    qint64 freshStart = -1;
+    while (state_ != State::Done && keys_.size() < end) {
+        const qint64 pos = keys_.size();
+        TRow row;
+        if (!step(pos >= start ? &row : nullptr))
+            break;
+        if (pos >= start) {
+            if (freshStart < 0)
+                freshStart = pos;
+            fresh.push_back(std::move(row));
+        }
+    }
+    const qint64 stop = std::min<qint64>(end, state_ == State::Done ? keyCount() : keys_.size());
+    if (start >= stop)
+        return {};
+    // Rows passed before are left empty here and read when they are asked for.
+    std::vector<TRow> rows(size_t(stop - start));
+    if (freshStart >= 0)
+        std::move(fresh.begin(), fresh.end(), rows.begin() + (freshStart - start));
+    return rows;
+}
+
+void KeyedSource::FillRow(qint64 index, TRow& row)
+{
+    const qint64 rowId = keyAt(index);
+    if (vanished_.count(index)) {
+        row.assign(fields_.size(), QVariant());  // counted, but gone before it was met
+    } else if (!table_.Read(rowId, row)) {
+        // Gone from the table behind our back: its place stays, empty.
+        row.assign(fields_.size(), QVariant());
+        row.back() = qlonglong(rowId);
+    }
+}
+
+void KeyedSource::shiftVanished(qint64 from, qint64 by)
+{
+    if (vanished_.empty())
+        return;
+    std::set<qint64> shifted;
+    for (qint64 index : vanished_)
+        shifted.insert(index < from ? index : index + by);
+    vanished_ = std::move(shifted);
+}
+
+void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
+{
+    const qint64 before = keyAt(index);
+    if (!vanished_.erase(index))
+        noteWritten(before);
+    if (index < keys_.size())
+        keys_.set(index, rowId);
+    else
+        fromEnd_.set(keyCount() - 1 - index, rowId);
+    touched_.insert(rowId);
+}
+
+void KeyedSource::InsertRow(qint64 index, qint64 rowId)
+{
+    if (index < keyCount())
+        keyAt(index);  // the row it goes before has its rowid
+    if (index <= keys_.size())
+        keys_.insert(index, rowId);
+    else
+        fromEnd_.insert(keyCount() - index, rowId);
+    shiftVanished(index, 1);
+    touched_.insert(rowId);
+}
+
+void KeyedSource::RemoveRow(qint64 index)
+{
+    const qint64 rowId = keyAt(index);
+    if (!vanished_.count(index))
+        noteWritten(rowId);
+    if (index < keys_.size())
+        keys_.erase(index);
+    else
+        fromEnd_.erase(keyCount() - 1 - index);
+    vanished_.erase(index);
+    shiftVanished(index + 1, -1);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The rows of a keyed (live) result, whose last column is each row's rowid. The rowids are
+// kept in result order; rows already passed are read again by rowid, one at a time as they are
+// asked for, so the rows keep their places while the grid changes, inserts and deletes them.
+//
+// The end is reached by the cheapest of three ways, each tried once: from the table's row
+// count (a whole table in rowid order; the rowids between the rows read from the start and
+// those read from the end are looked up by rowid range when they are asked for), by a
+// statement that yields only the rowids, or by stepping the statement itself.
+#include "db/KeySet.h"
+#include "db/LiveResult.h"
+#include "db/RowSource.h"
+#include "db/Statement.h"
+#include <set>
+#include <unordered_set>
+
+// What a keyed result needs of its table.
+class KeyedTable {
+public:
+    // The row with this rowid as the table holds it now; false if it is gone.
+    virtual bool Read(qint64 rowId, TRow& row) = 0;
+    virtual qint64 CountRows() = 0;
+    // Up to limit of the table's rowids after from in rowid order, or before it backwards.
+    virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
+
+protected:
+    ~KeyedTable() = default;
+};
+
+class KeyedSource : public RowSource {
+public:
+    // Takes over a prepared statement that yields these fields, the rowid last.
+    KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
+
+    std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
+    void FillRow(qint64 index, TRow& row) override;
+    qint64 KnownCount() const override { return state_ == State::Done ? keyCount() : -1; }
+    qint64 Count() override;
+    void Park() override;
+    sqlite3* Connection() const override { return stmt_.Connection(); }
+
+    // The grid's own changes, each row given with its rowid last.
+    void ReplaceRow(qint64 index, qint64 rowId);
+    void InsertRow(qint64 index, qint64 rowId);
+    void RemoveRow(qint64 index);
+
+private:
+    // Where the statement stands.
+    enum class State {
+        Reading,  // stepping on from the rows taken
+        OnRow,    // on a row not taken yet (found while resuming)
+        Parked,   // let go of: the next step runs it again and passes what was taken
+        Done,     // it has yielded its last row; the end is known
+    };
+    void setState(State state);
+
+    bool step(TRow* decoded);
+    void resume();
+    bool takenBefore(qint64 rowId, qint64 skipped) const;
+    bool takeKey(qint64 rowId);
+    bool touched(qint64 rowId) const;
+    void noteWritten(qint64 rowId);
+    // The ways to the end.
+    bool endFromRowCount();
+    bool endByRowIdScan();
+    void endByStepping();
+    qint64 keyCount() const;
+    qint64 keyAt(qint64 index);
+    void fillGap(qint64 gapIndex);
+    // Moves the vanished places at from and after by one place up or down.
+    void shiftVanished(qint64 from, qint64 by);
+
+    Statement stmt_;
+    KeyedTable& table_;
+    LivePlan plan_;
+    State state_ = State::Reading;
+    bool countTried_ = false;
+    bool scanTried_ = false;
+
+    KeySet keys_;  // rowid of each row, in result order, from the start
+    // A whole table ended from its row count: gap_ rows of unknown rowid, between front_ and
+    // back_, then the rows read from the end (back_, last row first).
+    qint64 gap_ = 0;
+    qint64 front_ = 0;
+    qint64 back_ = 0;
+    KeySet fromEnd_;
+    std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
+    std::set<qint64> vanished_;           // places of counted rows another program deleted
+    qint64 passed_ = 0;                   // rows taken from the statement that the grid has not written
+    qint64 lastRowId_ = 0;                // the highest rowid taken so far
+    bool yieldedAny_ = false;
+    bool ascending_ = true;               // rowids came in increasing order so far
+};

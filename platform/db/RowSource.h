@@ -1,0 +1,34 @@
+#pragma once
+// Where the rows of a result come from, block by block: re-running its statement, or a keyed
+// (live) result's rowids. A cache of blocks sits in front of it.
+#include "db/DB.h"
+#include <QVariant>
+#include <vector>
+
+struct sqlite3;
+
+using TRow = std::vector<QVariant>;  // an invalid QVariant is NULL
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    const std::vector<TField>& Fields() const { return fields_; }
+
+    // The rows from start on, up to count of them (fewer at the end, none past it). A keyed
+    // source leaves the rows it has passed before empty: FillRow reads them when asked.
+    virtual std::vector<TRow> ReadBlock(qint64 start, qint64 count) = 0;
+    // Reads the row at index that ReadBlock left empty.
+    virtual void FillRow(qint64 index, TRow& row) = 0;
+    // The number of rows, or -1 while the end has not been reached.
+    virtual qint64 KnownCount() const = 0;
+    // Reaches the end without decoding rows, if it is not known yet.
+    virtual qint64 Count() = 0;
+    // Lets go of the statement's read lock; the next read runs it again.
+    virtual void Park() = 0;
+    // The connection the rows are read through.
+    virtual sqlite3* Connection() const = 0;
+
+protected:
+    explicit RowSource(std::vector<TField> fields) : fields_(std::move(fields)) {}
+    std::vector<TField> fields_;
+};
