@@ -1,5 +1,6 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/EngineWindows.h"
+#include "dbctrls/ScrollBarRule.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
 #include "dbctrls/GridEditor.h"
@@ -214,6 +215,19 @@ int TDBGrid::CurrentWindowRow() const
     return row >= 0 && row < model_->rowCount() ? int(row) : -1;
 }
 
+std::vector<ResultCursor::Row> TDBGrid::windowRows(qint64 top) const
+{
+    std::vector<ResultCursor::Row> rows;
+    TQuery* ds = dataSet();
+    for (int i = 0, shown = shownRowCount(); i < shown; ++i) {
+        const ResultCursor::Row* row = ds->RowAt(top + i);
+        if (!row)
+            break;
+        rows.push_back(*row);
+    }
+    return rows;
+}
+
 void TDBGrid::rebuild()
 {
     TQuery* ds = dataSet();
@@ -225,14 +239,7 @@ void TDBGrid::rebuild()
             fields.push_back(ds->Fields(i));
         // The first rows come with the columns: one reset of the view instead of two steps.
         if (ds->RecNo() >= 0)
-            guarded([&] {
-                for (int i = 0; i < shownRowCount(); ++i) {
-                    const ResultCursor::Row* row = ds->RowAt(i);
-                    if (!row)
-                        break;
-                    rows.push_back(*row);
-                }
-            });
+            guarded([&] { rows = windowRows(0); });
     }
     model_->SetFields(fields, std::move(rows));
     model_->SetEditable(ds && ds->CanModify());
@@ -268,13 +275,7 @@ void TDBGrid::syncWindow()
                 top_ = rec;
             else if (rec >= top_ + visible)
                 top_ = rec - visible + 1;
-            const int shown = shownRowCount();
-            for (int i = 0; i < shown; ++i) {
-                const ResultCursor::Row* row = ds->RowAt(top_ + i);
-                if (!row)
-                    break;
-                rows.push_back(*row);
-            }
+            rows = windowRows(top_);
         } else {
             top_ = 0;
         }
@@ -305,26 +306,17 @@ void TDBGrid::updateBar()
     if (Session->Pumping())
         return;
     const QSignalBlocker block(rowBar_);
-    if (!ds || !ds->Active() || ds->RecNo() < 0) {
-        rowBar_->setRange(0, 0);
-        return;
-    }
-    const qint64 count = ds->KnownRecordCount();
-    if (count >= 0 && count <= std::numeric_limits<int>::max()) {
-        rowBar_->setRange(0, int(count - 1));
-        rowBar_->setPageStep(VisibleRowCount());
-        rowBar_->setSingleStep(1);
-        rowBar_->setSliderPosition(int(ds->RecNo()));
-    } else {
-        // Until the engine has numbered the rows: first, somewhere between, last.
-        rowBar_->setRange(0, 2);
-        rowBar_->setPageStep(1);
-        rowBar_->setSingleStep(1);
-        bool last = false;
-        guarded([&] { last = ds->IsLast(); });
-        const int pos = ds->RecNo() == 0 ? 0 : (last ? 2 : 1);
-        rowBar_->setSliderPosition(pos);
-    }
+    const bool shown = ds && ds->Active();
+    const TScrollBarSetting bar = ScrollBarFor(shown ? ds->RecNo() : -1, shown ? ds->KnownRecordCount() : -1,
+                                               VisibleRowCount(), [&] {
+                                                   bool last = false;
+                                                   guarded([&] { last = ds->IsLast(); });
+                                                   return last;
+                                               });
+    rowBar_->setRange(0, bar.Maximum);
+    rowBar_->setPageStep(bar.PageStep);
+    rowBar_->setSingleStep(1);
+    rowBar_->setSliderPosition(bar.Position);
 }
 
 void TDBGrid::onBarAction(int action)

@@ -2,6 +2,7 @@
 // The data-aware grid: shows the dataset of its data source as a window of rows around the
 // dataset's current row, with a row indicator, movable and sizeable columns and a vertical
 // scroll bar that follows the current row's place in the result.
+#include "db/ResultCursor.h"
 #include "dbctrls/GridEditor.h"
 #include <QFrame>
 #include <QPointer>
@@ -55,6 +56,8 @@ private:
     TQuery* dataSet() const;
     void connectDataSet();
     void rebuild();
+    // The rows the window shows from dataset row top on.
+    std::vector<ResultCursor::Row> windowRows(qint64 top) const;
     void syncWindow();
     void updateBar();
     void onBarAction(int action);
