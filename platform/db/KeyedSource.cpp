@@ -59,14 +59,7 @@ void KeyedSource::resume()
     setState(State::Reading);
     const int last = int(fields_.size()) - 1;
     for (qint64 skipped = 0;;) {
-        bool row = false;
-        try {
-            row = stmt_.Step();
-        } catch (const EDatabaseError&) {
-            Park();
-            throw;
-        }
-        if (!row) {
+        if (!stepOrPark(stmt_)) {
             setState(State::Done);
             return;
         }
@@ -90,18 +83,9 @@ bool KeyedSource::step(TRow* decoded)
             resume();
         if (state_ == State::Done)
             return false;
-        if (state_ != State::OnRow) {
-            bool row = false;
-            try {
-                row = stmt_.Step();  // at the end it resets: the read lock goes at once
-            } catch (const EDatabaseError&) {
-                Park();
-                throw;
-            }
-            if (!row) {
-                setState(State::Done);
-                return false;
-            }
+        if (state_ != State::OnRow && !stepOrPark(stmt_)) {
+            setState(State::Done);
+            return false;
         }
         setState(State::Reading);
         if (!takeKey(stmt_.Int64(last)))

@@ -7,14 +7,7 @@ RerunSource::RerunSource(sqlite3_stmt* stmt, std::vector<TField> fields)
 
 bool RerunSource::step()
 {
-    bool row = false;
-    try {
-        row = stmt_.Step();  // at the end it resets: the read lock goes at once
-    } catch (const EDatabaseError&) {
-        Park();
-        throw;
-    }
-    if (row) {
+    if (stepOrPark(stmt_)) {
         ++stmtPos_;
         return true;
     }

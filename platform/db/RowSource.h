@@ -2,6 +2,7 @@
 // Where the rows of a result come from, block by block: re-running its statement, or a keyed
 // (live) result's rowids. A cache of blocks sits in front of it.
 #include "db/DB.h"
+#include "db/Statement.h"
 #include <QVariant>
 #include <vector>
 
@@ -30,5 +31,18 @@ public:
 
 protected:
     explicit RowSource(std::vector<TField> fields) : fields_(std::move(fields)) {}
+    // The statement's next row (false at its end); a failure parks the source first, so that
+    // the next read runs the statement again.
+    bool stepOrPark(Statement& stmt);
     std::vector<TField> fields_;
 };
+
+inline bool RowSource::stepOrPark(Statement& stmt)
+{
+    try {
+        return stmt.Step();  // at the end it resets: the read lock goes at once
+    } catch (const EDatabaseError&) {
+        Park();
+        throw;
+    }
+}
