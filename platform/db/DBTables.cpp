@@ -1,6 +1,6 @@
 #include "db/DBTables.h"
 #include "db/LiveResult.h"
-#include "db/RowWriter.h"
+#include "db/TableRows.h"
 #include "db/Session.h"
 #include "db/Statement.h"
 #include "sql/SqlText.h"
@@ -24,7 +24,7 @@ TQuery::~TQuery()
 {
     Session->RemoveTransactionLost(transactionLostId_);
     cursor_.reset();
-    writer_.reset();
+    rows_.reset();
 }
 
 QString TQuery::statementText()
@@ -55,16 +55,16 @@ void TQuery::Open()
         Session->RunToEnd(prepared.Stmt);
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
     }
-    std::unique_ptr<RowWriter> writer;
+    std::unique_ptr<TableRows> rows;
     std::unique_ptr<ResultCursor> cursor;
     if (prepared.Live) {
-        writer = std::make_unique<RowWriter>(*prepared.Live, prepared.Fields);
-        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), *writer, std::move(prepared.Plan));
+        rows = std::make_unique<TableRows>(sqlite3_db_handle(prepared.Stmt), *prepared.Live, prepared.Fields);
+        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), *rows, std::move(prepared.Plan));
     } else {
         cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields));
     }
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
-    writer_ = std::move(writer);
+    rows_ = std::move(rows);
     cursor_ = std::move(cursor);
     recNo_ = hasRows ? 0 : -1;
     edit_.End();
@@ -85,7 +85,7 @@ void TQuery::Close()
         return;
     edit_.End();
     cursor_.reset();
-    writer_.reset();
+    rows_.reset();
     recNo_ = -1;
     emit ActiveChanged();
 }
@@ -244,11 +244,11 @@ void TQuery::SetFieldText(int field, const QString& text)
     emit DataChanged();
 }
 
-ResultCursor::Row TQuery::readBack(qint64 rowId, const RowWriter::Changes& written, QString* readFailure)
+ResultCursor::Row TQuery::readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure)
 {
     ResultCursor::Row row;
     try {
-        if (writer_->Read(rowId, row))
+        if (rows_->Read(rowId, row))
             return row;
     } catch (const EDatabaseError& e) {
         *readFailure = e.Message;
@@ -270,14 +270,14 @@ void TQuery::Post()
         Cancel();
         return;
     }
-    const RowWriter::Changes changes = edit_.Changes(cursor_->Fields());
+    const TableRows::Changes changes = edit_.Changes(cursor_->Fields());
     LongWork busy;
     QString readFailure;
     if (edit_.State() == TDataSetState::dsEdit) {
-        const qint64 rowId = writer_->Update(edit_.Original(), changes);
+        const qint64 rowId = rows_->Update(edit_.Original(), changes);
         cursor_->ReplaceRow(recNo_, readBack(rowId, changes, &readFailure));
     } else {
-        const qint64 rowId = writer_->Insert(changes);
+        const qint64 rowId = rows_->Insert(changes);
         cursor_->InsertRow(edit_.InsertPosition(), readBack(rowId, changes, &readFailure));
         recNo_ = edit_.InsertPosition();
     }
@@ -323,7 +323,7 @@ void TQuery::Delete()
         return;
     const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : *cursor_->RowAt(recNo_);
     LongWork busy;
-    writer_->Delete(shown);
+    rows_->Delete(shown);
     edit_.End();
     cursor_->RemoveRow(recNo_);
     if (!cursor_->RowAt(recNo_))

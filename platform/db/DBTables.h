@@ -5,7 +5,7 @@
 #include "db/DB.h"
 #include "db/EditSession.h"
 #include "db/ResultCursor.h"
-#include "db/RowWriter.h"
+#include "db/TableRows.h"
 #include "toolkit/Classes.h"
 #include <QObject>
 #include <memory>
@@ -27,7 +27,7 @@ public:
     bool Active() const { return cursor_ != nullptr; }
     TDataSetState State() const { return cursor_ ? edit_.State() : TDataSetState::dsInactive; }
     // Whether the result is live: its rows can be changed, inserted and deleted.
-    bool CanModify() const { return writer_ != nullptr; }
+    bool CanModify() const { return rows_ != nullptr; }
 
     // Fields and rows of the open result (the current row shows its edit buffer).
     int FieldCount() const;
@@ -78,12 +78,12 @@ private:
     void beginInsert(qint64 position);
     // The row as the table holds it after a write; what was written if it cannot be read
     // (why in readFailure).
-    ResultCursor::Row readBack(qint64 rowId, const RowWriter::Changes& written, QString* readFailure);
+    ResultCursor::Row readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure);
     void transactionLost();
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.
-    std::unique_ptr<RowWriter> writer_;
+    std::unique_ptr<TableRows> rows_;
     std::unique_ptr<ResultCursor> cursor_;
     qint64 recNo_ = -1;
 

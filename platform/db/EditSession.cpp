@@ -44,9 +44,9 @@ qint64 EditSession::ResultIndex(qint64 datasetIndex) const
     return datasetIndex == insertPos_ ? -1 : datasetIndex - 1;
 }
 
-RowWriter::Changes EditSession::Changes(const std::vector<TField>& fields) const
+TableRows::Changes EditSession::Changes(const std::vector<TField>& fields) const
 {
-    RowWriter::Changes changes;
+    TableRows::Changes changes;
     for (size_t i = 0; i < assigned_.size(); ++i)
         if (assigned_[i])
             changes.emplace_back(int(i), FieldValueFromText(fields.at(i), buffer_[i].toString(),

@@ -19,10 +19,10 @@ struct TableFacts {
 };
 
 // The table's facts as the engine's pragmas report them.
-TableFacts pragmaFacts(const QString& schema, const QString& table)
+TableFacts pragmaFacts(sqlite3* db, const QString& schema, const QString& table)
 {
     TableFacts facts;
-    Statement info = Session->PrepareBound(QStringLiteral(
+    Statement info(db, QStringLiteral(
         "SELECT l.type, l.wr, x.name, x.hidden FROM pragma_table_list(?1) AS l "
         "LEFT JOIN pragma_table_xinfo(?1, ?2) AS x WHERE l.schema = ?2"));
     info.Bind(1, table);
@@ -57,11 +57,11 @@ bool mentions(const QString& sql, std::initializer_list<const char*> words)
 
 // The table's facts. Most tables are plain: their CREATE text, read from the schema, shows
 // it without the pragmas, which cost more than the rest of opening a result.
-TableFacts tableFacts(const QString& schema, const QString& table)
+TableFacts tableFacts(sqlite3* db, const QString& schema, const QString& table)
 {
     TableFacts facts;
     {
-        Statement row = Session->PrepareBound(
+        Statement row(db, 
             QStringLiteral("SELECT type, sql, EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL TABLE%') "
                            "FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')")
                 .arg(SqlText::QuoteName(schema)));
@@ -77,13 +77,13 @@ TableFacts tableFacts(const QString& schema, const QString& table)
             return facts;
         }
     }
-    return pragmaFacts(schema, table);
+    return pragmaFacts(db, schema, table);
 }
 
 // Whether a table or view of that name in a database the engine searches before schema hides
 // the table there: a bare name stands for the first one found, temp first, then main, then the
 // attached databases in the order they were attached.
-bool hiddenByEarlier(const QString& schema, const QString& table)
+bool hiddenByEarlier(sqlite3* db, const QString& schema, const QString& table)
 {
     if (schema.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0)
         return false;
@@ -92,7 +92,7 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
         earlier << QStringLiteral("temp");
     if (schema.compare(QStringLiteral("main"), Qt::CaseInsensitive) != 0) {
         earlier << QStringLiteral("main");
-        Statement list = Session->PrepareBound(QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"));
+        Statement list(db, QStringLiteral("SELECT name FROM pragma_database_list WHERE seq > 1 ORDER BY seq"));
         while (list.Step()) {
             const QString name = list.Text(0);
             if (name.compare(schema, Qt::CaseInsensitive) == 0)
@@ -106,7 +106,7 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
     for (const QString& db : earlier)
         tests << QStringLiteral("EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view'))")
                      .arg(SqlText::QuoteName(db));
-    Statement found = Session->PrepareBound(QStringLiteral("SELECT ") + tests.join(QStringLiteral(" OR ")));
+    Statement found(db, QStringLiteral("SELECT ") + tests.join(QStringLiteral(" OR ")));
     found.Bind(1, table);
     return found.Step() && found.Int64(0) != 0;
 }
@@ -115,6 +115,7 @@ bool hiddenByEarlier(const QString& schema, const QString& table)
 // an empty text when they can; fills live with where the rows come from.
 TReadOnlyReason checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
 {
+    sqlite3* db = sqlite3_db_handle(stmt);
     QString schema;
     for (int i = 0; i < n; ++i) {
         // No origin at all marks an expression; an empty name is a name ([] is a table).
@@ -135,9 +136,9 @@ TReadOnlyReason checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelec
         return TReadOnlyReason::SystemTable;
     // The columns say where the values come from; the object the statement names decides
     // where its rows are (a temporary view named like the table shows rows of its own).
-    if (select.Schema.isEmpty() && hiddenByEarlier(schema, select.Table))
+    if (select.Schema.isEmpty() && hiddenByEarlier(db, schema, select.Table))
         return TReadOnlyReason::View;
-    *facts = tableFacts(schema, select.Table);
+    *facts = tableFacts(db, schema, select.Table);
     if (facts->type == QStringLiteral("view"))
         return TReadOnlyReason::View;
     if (facts->type != QStringLiteral("table"))
@@ -181,11 +182,11 @@ namespace {
 
 // The steps of the engine's plan for sql, with covering and plain index scans taken as one:
 // they visit the rows in the same order.
-QStringList queryPlan(const QString& sql)
+QStringList queryPlan(sqlite3* db, const QString& sql)
 {
     QStringList steps;
     try {
-        Statement plan = Session->PrepareBound(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+        Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
         while (plan.Step())
             steps << plan.Text(3)
                          .replace(QStringLiteral("COVERING INDEX"), QStringLiteral("INDEX"));
@@ -208,6 +209,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
         *reason = TReadOnlyReason::NoRowIdentity;
         return false;
     }
+    sqlite3* db = sqlite3_db_handle(stmt);
     const int columns = sqlite3_column_count(stmt) - 1;
     LiveTable live;
     TableFacts facts;
@@ -220,7 +222,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
         rowIdName = live.RowIdName;
         withRowId = SqlText::WithRowId(sql, select, rowIdName);
         try {
-            stmt = Session->Prepare(withRowId);
+            stmt = TSession::PrepareOne(db, withRowId);  // on the connection the facts came from
         } catch (const EDatabaseError&) {
             *reason = TReadOnlyReason::NoRowIdentity;
         }
@@ -247,6 +249,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
             f.ReadOnlyReason = TReadOnlyReason::BinaryData;
     }
     result->Live = live;
+    result->Plan.Db = db;
     result->Plan.WithRowId = withRowId;
     result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);
     result->Plan.WholeTable = select.WholeTable;
@@ -257,14 +260,14 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
 
 sqlite3_stmt* LivePlan::PrepareKeyScan() const
 {
-    const QStringList plan = queryPlan(WithRowId);
+    const QStringList plan = queryPlan(Db, WithRowId);
     if (plan.isEmpty())
         return nullptr;
     for (const QString& keys : KeySqls) {
-        if (queryPlan(keys) != plan)
+        if (queryPlan(Db, keys) != plan)
             continue;
         try {
-            return Session->Prepare(keys);
+            return TSession::PrepareOne(Db, keys);
         } catch (const EDatabaseError&) {
         }
     }
@@ -274,7 +277,7 @@ sqlite3_stmt* LivePlan::PrepareKeyScan() const
 bool LivePlan::WholeTableInRowIdOrder() const
 {
     // A plain scan of the table itself, not of an index, goes in rowid order.
-    const QStringList plan = WholeTable ? queryPlan(WithRowId) : QStringList();
+    const QStringList plan = WholeTable ? queryPlan(Db, WithRowId) : QStringList();
     return plan.size() == 1 && plan[0].startsWith(QStringLiteral("SCAN ")) && !plan[0].contains(QStringLiteral("INDEX"));
 }
 

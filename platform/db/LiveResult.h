@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 struct LiveTable {
@@ -18,6 +19,7 @@ struct LiveTable {
 
 // How a live result can reach its end without decoding its rows.
 struct LivePlan {
+    sqlite3* Db = nullptr;  // the connection the result is read through
     QString WithRowId;    // the result's statement as it runs
     QStringList KeySqls;  // statements that yield only the same rows' rowids
     bool WholeTable = false;  // the text asks for every row of the table

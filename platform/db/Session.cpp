@@ -36,11 +36,15 @@ void TSession::FollowFile()
 
 sqlite3_stmt* TSession::Prepare(const QString& sql)
 {
+    FollowFile();
+    return PrepareOne(Connection(), sql);
+}
+
+sqlite3_stmt* TSession::PrepareOne(sqlite3* db, const QString& sql)
+{
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
         throw EDatabaseError(QStringLiteral("The statement contains a NUL character"));
-    FollowFile();
-    sqlite3* db = Connection();
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
     const char* end = begin + text.size();

@@ -27,9 +27,12 @@ public:
     // the connection opened it, what runs from now on goes to the file the name stands for now,
     // never to the old one. Cursors still reading the old file keep it until they end.
     void FollowFile();
-    // Prepares exactly one statement: fails if the text is empty, faulty, holds a further
-    // statement, or has a parameter in any of SQLite's forms.
+    // Prepares exactly one statement on the current connection, once it follows the file:
+    // fails if the text is empty, faulty, holds a further statement, or has a parameter in any
+    // of SQLite's forms.
     sqlite3_stmt* Prepare(const QString& sql);
+    // The same on a given connection.
+    static sqlite3_stmt* PrepareOne(sqlite3* db, const QString& sql);
     // Prepares one statement of our own on the current connection, which may carry parameters
     // for bound values.
     Statement PrepareBound(const QString& sql) { return Current().Prepare(sql); }

@@ -1,4 +1,4 @@
-#include "db/RowWriter.h"
+#include "db/TableRows.h"
 #include "db/Connection.h"
 #include "db/Session.h"
 #include "sql/SqlTokens.h"
@@ -9,12 +9,12 @@
 using SqlText::QuoteName;
 
 
-RowWriter::RowWriter(LiveTable table, std::vector<TField> fields)
-    : table_(std::move(table)), fields_(std::move(fields)), db_(Session->Connection())
+TableRows::TableRows(sqlite3* db, LiveTable table, std::vector<TField> fields)
+    : table_(std::move(table)), fields_(std::move(fields)), db_(db)
 {
 }
 
-const std::vector<int>& RowWriter::key()
+const std::vector<int>& TableRows::key()
 {
     if (keyKnown_)
         return key_;
@@ -37,7 +37,7 @@ const std::vector<int>& RowWriter::key()
     return key_;
 }
 
-void RowWriter::checkSameFile()
+void TableRows::checkSameFile()
 {
     // The rows came from the file the connection had open; if another file has taken its
     // name since, a rowid of ours would name some other row there.
@@ -46,14 +46,14 @@ void RowWriter::checkSameFile()
         throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
 }
 
-RowWriter::~RowWriter() = default;
+TableRows::~TableRows() = default;
 
-QString RowWriter::target() const
+QString TableRows::target() const
 {
     return QuoteName(table_.Schema) + u'.' + QuoteName(table_.Table);
 }
 
-qint64 RowWriter::write(Statement& statement)
+qint64 TableRows::write(Statement& statement)
 {
     Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
@@ -69,7 +69,7 @@ qint64 RowWriter::write(Statement& statement)
     return rowId;
 }
 
-QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared)
+QString TableRows::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared)
 {
     compared->clear();
     for (const auto& change : changes)
@@ -84,14 +84,14 @@ QString RowWriter::sameRowCondition(const Changes& changes, int firstParameter, 
     return condition;
 }
 
-QString RowWriter::whyNotFound(qint64 rowId)
+QString TableRows::whyNotFound(qint64 rowId)
 {
     ResultCursor::Row row;
     return Read(rowId, row) ? QStringLiteral("The row was changed by another program")
                             : QStringLiteral("The row is no longer in the table");
 }
 
-qint64 RowWriter::rowIdOf(const ResultCursor::Row& original)
+qint64 TableRows::rowIdOf(const ResultCursor::Row& original)
 {
     // A place whose row vanished while the result was read has no rowid.
     if (!original.back().isValid())
@@ -99,7 +99,7 @@ qint64 RowWriter::rowIdOf(const ResultCursor::Row& original)
     return original.back().toLongLong();
 }
 
-qint64 RowWriter::Update(const ResultCursor::Row& original, const Changes& changes)
+qint64 TableRows::Update(const ResultCursor::Row& original, const Changes& changes)
 {
     const qint64 rowId = rowIdOf(original);
     QStringList sets;
@@ -123,7 +123,7 @@ qint64 RowWriter::Update(const ResultCursor::Row& original, const Changes& chang
     return written;
 }
 
-qint64 RowWriter::Insert(const Changes& values)
+qint64 TableRows::Insert(const Changes& values)
 {
     QString sql;
     if (values.empty()) {
@@ -147,7 +147,7 @@ qint64 RowWriter::Insert(const Changes& values)
     return rowId;
 }
 
-void RowWriter::Delete(const ResultCursor::Row& original)
+void TableRows::Delete(const ResultCursor::Row& original)
 {
     if (!original.back().isValid())
         return;  // its row is gone already
@@ -165,7 +165,7 @@ void RowWriter::Delete(const ResultCursor::Row& original)
         throw EDatabaseError(QStringLiteral("The row was changed by another program"));
 }
 
-bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)
+bool TableRows::Read(qint64 rowId, ResultCursor::Row& row)
 {
     // Always through the connection the result was read through: another file that has taken
     // the database's name since holds other rows under the same rowids.
@@ -185,7 +185,7 @@ bool RowWriter::Read(qint64 rowId, ResultCursor::Row& row)
     return true;
 }
 
-qint64 RowWriter::CountRows()
+qint64 TableRows::CountRows()
 {
     Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(target()));
     if (!count.Step())
@@ -193,7 +193,7 @@ qint64 RowWriter::CountRows()
     return count.Int64(0);
 }
 
-std::vector<qint64> RowWriter::RowIds(qint64 from, bool backwards, qint64 limit)
+std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)
 {
     const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
                                   : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2");

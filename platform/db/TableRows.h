@@ -1,19 +1,21 @@
 #pragma once
-// Writes the grid's changes to one row of a live result's table and reads rows back by rowid.
-// Values are bound, names quoted; every write is a transaction of its own (a savepoint, so
-// it also nests inside a transaction the user has begun).
+// The rows of a live result's table, reached by rowid through the connection the result was
+// read through: read (again, when shown), counted, and written with the grid's changes. Values
+// are bound, names quoted; every write is a transaction of its own (a savepoint, so it also
+// nests inside a transaction the user has begun).
 #include "db/LiveResult.h"
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
 #include <utility>
 
-class RowWriter : public KeyedTable {
+class TableRows : public KeyedTable {
 public:
-    // fields: the live result's fields, the hidden rowid last.
-    RowWriter(LiveTable table, std::vector<TField> fields);
-    ~RowWriter();
-    RowWriter(const RowWriter&) = delete;
-    RowWriter& operator=(const RowWriter&) = delete;
+    // db: the connection the result is read through; fields: the live result's fields, the
+    // hidden rowid last.
+    TableRows(sqlite3* db, LiveTable table, std::vector<TField> fields);
+    ~TableRows();
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
 
     using Changes = std::vector<std::pair<int, QVariant>>;  // field index, value
 
