@@ -1,5 +1,6 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/EngineWindows.h"
+#include "dbctrls/GridController.h"
 #include "dbctrls/ScrollBarRule.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
@@ -79,7 +80,7 @@ protected:
     {
         const int notches = event->angleDelta().y() / 120;
         if (notches != 0 && grid_->dataSet())
-            grid_->guarded([&] { grid_->dataSet()->MoveBy(-notches); });
+            grid_->controller_.Guarded([&] { grid_->dataSet()->MoveBy(-notches); });
         event->accept();
     }
     void resizeEvent(QResizeEvent* event) override
@@ -91,7 +92,7 @@ protected:
     bool focusNextPrevChild(bool next) override
     {
         // Tab moves between cells while there are cells, as in a spreadsheet.
-        if (grid_->col_ >= 0 && grid_->HandleKey(next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier))
+        if (grid_->controller_.Column() >= 0 && grid_->HandleKey(next ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier))
             return true;
         return QTableView::focusNextPrevChild(next);
     }
@@ -105,7 +106,8 @@ TDBGrid::TDBGrid(QWidget* parent)
       view_(new GridView(this)),
       model_(new GridModel(this)),
       editor_(new GridEditor(this, this)),
-      rowBar_(new QScrollBar(Qt::Vertical, this))
+      rowBar_(new QScrollBar(Qt::Vertical, this)),
+      controller_(*this)
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     auto* layout = new QHBoxLayout(this);
@@ -141,7 +143,7 @@ TDBGrid::TDBGrid(QWidget* parent)
 
     model_->OnCommit = [this](int column, const QString& text) {
         if (TQuery* ds = dataSet())
-            guarded([&] { ds->SetFieldText(model_->FieldOf(column), text); });
+            controller_.Guarded([&] { ds->SetFieldText(model_->FieldOf(column), text); });
     };
     connect(qApp, &QApplication::focusChanged, this, &TDBGrid::onFocusChanged);
     ConnectEngineToWindows(this);
@@ -211,7 +213,7 @@ int TDBGrid::CurrentWindowRow() const
     TQuery* ds = dataSet();
     if (!ds || !ds->Active() || ds->RecNo() < 0)
         return -1;
-    const qint64 row = ds->RecNo() - top_;
+    const qint64 row = ds->RecNo() - controller_.Top();
     return row >= 0 && row < model_->rowCount() ? int(row) : -1;
 }
 
@@ -233,18 +235,18 @@ void TDBGrid::rebuild()
     TQuery* ds = dataSet();
     std::vector<TField> fields;
     std::vector<ResultCursor::Row> rows;
-    top_ = 0;
+    controller_.SetTop(0);
     if (ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i)
             fields.push_back(ds->Fields(i));
         // The first rows come with the columns: one reset of the view instead of two steps.
         if (ds->RecNo() >= 0)
-            guarded([&] { rows = windowRows(0); });
+            controller_.Guarded([&] { rows = windowRows(0); });
     }
     model_->SetFields(fields, std::move(rows));
     model_->SetEditable(ds && ds->CanModify());
     const int columns = model_->columnCount();
-    col_ = columns == 0 ? -1 : 0;
+    controller_.SetColumn(columns == 0 ? -1 : 0);
     syncWindow();
     QStringList titles;
     for (int c = 0; c < columns; ++c)
@@ -271,20 +273,20 @@ void TDBGrid::syncWindow()
         if (ds && ds->Active() && ds->RecNo() >= 0) {
             const qint64 rec = ds->RecNo();
             const int visible = VisibleRowCount();
-            if (rec < top_)
-                top_ = rec;
-            else if (rec >= top_ + visible)
-                top_ = rec - visible + 1;
-            rows = windowRows(top_);
+            if (rec < controller_.Top())
+                controller_.SetTop(rec);
+            else if (rec >= controller_.Top() + visible)
+                controller_.SetTop(rec - visible + 1);
+            rows = windowRows(controller_.Top());
         } else {
-            top_ = 0;
+            controller_.SetTop(0);
         }
     } catch (const Exception& e) {
         syncing_ = false;
         Application->ShowException(e);
         return;
     }
-    model_->SetWindow(top_, std::move(rows));
+    model_->SetWindow(controller_.Top(), std::move(rows));
     const int current = CurrentWindowRow();
     GridModel::Indicator mark = GridModel::Indicator::Browse;
     if (ds && ds->State() == TDataSetState::dsEdit)
@@ -292,8 +294,9 @@ void TDBGrid::syncWindow()
     else if (ds && ds->State() == TDataSetState::dsInsert)
         mark = GridModel::Indicator::Insert;
     model_->SetIndicator(current, mark);
-    if (current >= 0 && col_ >= 0)
-        view_->setCurrentIndex(model_->index(current, col_));
+    const int column = controller_.Column();
+    if (current >= 0 && column >= 0)
+        view_->setCurrentIndex(model_->index(current, column));
     else
         view_->setCurrentIndex({});
     syncing_ = false;
@@ -310,7 +313,7 @@ void TDBGrid::updateBar()
     const TScrollBarSetting bar = ScrollBarFor(shown ? ds->RecNo() : -1, shown ? ds->KnownRecordCount() : -1,
                                                VisibleRowCount(), [&] {
                                                    bool last = false;
-                                                   guarded([&] { last = ds->IsLast(); });
+                                                   controller_.Guarded([&] { last = ds->IsLast(); });
                                                    return last;
                                                });
     rowBar_->setRange(0, bar.Maximum);
@@ -327,12 +330,12 @@ void TDBGrid::onBarAction(int action)
     if (!ds || !ds->Active() || Session->Pumping())
         return;
     const bool proportional = rowBar_->maximum() != 2 || ds->KnownRecordCount() >= 0;
-    guarded([&] {
+    controller_.Guarded([&] {
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: ds->MoveBy(1); break;
         case QAbstractSlider::SliderSingleStepSub: ds->MoveBy(-1); break;
-        case QAbstractSlider::SliderPageStepAdd: pageMove(VisibleRowCount()); break;
-        case QAbstractSlider::SliderPageStepSub: pageMove(-VisibleRowCount()); break;
+        case QAbstractSlider::SliderPageStepAdd: controller_.PageMove(VisibleRowCount()); break;
+        case QAbstractSlider::SliderPageStepSub: controller_.PageMove(-VisibleRowCount()); break;
         case QAbstractSlider::SliderToMinimum: ds->First(); break;
         case QAbstractSlider::SliderToMaximum: ds->Last(); break;
         case QAbstractSlider::SliderMove: {
@@ -355,130 +358,17 @@ void TDBGrid::onCurrentChanged(int row, int column)
 {
     if (syncing_)
         return;
-    col_ = column;
+    controller_.SetColumn(column);
     TQuery* ds = dataSet();
     if (ds && ds->Active() && row != CurrentWindowRow()) {
-        guarded([&] { ds->MoveTo(top_ + row); });
+        controller_.Guarded([&] { ds->MoveTo(controller_.Top() + row); });
         syncWindow();  // back on the current row if the move failed
     }
 }
 
-void TDBGrid::moveColumn(int delta, bool wrapRows)
-{
-    const int columns = model_->columnCount();
-    if (columns == 0)
-        return;
-    // Columns move in the order the user sees them, which dragging may have changed.
-    QHeaderView* header = view_->horizontalHeader();
-    int visual = header->visualIndex(col_) + delta;
-    TQuery* ds = dataSet();
-    if (!wrapRows) {
-        visual = std::clamp(visual, 0, columns - 1);
-    } else if (visual >= columns || visual < 0) {
-        if (!ds)
-            return;
-        if (delta > 0 && canAppendAfterLast()) {
-            ds->Append();
-        } else {
-            const qint64 before = ds->RecNo();
-            const TDataSetState state = ds->State();
-            ds->MoveBy(delta > 0 ? 1 : -1);
-            if (ds->RecNo() == before && ds->State() == state)
-                return;
-        }
-        visual = delta > 0 ? 0 : columns - 1;
-    }
-    col_ = header->logicalIndex(visual);
-    syncWindow();
-}
-
-void TDBGrid::pageMove(qint64 delta)
-{
-    TQuery* ds = dataSet();
-    if (!ds || ds->RecNo() < 0)
-        return;
-    // The current row keeps its place on screen while the rows move by a page.
-    const qint64 offset = ds->RecNo() - top_;
-    ds->MoveBy(delta);
-    top_ = std::max<qint64>(0, ds->RecNo() - offset);
-    syncWindow();
-}
-
 bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    TQuery* ds = dataSet();
-    if (!ds || !ds->Active())
-        return false;
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    const bool oneColumn = model_->columnCount() == 1;
-    bool handled = true;
-    guarded([&] {
-        switch (key) {
-        case Qt::Key_Up: ds->MoveBy(-1); break;
-        case Qt::Key_Down: moveDown(); break;
-        case Qt::Key_PageUp: pageMove(-VisibleRowCount()); break;
-        case Qt::Key_PageDown: pageMove(VisibleRowCount()); break;
-        case Qt::Key_Home:
-            if (ctrl || oneColumn)
-                ds->First();
-            else
-                moveColumn(-model_->columnCount(), false);
-            break;
-        case Qt::Key_End:
-            if (ctrl || oneColumn)
-                ds->Last();
-            else
-                moveColumn(model_->columnCount(), false);
-            break;
-        case Qt::Key_Left: moveColumn(-1, false); break;
-        case Qt::Key_Right: moveColumn(1, false); break;
-        case Qt::Key_Tab: moveColumn(1, true); break;
-        case Qt::Key_Backtab: moveColumn(-1, true); break;
-        case Qt::Key_F2:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (cellEditable() && ds->RecNo() >= 0)
-                openEditor(false);
-            break;
-        case Qt::Key_Escape:
-            if (ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert)
-                ds->Cancel();
-            else
-                handled = false;
-            break;
-        case Qt::Key_Insert:
-            if (ds->CanModify())
-                ds->Insert();
-            break;
-        case Qt::Key_Delete:
-            if (ctrl && ds->CanModify())
-                confirmDelete();
-            else
-                handled = false;
-            break;
-        default: handled = false;
-        }
-    });
-    return handled;
-}
-
-bool TDBGrid::canAppendAfterLast()
-{
-    TQuery* ds = dataSet();
-    if (!ds || !ds->CanModify())
-        return false;
-    if (ds->UntouchedNewRow())
-        return false;  // a new row nobody has typed into yet: no second one after it
-    return ds->RecNo() < 0 || ds->IsLast();
-}
-
-void TDBGrid::moveDown()
-{
-    TQuery* ds = dataSet();
-    if (canAppendAfterLast())
-        ds->Append();
-    else if (!(ds->UntouchedNewRow() && ds->IsLast()))
-        ds->MoveBy(1);  // an untouched new row at the end stays where it is
+    return controller_.HandleKey(key, modifiers);
 }
 
 TFieldType TDBGrid::ColumnType(int column) const
@@ -486,18 +376,13 @@ TFieldType TDBGrid::ColumnType(int column) const
     return model_->ColumnField(column).DataType;
 }
 
-bool TDBGrid::cellEditable() const
-{
-    TQuery* ds = dataSet();
-    return ds && ds->CanModify() && col_ >= 0 && col_ < model_->columnCount() && model_->ColumnField(col_).CanModify();
-}
-
 void TDBGrid::openEditor(bool selectText)
 {
     const int row = CurrentWindowRow();
-    if (row < 0 || col_ < 0)
+    const int column = controller_.Column();
+    if (row < 0 || column < 0)
         return;
-    const QModelIndex index = model_->index(row, col_);
+    const QModelIndex index = model_->index(row, column);
     view_->setCurrentIndex(index);
     editor_->SelectOnOpen = selectText;
     view_->edit(index);
@@ -507,63 +392,84 @@ void TDBGrid::openEditor(bool selectText)
 
 bool TDBGrid::BeginTyping()
 {
-    TQuery* ds = dataSet();
-    if (!cellEditable())
-        return false;
-    if (ds->State() == TDataSetState::dsBrowse) {
-        if (!source_->AutoEdit)
-            return false;
-        guarded([&] { ds->Edit(); });
-    }
-    return ds->State() == TDataSetState::dsEdit || ds->State() == TDataSetState::dsInsert;
+    return controller_.BeginTyping();
 }
 
 void TDBGrid::TypeChar(const QKeyEvent& event)
 {
-    TQuery* ds = dataSet();
-    if (!ds || !ds->Active() || col_ < 0)
+    if (controller_.TypeChar(event.text().front()) != GridController::Typing::ToEditor)
         return;
-    if (!FieldAcceptsChar(model_->ColumnField(col_).DataType, event.text().front())) {
-        MessageBeep(0);  // the default sound
-        return;
-    }
-    if (!cellEditable())
-        return;  // a read-only result takes no typing, and says nothing
-    if (ds->RecNo() < 0) {
-        if (!source_->AutoEdit)
-            return;
-        guarded([&] { ds->Append(); });  // an empty result: the typing starts a new row
-    }
-    if (!BeginTyping())
-        return;
-    if (!editor_->Current())
-        openEditor(true);
     if (QLineEdit* line = editor_->Current()) {
         QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.text());
         QCoreApplication::sendEvent(line, &copy);
     }
 }
 
-void TDBGrid::confirmDelete()
+// --- what the grid's rules see of the screen -------------------------------------------------
+
+TQuery* TDBGrid::DataSet() const
 {
-    TQuery* ds = dataSet();
-    if (ds->RecNo() < 0)
-        return;
-    // The row asked about is the one deleted: a new row is only dropped, whatever happens to
-    // it while the question is open.
-    const bool newRow = ds->State() == TDataSetState::dsInsert;
-    asking_ = true;
-    const int answer = Application->MessageBox(QStringLiteral("Delete record?"), QStringLiteral("Confirm"),
-                                               MB_OKCANCEL | MB_ICONQUESTION);
-    asking_ = false;
-    if (answer != IDOK || !ds->Active())
-        return;
-    if (newRow) {
-        if (ds->State() == TDataSetState::dsInsert)
-            ds->Cancel();
-    } else {
-        ds->Delete();
-    }
+    return dataSet();
+}
+
+bool TDBGrid::AutoEdit() const
+{
+    return source_ && source_->AutoEdit;
+}
+
+int TDBGrid::ColumnCount() const
+{
+    return model_->columnCount();
+}
+
+const TField& TDBGrid::ColumnField(int column) const
+{
+    return model_->ColumnField(column);
+}
+
+int TDBGrid::VisualIndex(int column) const
+{
+    return view_->horizontalHeader()->visualIndex(column);
+}
+
+int TDBGrid::LogicalIndex(int visual) const
+{
+    return view_->horizontalHeader()->logicalIndex(visual);
+}
+
+int TDBGrid::VisibleRows() const
+{
+    return VisibleRowCount();
+}
+
+void TDBGrid::SyncWindow()
+{
+    syncWindow();
+}
+
+void TDBGrid::OpenEditor(bool selectText)
+{
+    openEditor(selectText);
+}
+
+bool TDBGrid::EditorOpen() const
+{
+    return editor_->Current() != nullptr;
+}
+
+bool TDBGrid::Ask(const QString& text, const QString& caption)
+{
+    return Application->MessageBox(text, caption, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+}
+
+void TDBGrid::Beep()
+{
+    MessageBeep(0);  // the default sound
+}
+
+void TDBGrid::ShowError(const Exception& e)
+{
+    Application->ShowException(e);
 }
 
 void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
@@ -580,7 +486,7 @@ void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
 void TDBGrid::dropUntouchedNewRow(int delayMs)
 {
     QTimer::singleShot(delayMs, this, [this] {
-        if (asking_)
+        if (!controller_.DropsUntouchedNewRow())
             return;  // our own question about the row has the focus; its answer decides
         if (Session->Pumping()) {
             dropUntouchedNewRow(50);  // a statement is running: nothing may use the connection
@@ -588,21 +494,8 @@ void TDBGrid::dropUntouchedNewRow(int delayMs)
         }
         TQuery* ds = dataSet();
         if (ds && ds->UntouchedNewRow())
-            guarded([ds] { ds->Cancel(); });
+            controller_.Guarded([ds] { ds->Cancel(); });
     });
-}
-
-void TDBGrid::guarded(const std::function<void()>& work)
-{
-    // While a statement runs, timers and posted calls still arrive as the windows are kept
-    // painted; the connection is busy, so the grid does nothing with the dataset then.
-    if (Session->Pumping())
-        return;
-    try {
-        work();
-    } catch (const Exception& e) {
-        Application->ShowException(e);
-    }
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)

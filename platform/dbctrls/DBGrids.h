@@ -3,6 +3,7 @@
 // dataset's current row, with a row indicator, movable and sizeable columns and a vertical
 // scroll bar that follows the current row's place in the result.
 #include "db/ResultCursor.h"
+#include "dbctrls/GridController.h"
 #include "dbctrls/GridEditor.h"
 #include <QFrame>
 #include <QPointer>
@@ -16,7 +17,7 @@ class GridModel;
 class GridView;
 class QKeyEvent;
 
-class TDBGrid : public QFrame, private CellEditorHost {
+class TDBGrid : public QFrame, private CellEditorHost, private GridScreen {
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);
@@ -32,7 +33,7 @@ public:
     // Rows that fit wholly in the grid; PgUp and PgDn move by this many.
     int VisibleRowCount() const;
     // Index of the current column (model order), -1 with no columns.
-    int SelectedIndex() const { return col_; }
+    int SelectedIndex() const { return controller_.Column(); }
     // Row of the window that holds the dataset's current row, -1 if none.
     int CurrentWindowRow() const;
 
@@ -62,18 +63,25 @@ private:
     void updateBar();
     void onBarAction(int action);
     void onCurrentChanged(int row, int column);
-    void moveColumn(int delta, bool wrapRows);
-    void pageMove(qint64 delta);
-    void moveDown();
-    bool canAppendAfterLast();
-    bool cellEditable() const;
     void openEditor(bool selectText);
-    void confirmDelete();
     void onFocusChanged(QWidget* old, QWidget* now);
     void dropUntouchedNewRow(int delayMs = 0);
     int shownRowCount() const;
-    // Runs work; an engine failure shows the default error box instead of escaping.
-    void guarded(const std::function<void()>& work);
+
+    // What the grid's rules see of the screen.
+    TQuery* DataSet() const override;
+    bool AutoEdit() const override;
+    int ColumnCount() const override;
+    const TField& ColumnField(int column) const override;
+    int VisualIndex(int column) const override;
+    int LogicalIndex(int visual) const override;
+    int VisibleRows() const override;
+    void SyncWindow() override;
+    void OpenEditor(bool selectText) override;
+    bool EditorOpen() const override;
+    bool Ask(const QString& text, const QString& caption) override;
+    void Beep() override;
+    void ShowError(const Exception& e) override;
 
     QPointer<TDataSource> source_;
     QPointer<TQuery> connected_;
@@ -81,8 +89,6 @@ private:
     GridModel* model_;
     GridEditor* editor_;
     QScrollBar* rowBar_;
-    int col_ = -1;
-    qint64 top_ = 0;
+    GridController controller_;
     bool syncing_ = false;
-    bool asking_ = false;  // the delete question is open
 };
