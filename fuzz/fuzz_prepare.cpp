@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     try {
         PreparedResult result = PrepareResult(sql, true);
-        if (result.KeyScan)
-            sqlite3_finalize(result.KeyScan());
-        if (result.WholeTableInRowIdOrder)
-            (void)result.WholeTableInRowIdOrder();
+        if (result.Live) {
+            sqlite3_finalize(result.Plan.PrepareKeyScan());
+            (void)result.Plan.WholeTableInRowIdOrder();
+        }
         sqlite3_finalize(result.Stmt);
     } catch (const EDatabaseError&) {
     }
