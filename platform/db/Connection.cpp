@@ -53,21 +53,6 @@ void Connection::Exec(const char* sql)
     }
 }
 
-Statement Connection::Prepare(const QString& sql) const
-{
-    return Statement(db_, sql);
-}
-
-QString Connection::ErrorMessage() const
-{
-    return QString::fromUtf8(sqlite3_errmsg(db_));
-}
-
-void Connection::Fail() const
-{
-    throw EDatabaseError(ErrorMessage());
-}
-
 Savepoint::Savepoint(sqlite3* db, const char* name) : db_(db), name_(name), outermost_(sqlite3_get_autocommit(db) != 0)
 {
     exec("SAVEPOINT " + name_);

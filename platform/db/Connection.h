@@ -27,11 +27,6 @@ public:
     bool HasMoved() const;
     // Runs SQL of our own to its end; throws EDatabaseError with the engine's message.
     void Exec(const char* sql);
-    // Prepares a statement of our own, which may carry parameters for bound values.
-    Statement Prepare(const QString& sql) const;
-    // The engine's latest message on this connection.
-    QString ErrorMessage() const;
-    [[noreturn]] void Fail() const;
 
 private:
     sqlite3* db_ = nullptr;

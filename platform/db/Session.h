@@ -33,16 +33,13 @@ public:
     sqlite3_stmt* Prepare(const QString& sql);
     // The same on a given connection.
     static sqlite3_stmt* PrepareOne(sqlite3* db, const QString& sql);
-    // Prepares one statement of our own on the current connection, which may carry parameters
-    // for bound values.
-    Statement PrepareBound(const QString& sql) { return Current().Prepare(sql); }
     // Runs a prepared statement to its end, discarding any rows. If the engine rolled back a
     // transaction the user had begun (a stopped statement that writes does that), the error
     // says so and every OnTransactionLost callback runs.
     void RunToEnd(sqlite3_stmt* stmt);
     // Whether the connection is inside a transaction: one the user began, or a write of ours.
     bool InTransaction() const;
-    // Fails with the engine's message for rc, adding that the transaction was rolled back if
+    // Fails with the engine's latest message on db, adding that the transaction was rolled back if
     // it was open before (wasInTransaction) and is not any more.
     [[noreturn]] void FailStatement(sqlite3* db, bool wasInTransaction);
     // Called when the engine has rolled back a transaction the user began, so that what is
