@@ -1,8 +1,8 @@
 #include "db/TableRows.h"
 #include "db/Connection.h"
 #include "db/Session.h"
-#include "sql/SqlTokens.h"
 #include "db/Statement.h"
+#include "sql/SqlTokens.h"
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -150,8 +150,8 @@ qint64 TableRows::Insert(const Changes& values)
 void TableRows::Delete(const ResultCursor::Row& original)
 {
     if (!original.back().isValid())
-        return;  // its row is gone already
-    const qint64 rowId = rowIdOf(original);
+        return;  // a place whose row vanished: it is gone already
+    const qint64 rowId = original.back().toLongLong();
     std::vector<int> compared;
     const QString same = sameRowCondition({}, 2, &compared);
     checkSameFile();
