@@ -1,5 +1,6 @@
 #include "TestFolder.h"
 #include "db/Session.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -75,4 +76,9 @@ void MakeSmallTib(const TestFolder& folder)
         "create table tib (jmeno text, prijmeni text, adresa text, vek integer, plat real);"
         "insert into tib values ('Petr', 'Novák', 'Praha', 34, 32500),"
         " ('Jana', 'Veselá', 'Brno', 16, 4500), ('Voze', 'Marek', 'Zlín', 62, 36100);"));
+}
+
+void BackToIdle()
+{
+    QCoreApplication::sendPostedEvents();
 }

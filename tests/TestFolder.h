@@ -25,5 +25,9 @@ private:
     QString previous_;
 };
 
+// Lets the program get back to waiting for the user, as between two of the user's actions:
+// what it leaves until then (results letting go of the file) runs now.
+void BackToIdle();
+
 // A minimal table tib with the sample's columns and a few rows.
 void MakeSmallTib(const TestFolder& folder);

@@ -65,6 +65,9 @@ private slots:
     void unsafeJournalModesRefused();
     void resumedAfterOthersDeletedRowsRead();
     void vanishedPlacesHaveNoRowId();
+    void idleResultHoldsNoLock_data();
+    void idleResultHoldsNoLock();
+    void rowsComeBackAsFirstShown();
     void rowsOfAReplacedFileStayTheirs();
 
 private:
@@ -413,6 +416,7 @@ void TestLiveResults::wholeTableEndedFromItsCount()
     // row shows twice.
     openQuery(*q_, "select n from big");
     q_->Last();
+    BackToIdle();
     folder_->Exec("delete from big where n between 1000 and 1100");
     QStringList after;
     for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i)
@@ -670,6 +674,7 @@ void TestLiveResults::vanishedPlacesHaveNoRowId()
                   " insert into big select i from c");
     openQuery(*q_, "select n from big");
     q_->Last();  // from the count: the rows between are looked up later
+    BackToIdle();
     folder_->Exec("delete from big where n between 1000 and 1100");
     QStringList shown;
     qint64 firstEmpty = -1;
@@ -715,4 +720,77 @@ void TestLiveResults::rowsOfAReplacedFileStayTheirs()
 }
 
 QTEST_GUILESS_MAIN(TestLiveResults)
+void TestLiveResults::idleResultHoldsNoLock_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<QString>("position");
+    const char* const statements[] = {
+        "select n, k from big",                         // live, in rowid order
+        "select n, k from big order by k",              // live, sorted
+        "select n, k from big order by rowid desc",     // live, backwards
+        "select n, count(*) from big group by n",       // read-only
+        "select a.n, b.k from big a join big b on b.n = a.k",
+    };
+    for (const char* journal : {"delete", "wal"})
+        for (const char* position : {"first screen", "middle", "end"})
+            for (const char* sql : statements)
+                QTest::addRow("%s, %s, %s", journal, position, sql) << sql << journal << position;
+}
+
+void TestLiveResults::idleResultHoldsNoLock()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, journal);
+    QFETCH(QString, position);
+    folder_->Exec("pragma journal_mode = " + journal
+                  + "; create table big (n integer, k integer); create table other (x);"
+                    "with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000)"
+                    " insert into big select i, (i * 7919) % 3001 from c");
+    QStringList expected = folder_->Column(sql);
+    openQuery(*q_, sql);
+    if (position == "middle")
+        q_->MoveTo(1500);
+    else if (position == "end")
+        q_->Last();
+    BackToIdle();
+    // Another program writes while the result is shown; it never waits for us (no busy timeout).
+    folder_->Exec("insert into other values (1); update big set k = k where n = 2");
+    if (q_->CanModify()) {
+        // Our own write starts from what the other program committed.
+        q_->MoveTo(10);
+        q_->SetFieldText(1, "-5");
+        q_->Post();
+        QCOMPARE(folder_->Column("select k from big where n = " + q_->RowAt(10)->at(0).toString()), QStringList{"-5"});
+        BackToIdle();
+        folder_->Exec("insert into other values (2)");
+    }
+    QStringList shown;
+    for (qint64 i = 0; const auto* row = q_->RowAt(i); ++i)
+        shown << row->at(0).toString();
+    QCOMPARE(shown, expected);
+    BackToIdle();
+    folder_->Exec("insert into other values (3)");
+}
+
+void TestLiveResults::rowsComeBackAsFirstShown()
+{
+    // Computed once, a row keeps its place: even a shuffled result shows the same rows again.
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1"
+                  " from c where i < 5000) insert into big select i from c");
+    openQuery(*q_, "select n from big order by random()");
+    QStringList first;
+    for (qint64 i = 0; i < 40; ++i)
+        first << q_->RowAt(i)->at(0).toString();
+    q_->MoveTo(4000);
+    BackToIdle();
+    q_->Last();
+    QCOMPARE(q_->RecordCount(), qint64(5000));
+    BackToIdle();
+    QStringList again;
+    for (qint64 i = 0; i < 40; ++i)
+        again << q_->RowAt(i)->at(0).toString();
+    QCOMPARE(again, first);
+}
+
 #include "test_live_results.moc"

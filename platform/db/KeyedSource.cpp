@@ -1,4 +1,5 @@
 #include "db/KeyedSource.h"
+#include <QElapsedTimer>
 #include <limits>
 
 KeyedSource::KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
@@ -13,7 +14,9 @@ void KeyedSource::setState(State state)
 
 void KeyedSource::Park()
 {
-    stmt_.Reset();
+    active_->Reset();
+    table_.LetGo();
+    workedNs_ = 0;
     if (state_ != State::Done)
         setState(State::Parked);
 }
@@ -43,6 +46,7 @@ bool KeyedSource::takeKey(qint64 rowId)
     yieldedAny_ = true;
     keys_.push_back(rowId);
     ++passed_;
+    ++taken_;
     return true;
 }
 
@@ -53,10 +57,36 @@ void KeyedSource::noteWritten(qint64 rowId)
         --passed_;
 }
 
+bool KeyedSource::resumeAfterRowId()
+{
+    // Rows that came in rising rowids from a plain scan of the whole table: the rest are
+    // those after the highest rowid taken (two rows at least show the direction).
+    if (!ascending_ || taken_ < 2 || plan_.AfterRowId.isEmpty())
+        return false;
+    if (inRowIdOrder_ < 0) {
+        inRowIdOrder_ = 0;
+        if (plan_.WholeTableInRowIdOrder()) {
+            try {
+                after_ = Statement(plan_.Db, plan_.AfterRowId);
+                inRowIdOrder_ = 1;
+            } catch (const EDatabaseError&) {
+            }
+        }
+    }
+    if (!inRowIdOrder_)
+        return false;
+    after_.BindInt64(1, lastRowId_);
+    active_ = &after_;
+    return true;
+}
+
 void KeyedSource::resume()
 {
-    // The statement starts again from its first row: pass over what was taken before.
     setState(State::Reading);
+    if (resumeAfterRowId())
+        return;
+    // The statement starts again from its first row: pass over what was taken before.
+    active_ = &stmt_;
     const int last = int(fields_.size()) - 1;
     for (qint64 skipped = 0;;) {
         if (!stepOrPark(stmt_)) {
@@ -83,15 +113,16 @@ bool KeyedSource::step(TRow* decoded)
             resume();
         if (state_ == State::Done)
             return false;
-        if (state_ != State::OnRow && !stepOrPark(stmt_)) {
+        Statement& stmt = *active_;
+        if (state_ != State::OnRow && !stepOrPark(stmt)) {
             setState(State::Done);
             return false;
         }
         setState(State::Reading);
-        if (!takeKey(stmt_.Int64(last)))
+        if (!takeKey(stmt.Int64(last)))
             continue;
         if (decoded)
-            *decoded = stmt_.Decode(int(fields_.size()));
+            *decoded = stmt.Decode(int(fields_.size()));
         return true;
     }
 }
@@ -112,7 +143,7 @@ bool KeyedSource::endFromRowCount()
         return false;
     const qint64 total = table_.CountRows();
     // Every row of the table is in the result once: those not taken yet form the gap.
-    stmt_.Reset();
+    active_->Reset();
     setState(State::Done);
     gap_ = std::max<qint64>(0, total - keys_.size());
     front_ = yieldedAny_ ? lastRowId_ : std::numeric_limits<qint64>::min();
@@ -129,7 +160,8 @@ bool KeyedSource::endByRowIdScan()
     Statement keys(plan_.PrepareKeyScan());
     if (!keys)
         return false;
-    stmt_.Reset();
+    active_->Reset();
+    active_ = &stmt_;
     setState(State::Reading);
     qint64 skipped = 0;
     bool passing = passed_ > 0;
@@ -153,6 +185,23 @@ bool KeyedSource::endByRowIdScan()
     }
     setState(State::Done);
     return true;
+}
+
+void KeyedSource::readAhead()
+{
+    // A whole table in rising rowids goes on after its last rowid at no cost once let go of.
+    if (state_ == State::Done || (ascending_ && !plan_.AfterRowId.isEmpty() && inRowIdOrder_ != 0))
+        return;
+    QElapsedTimer ahead;
+    ahead.start();
+    try {
+        while (state_ != State::Done && ahead.nsecsElapsed() < workedNs_)
+            for (int i = 0; i < 64 && step(nullptr); ++i) {
+            }
+    } catch (const EDatabaseError&) {
+        // Stopped: the rows asked for are there, the rowids taken so far stay.
+    }
+    workedNs_ += ahead.nsecsElapsed();
 }
 
 void KeyedSource::endByStepping()
@@ -218,6 +267,9 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     // Read on until the block's rows have rowids, decoding those that arrive now.
     std::vector<TRow> fresh;
     qint64 freshStart = -1;
+    QElapsedTimer worked;
+    worked.start();
+    const bool stepping = state_ != State::Done && keys_.size() < end;
     while (state_ != State::Done && keys_.size() < end) {
         const qint64 pos = keys_.size();
         TRow row;
@@ -228,6 +280,10 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
                 freshStart = pos;
             fresh.push_back(std::move(row));
         }
+    }
+    if (stepping) {
+        workedNs_ += worked.nsecsElapsed();
+        readAhead();
     }
     const qint64 stop = std::min<qint64>(end, state_ == State::Done ? keyCount() : keys_.size());
     if (start >= stop)

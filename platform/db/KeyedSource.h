@@ -3,6 +3,10 @@
 // kept in result order; rows already passed are read again by rowid, one at a time as they are
 // asked for, so the rows keep their places while the grid changes, inserts and deletes them.
 //
+// Let go of, the statement goes on from the last rowid taken where the result is a whole table
+// in rowid order; otherwise it runs again and passes what was taken, and each read takes
+// rowids ahead for as long as the statement has worked so far, so such re-runs grow rarer.
+//
 // The end is reached by the cheapest of three ways, each tried once: from the table's row
 // count (a whole table in rowid order; the rowids between the rows read from the start and
 // those read from the end are looked up by rowid range when they are asked for), by a
@@ -22,6 +26,8 @@ public:
     virtual qint64 CountRows() = 0;
     // Up to limit of the table's rowids after from in rowid order, or before it backwards.
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
+    // Ends the one read that rows read together share.
+    virtual void LetGo() = 0;
 
 protected:
     ~KeyedTable() = default;
@@ -56,6 +62,8 @@ private:
 
     bool step(TRow* decoded);
     void resume();
+    bool resumeAfterRowId();
+    void readAhead();
     bool takenBefore(qint64 rowId, qint64 skipped) const;
     bool takeKey(qint64 rowId);
     bool touched(qint64 rowId) const;
@@ -71,6 +79,10 @@ private:
     void shiftVanished(qint64 from, qint64 by);
 
     Statement stmt_;
+    Statement after_;            // the rows after a rowid, for a whole table in rowid order
+    Statement* active_ = &stmt_;  // the one being stepped
+    int inRowIdOrder_ = -1;      // whether after_ gives the rest of the result; -1 not known yet
+    qint64 workedNs_ = 0;        // how long the statement has worked since it started
     KeyedTable& table_;
     LivePlan plan_;
     State state_ = State::Reading;
@@ -88,6 +100,7 @@ private:
     std::set<qint64> vanished_;           // places of counted rows another program deleted
     qint64 passed_ = 0;                   // rows taken from the statement that the grid has not written
     qint64 lastRowId_ = 0;                // the highest rowid taken so far
+    qint64 taken_ = 0;                    // rows taken from the statement
     bool yieldedAny_ = false;
     bool ascending_ = true;               // rowids came in increasing order so far
 };

@@ -253,6 +253,8 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     result->Plan.WithRowId = withRowId;
     result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);
     result->Plan.WholeTable = select.WholeTable;
+    if (select.WholeTable)
+        result->Plan.AfterRowId = SqlText::WithRowIdAfter(sql, select, rowIdName);
     return true;
 }
 

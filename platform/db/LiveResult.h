@@ -23,6 +23,7 @@ struct LivePlan {
     QString WithRowId;    // the result's statement as it runs
     QStringList KeySqls;  // statements that yield only the same rows' rowids
     bool WholeTable = false;  // the text asks for every row of the table
+    QString AfterRowId;       // for a whole table: its rows after the rowid ?1, as the result has them
     // The first rowid-only statement the engine runs the way it runs the result's own, or
     // nullptr if none.
     sqlite3_stmt* PrepareKeyScan() const;

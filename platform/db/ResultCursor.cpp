@@ -1,9 +1,9 @@
 #include "db/ResultCursor.h"
-#include "db/RerunSource.h"
+#include "db/StoredSource.h"
 #include "db/Session.h"
 
 ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields)
-    : source_(std::make_unique<RerunSource>(stmt, std::move(fields)))
+    : source_(std::make_unique<StoredSource>(stmt, std::move(fields), BlockRows))
 {
     Session->RegisterCursor(this);
 }
@@ -30,17 +30,27 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
         return nullptr;
     const qint64 b = index / BlockRows;
     std::vector<Row>* rows = cache_.Find(b);
-    if (!rows)
+    if (!rows) {
+        Session->ReleaseWhenIdle();
         rows = cache_.Store(b, source_->ReadBlock(b * BlockRows, BlockRows));
+    }
     if (!rows)
         return nullptr;
     const qint64 offset = index % BlockRows;
     if (offset >= qint64(rows->size()))
         return nullptr;
     Row& row = (*rows)[offset];
-    if (row.empty())
+    if (row.empty()) {
+        Session->ReleaseWhenIdle();
         source_->FillRow(index, row);
+    }
     return &row;
+}
+
+qint64 ResultCursor::Count()
+{
+    Session->ReleaseWhenIdle();
+    return source_->Count();
 }
 
 void ResultCursor::ReplaceRow(qint64 index, Row row)

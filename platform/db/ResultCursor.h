@@ -30,7 +30,7 @@ public:
     // The number of rows, or -1 while the end has not been reached.
     qint64 KnownCount() const { return source_->KnownCount(); }
     // Reaches the end without decoding rows, if it is not known yet.
-    qint64 Count() { return source_->Count(); }
+    qint64 Count();
     // Lets go of the statement's read lock; the next read re-runs it.
     void Park() { source_->Park(); }
     // The connection the cursor reads through.

@@ -1,6 +1,8 @@
 #include "db/Session.h"
 #include "db/ResultCursor.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -161,6 +163,20 @@ void TSession::ReleaseReaders()
         c->Park();
 }
 
+void TSession::ReleaseWhenIdle()
+{
+    if (releaseQueued_ || !QCoreApplication::instance())
+        return;
+    releaseQueued_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        releaseQueued_ = false;
+        if (workDepth_ > 0)
+            releaseAfterWork_ = true;  // a statement is being stepped below this event
+        else
+            ReleaseReaders();
+    });
+}
+
 void TSession::Close()
 {
     for (ResultCursor* c : cursors_)
@@ -196,8 +212,14 @@ TSession::Work::Work()
 
 TSession::Work::~Work()
 {
-    if (--Session->workDepth_ == 0 && Session->hooks_.WorkEnds)
+    if (--Session->workDepth_ > 0)
+        return;
+    if (Session->hooks_.WorkEnds)
         Session->hooks_.WorkEnds();
+    if (Session->releaseAfterWork_) {
+        Session->releaseAfterWork_ = false;
+        Session->ReleaseWhenIdle();
+    }
 }
 
 qint64 TSession::WorkLimitMs() const

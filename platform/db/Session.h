@@ -87,6 +87,9 @@ public:
     void RegisterCursor(ResultCursor* c) { cursors_.insert(c); }
     void UnregisterCursor(ResultCursor* c);
     void ReleaseReaders();
+    // After a cursor has read: once the program is back to waiting for the user, every cursor
+    // lets go, so that no idle result holds a read lock or an old snapshot of the file.
+    void ReleaseWhenIdle();
 
 
 private:
@@ -108,6 +111,8 @@ private:
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
     bool tempObjects_ = false;
+    bool releaseQueued_ = false;
+    bool releaseAfterWork_ = false;
     WaitHooks hooks_;
 };
 

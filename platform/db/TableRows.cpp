@@ -55,6 +55,8 @@ QString TableRows::target() const
 
 qint64 TableRows::write(Statement& statement)
 {
+    // A write starts from the file as it is now, not from a read some result still holds.
+    Session->ReleaseReaders();
     Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
     try {
@@ -176,6 +178,14 @@ bool TableRows::Read(qint64 rowId, ResultCursor::Row& row)
         names << table_.RowIdName;
         read_ = Statement(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
                                    .arg(names.join(QStringLiteral(", ")), target(), table_.RowIdName));
+    }
+    // Rows read one by one share one read of the file, not a lock each; the cursor lets it go
+    // when the program is idle again.
+    if (!hold_)
+        hold_ = Statement(db_, QStringLiteral("PRAGMA %1.schema_version").arg(QuoteName(table_.Schema)));
+    if (!sqlite3_stmt_busy(hold_.Handle())) {
+        hold_.Step();
+        Session->ReleaseWhenIdle();
     }
     read_.BindInt64(1, rowId);
     if (!read_.Step())

@@ -31,6 +31,7 @@ public:
     qint64 CountRows() override;
     // Up to limit rowids of the table after from in rowid order, or before it backwards.
     std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) override;
+    void LetGo() override { hold_.Reset(); }
 
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
@@ -52,5 +53,6 @@ private:
     std::vector<int> key_;
     bool keyKnown_ = false;
     Statement read_;
+    Statement hold_;  // stepped, it keeps one read open for the rows read together
     sqlite3* db_;  // the connection the result was read through
 };

@@ -179,6 +179,14 @@ QString WithRowId(const QString& sql, const LiveSelect& select, const QString& r
            + sql.mid(select.FromPos);
 }
 
+QString WithRowIdAfter(const QString& sql, const LiveSelect& select, const QString& rowIdName)
+{
+    const QString withRowId = WithRowId(sql, select, rowIdName);
+    const qsizetype tableEnd = select.TableEndPos + (withRowId.size() - sql.size());
+    return withRowId.left(tableEnd) + QStringLiteral(" WHERE %1.%2 > ?1").arg(select.Qualifier, rowIdName)
+           + withRowId.mid(tableEnd);
+}
+
 QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QString& rowIdName)
 {
     const QString head = QStringLiteral("SELECT %1.%2 ").arg(select.Qualifier, rowIdName);

@@ -21,6 +21,8 @@ LiveSelect AnalyseSelect(const QString& sql);
 
 // The statement with the row identity added as a last result column, just before FROM.
 QString WithRowId(const QString& sql, const LiveSelect& select, const QString& rowIdName);
+// For a whole table: the same, limited to the rows whose rowid is above the parameter ?1.
+QString WithRowIdAfter(const QString& sql, const LiveSelect& select, const QString& rowIdName);
 
 // Statements that yield only the rowids of the same rows: the statement's own FROM clause, then
 // the same with NOT INDEXED, for when the engine would scan an index for rowids alone.

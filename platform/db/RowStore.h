@@ -1,0 +1,36 @@
+#pragma once
+// The rows a read-only result has yielded, kept so that none is computed twice: encoded as
+// they come from the statement, the newest in memory and the rest in a temporary file, found
+// again by the offset of each block of rows.
+#include "db/RowSource.h"
+#include <QByteArray>
+#include <QTemporaryFile>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
+class RowStore {
+public:
+    explicit RowStore(qint64 blockRows) : blockRows_(blockRows) {}
+
+    qint64 Count() const { return count_; }
+    // Appends the statement's current row, its first columns. Throws EDatabaseError if the
+    // rows cannot be written to the temporary folder; the rows kept before stay readable.
+    void Append(sqlite3_stmt* stmt, int columns);
+    // The kept rows from start on (a block's first row), up to count of them.
+    std::vector<TRow> Read(qint64 start, qint64 count, int columns);
+    // The bytes kept in memory, for the memory figures.
+    size_t MemoryBytes() const;
+
+private:
+    void flush();
+    QByteArray bytesAt(qint64 from, qint64 to);
+
+    const qint64 blockRows_;
+    qint64 count_ = 0;
+    std::vector<qint64> blockStarts_;  // offset of each block's first row
+    QByteArray pending_;               // what follows the file's end
+    qint64 fileBytes_ = 0;
+    std::unique_ptr<QTemporaryFile> file_;
+};
