@@ -108,6 +108,11 @@ void OpenInGrid(const std::string& sql)
     }
 }
 
+void BackToIdle()
+{
+    Session->ReleaseReaders();
+}
+
 int GridRows()
 {
     return MainWindow().DBGrid1->VisibleRowCount();

@@ -23,6 +23,9 @@ void UseFolder(const std::string& folder);
 TForm1& MainWindow();
 // Opens sql in the main window as Otevři does; aborts the run if it fails.
 void OpenInGrid(const std::string& sql);
+// What the event loop does for the results between two of the user's actions: they let go of
+// the file (the painting it would also do is left out, as everywhere here).
+void BackToIdle();
 // Rows the grid shows at once.
 int GridRows();
 

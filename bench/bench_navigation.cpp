@@ -71,6 +71,7 @@ void BM_Quervo_CtrlEnd(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         bench::OpenInGrid("select * from tib");
+        bench::BackToIdle();
         state.ResumeTiming();
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
         checkAt(state, form, state.range(0) - 1);
@@ -85,6 +86,7 @@ void BM_Quervo_CtrlHome(benchmark::State& state)
         state.PauseTiming();
         bench::OpenInGrid("select * from tib");
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        bench::BackToIdle();
         state.ResumeTiming();
         form.DBGrid1->HandleKey(Qt::Key_Home, Qt::ControlModifier);
         checkAt(state, form, 0);
@@ -111,10 +113,12 @@ void BM_Quervo_PageDown10000(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         bench::OpenInGrid("select * from tib");
+        bench::BackToIdle();
         state.ResumeTiming();
         presses = 0;
         while (form.Query1->RecNo() < PagedRows) {
             form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
+            bench::BackToIdle();
             ++presses;
         }
     }
@@ -133,22 +137,22 @@ qint64 jumpTarget(int64_t i)
 void BM_Raw_ScreenByRowid(benchmark::State& state)
 {
     RawTable t(state.range(0));
-    // A result stays open meanwhile, as the grid's does, so the lookups share its read lock.
-    sqlite3_stmt* open = t.prepare("select * from tib");
-    sqlite3_step(open);
+    // One read of the file per screen, let go of afterwards, as a program that holds no lock
+    // while the user looks must do.
     sqlite3_stmt* stmt = t.prepare("select * from tib where rowid = ?1");
     const int screen = bench::GridRows() + 1;
     int64_t i = 0;
     for (auto _ : state) {
         const qint64 top = jumpTarget(i++);
+        sqlite3_exec(t.db, "BEGIN", nullptr, nullptr, nullptr);
         for (int r = 0; r < screen; ++r) {
             sqlite3_bind_int64(stmt, 1, top + r + 1);
             bench::RawReadText(stmt, 1);
             sqlite3_reset(stmt);
         }
+        sqlite3_exec(t.db, "COMMIT", nullptr, nullptr, nullptr);
     }
     sqlite3_finalize(stmt);
-    sqlite3_finalize(open);
 }
 
 void BM_Quervo_JumpBack(benchmark::State& state)
@@ -161,6 +165,7 @@ void BM_Quervo_JumpBack(benchmark::State& state)
     for (auto _ : state) {
         const qint64 target = jumpTarget(i++);
         form.Query1->MoveTo(target);
+        bench::BackToIdle();
         checkAt(state, form, target);
     }
     state.counters["grid_rows"] = form.DBGrid1->Model()->rowCount();
