@@ -53,6 +53,8 @@ private slots:
     void stoppedWriteInsideATransaction();
     void pasteWhenTheClipboardOwnerLeaves_data();
     void pasteWhenTheClipboardOwnerLeaves();
+    // Ends the program: the last one.
+    void closeDuringAStatementStopsItThenCloses();
 
 private:
     // RunCommands, with any other box than A shown as "box".
@@ -159,6 +161,27 @@ void TestBadInput::escapeStopsAStatementAndInputWaits()
     QVERIFY(clicked && escaped);
     QVERIFY2(clock.elapsed() < 1900, qPrintable(QString::number(clock.elapsed())));  // before the time limit
     QVERIFY(Form1->Query1->Active());
+    QCOMPARE(fixture_.Folder().Column("select group_concat(vek) from tib"), QStringList{"34,16,62"});
+}
+
+void TestBadInput::closeDuringAStatementStopsItThenCloses()
+{
+    // The close box or Alt+F4 while a statement runs: as the window manager asks, a close
+    // event comes, once the windows are being kept painted.
+    std::function<void()> askToClose = [&] {
+        if (!Session->Pumping()) {
+            QTimer::singleShot(5, askToClose);
+            return;
+        }
+        QCoreApplication::postEvent(Form1, new QCloseEvent);
+    };
+    QTimer::singleShot(0, askToClose);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run({"E:update tib set vek = vek + 1 where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
+    QVERIFY2(clock.elapsed() < 1900, qPrintable(QString::number(clock.elapsed())));  // stopped, not timed out
+    QTRY_VERIFY(!Form1->isVisible());
+    QVERIFY(Application->Terminated());
     QCOMPARE(fixture_.Folder().Column("select group_concat(vek) from tib"), QStringList{"34,16,62"});
 }
 

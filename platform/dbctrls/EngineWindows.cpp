@@ -18,6 +18,7 @@ void ConnectEngineToWindows(QObject* owner)
         hooks.WorkEnds = [] {
             if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
                 QGuiApplication::restoreOverrideCursor();
+            CloseWindowsAskedToClose();
         };
         hooks.KeepPainted = &KeepWindowsPainted;
         Session->SetWaitHooks(std::move(hooks));

@@ -1,9 +1,15 @@
 #include "toolkit/StatementWait.h"
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
 
 namespace {
+
+std::vector<QPointer<QWidget>> closeAsked;
 
 // Holds off the user's input; Esc asks for the statement to stop.
 class InputBlocker : public QObject {
@@ -11,9 +17,16 @@ public:
     bool EscPressed = false;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* target, QEvent* event) override
     {
         switch (event->type()) {
+        case QEvent::Close:
+            if (auto* window = qobject_cast<QWidget*>(target); window && window->isWindow()) {
+                EscPressed = true;
+                if (std::find(closeAsked.begin(), closeAsked.end(), window) == closeAsked.end())
+                    closeAsked.emplace_back(window);
+            }
+            return true;
         case QEvent::KeyPress:
             if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
                 EscPressed = true;
@@ -33,7 +46,6 @@ protected:
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::Drop:
-        case QEvent::Close:
         case QEvent::InputMethod:
             return true;
         default:
@@ -54,4 +66,46 @@ bool KeepWindowsPainted()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     app->removeEventFilter(&blocker);
     return blocker.EscPressed;
+}
+
+namespace {
+
+void closeNow();
+
+// Waits for a modal window (the message about the stopped statement) to go before closing.
+class AfterModal : public QObject {
+public:
+    explicit AfterModal(QWidget* modal) : QObject(modal) { modal->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            QTimer::singleShot(0, QCoreApplication::instance(), closeNow);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+void closeNow()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && std::find(closeAsked.begin(), closeAsked.end(), modal) == closeAsked.end()) {
+        new AfterModal(modal);
+        return;
+    }
+    const auto windows = std::exchange(closeAsked, {});
+    for (const QPointer<QWidget>& window : windows)
+        if (window)
+            window->close();
+}
+
+}  // namespace
+
+void CloseWindowsAskedToClose()
+{
+    // Once the command has come back to the event loop and any message it shows has gone.
+    if (!closeAsked.empty())
+        QTimer::singleShot(0, QCoreApplication::instance(), closeNow);
 }

@@ -4,5 +4,9 @@
 // asks for the statement to stop.
 
 // Paints what needs painting and handles other pending events for up to 20 ms; true if Esc
-// was pressed meanwhile. Does nothing off the GUI thread or without a GUI.
+// was pressed meanwhile, or a window was asked to close (the close box, Alt+F4): that stops
+// the statement too, and the window is closed once the command has ended. Does nothing off
+// the GUI thread or without a GUI.
 bool KeepWindowsPainted();
+// After a command: closes the windows whose close was asked for while it ran.
+void CloseWindowsAskedToClose();
