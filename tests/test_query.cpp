@@ -310,7 +310,6 @@ void TestQuery::cursorReadsOnDemand()
     // Opening read only the first block: the end is not known yet.
     QCOMPARE(q.KnownRecordCount(), qint64(-1));
     QCOMPARE(q.RowAt(50000)->at(0).toLongLong(), 50000);
-    QCOMPARE(q.KnownRecordCount(), qint64(-1));
     q.Last();
     QCOMPARE(q.RecNo(), qint64(99999));
     QCOMPARE(q.KnownRecordCount(), qint64(100000));

@@ -75,6 +75,7 @@ private slots:
     void examplesTakeInputWhileReferenceIsModal();
     void keyboard();
     void reopeningStartsFresh();
+    void staysAboveTheWindowItBlocks();
 
 private:
     // Opens the reference window from the menu, runs drive while it is shown, then closes it
@@ -396,8 +397,8 @@ void TestReference::keyboard()
 
 void TestReference::reopeningStartsFresh()
 {
-    TForm4* first = nullptr;
-    TForm5* firstExamples = nullptr;
+    QPointer<TForm4> first;
+    QPointer<TForm5> firstExamples;
     withReference([&] {
         first = Form4;
         firstExamples = Form5;
@@ -411,6 +412,58 @@ void TestReference::reopeningStartsFresh()
         QVERIFY(!Form4->RadioButton8->isChecked());
         QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: select"));
         QCOMPARE(examplesTexts(), InitialTexts);
+    });
+    // The windows of an earlier opening are freed, however often it opens.
+    QTRY_VERIFY(first.isNull() && firstExamples.isNull());
+    for (int i = 0; i < 3; ++i)
+        withReference([] {});
+    const auto alive = [] {
+        int forms = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            forms += qobject_cast<TForm4*>(w) || qobject_cast<TForm5*>(w) ? 1 : 0;
+        return forms;
+    };
+    QTRY_COMPARE(alive(), 2);
+}
+
+namespace {
+
+// The windows the window manager shows, lowest first.
+QStringList stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "-notype", "_NET_CLIENT_LIST_STACKING"});
+    if (!xprop.waitForFinished(5000))
+        return {};
+    const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+    QStringList ids;
+    for (const QString& id : out.mid(out.indexOf(u'#') + 1).split(u',', Qt::SkipEmptyParts))
+        ids << QString::number(id.trimmed().toULongLong(nullptr, 0));
+    return ids;
+}
+
+QString windowId(QWidget* w)
+{
+    return QString::number(quint64(w->winId()));
+}
+
+}  // namespace
+
+void TestReference::staysAboveTheWindowItBlocks()
+{
+    withReference([] {
+        // The user brings the main window up (the taskbar, Alt+Tab). The window manager deals
+        // with requests in order: once another window it was asked to minimise afterwards has
+        // gone, it has dealt with the main window too.
+        QWidget marker;
+        marker.resize(50, 50);
+        marker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&marker));
+        xdotool({"windowraise", windowId(Form1)});
+        xdotool({"windowminimize", "--sync", windowId(&marker)});
+        const QStringList order = stacking();
+        QVERIFY(order.contains(windowId(Form1)) && order.contains(windowId(Form4)));
+        QVERIFY2(order.indexOf(windowId(Form4)) > order.indexOf(windowId(Form1)), qPrintable(order.join(' ')));
     });
 }
 

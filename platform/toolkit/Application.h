@@ -39,6 +39,7 @@ public:
     template <class T>
     void CreateForm(T*& reference)
     {
+        freeClosed(reference);
         T* form = new T(modalOwner());
         reference = form;
         adopt(form);
@@ -78,6 +79,9 @@ private:
     void terminateNow();
 
     std::unique_ptr<QApplication> app_;
+    // A form made before through the same reference goes, once closed: opening a window again
+    // and again costs no memory. Its own windows go with it.
+    void freeClosed(TForm* form);
     std::vector<QPointer<TForm>> forms_;
     std::vector<TForm*> modalStack_;
     std::vector<QPointer<TForm>> activeBeforeModal_;

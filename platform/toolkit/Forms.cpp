@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window), layout_(new QVBoxLayout(this)), client_(new QWidget(this))
@@ -117,6 +118,7 @@ int TForm::ShowModal()
 {
     ModalResult = 0;
     setWindowModality(Qt::ApplicationModal);
+    keepAboveBlockedWindow();
     Application->beginModal(this);
     Show();
     DoActivate();
@@ -131,6 +133,21 @@ int TForm::ShowModal()
     Application->endModal();
     setWindowModality(Qt::NonModal);
     return ModalResult;
+}
+
+void TForm::keepAboveBlockedWindow()
+{
+    // Without an owner, the window manager would let the blocked window come up over this one
+    // (Alt+Tab, the taskbar) and hide it while the program ignores that window's input.
+    if (parentWidget())
+        return;
+    QWidget* blocked = Application->modalOwner();
+    if (!blocked)
+        blocked = Application->MainForm();
+    if (!blocked || blocked == this)
+        return;
+    winId();  // the native window, to tell the window manager
+    windowHandle()->setTransientParent(blocked->window()->windowHandle());
 }
 
 void TForm::DoActivate()

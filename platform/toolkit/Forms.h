@@ -48,6 +48,7 @@ protected:
 private:
     friend class TApplication;
     void DoActivate();
+    void keepAboveBlockedWindow();
     void applyFlags();
     void centre();
     void focusFirstControl();
