@@ -4,7 +4,11 @@
 #include <QTest>
 #include "db/DBTables.h"
 #include "db/Session.h"
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <sqlite3.h>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cmath>
@@ -33,6 +37,7 @@ QStringList firstColumn(TQuery& q)
 class TestQuery : public QObject {
     Q_OBJECT
 private slots:
+    void databaseNamedOnTheCommandLine();
     void open_data();
     void open();
     void execSql_data();
@@ -373,4 +378,35 @@ void TestQuery::sampleDatabaseIsMadeOnce()
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
+void TestQuery::databaseNamedOnTheCommandLine()
+{
+    TestFolder folder;  // the working directory, with a quervo.db that is not the one named
+    folder.Exec("create table t (x); insert into t values ('here')");
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("other.sqlite"));
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "create table t (x); insert into t values ('there')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const auto backToTheDefault = qScopeGuard([] { Session->SetDatabase(QString()); });
+    for (const QString& path : {file, QDir::current().relativeFilePath(file)}) {
+        Session->SetDatabase(path);
+        TQuery q;
+        setSql(q, {"select x from t"});
+        q.Open();
+        QCOMPARE(q.RowAt(0)->at(0).toString(), QStringLiteral("there"));
+    }
+    // A missing file is never created: the first statement fails.
+    const QString missing = elsewhere.filePath(QStringLiteral("missing.db"));
+    Session->SetDatabase(missing);
+    TQuery q;
+    setSql(q, {"select 1"});
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
+    QVERIFY(!QFile::exists(missing));
+    Session->SetDatabase(QString());
+    setSql(q, {"select x from t"});
+    q.Open();
+    QCOMPARE(q.RowAt(0)->at(0).toString(), QStringLiteral("here"));
+}
+
 #include "test_query.moc"

@@ -29,11 +29,18 @@ void TSession::FollowFile()
 ::Connection& TSession::Current()
 {
     if (!current_) {
-        current_ = std::make_unique<::Connection>(QDir::current().absoluteFilePath(DefaultDatabase),
+        const QString file = database_.isEmpty() ? QDir::current().absoluteFilePath(DefaultDatabase) : database_;
+        current_ = std::make_unique<::Connection>(file,
                                                   &TSession::progress, &TSession::authorize, this);
         tempObjects_ = false;
     }
     return *current_;
+}
+
+void TSession::SetDatabase(const QString& path)
+{
+    Close();
+    database_ = path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);
 }
 
 sqlite3_stmt* TSession::Prepare(const QString& sql)

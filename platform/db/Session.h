@@ -20,7 +20,11 @@ public:
 
     ~TSession();
 
-    // The connection statements go to now; opens quervo.db in the working directory if needed.
+    // The database file to work on from now on (the next statement opens it); an empty path
+    // stands for quervo.db in the working directory. A relative path is taken from the working
+    // directory now.
+    void SetDatabase(const QString& path);
+    // The connection statements go to now; opens the database file if needed.
     ::Connection& Current();
     sqlite3* Connection() { return Current().Handle(); }
     // Before a statement of the user's or a write: if quervo.db was deleted or replaced since
@@ -98,6 +102,7 @@ private:
     void transactionLost();
     void closeRetired();
 
+    QString database_;  // empty: DefaultDatabase in the working directory
     std::unique_ptr<::Connection> current_;
     // Connections to a file that was deleted or replaced: kept for the cursors still reading
     // from them, closed when the last one ends.
