@@ -195,11 +195,15 @@ void TestWriteFaults::pastedTextCheckedAsTyped_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("stored");  // what the first row holds afterwards
-    QTest::newRow("letters into an integer") << 3 << "12abc" << "34";
-    QTest::newRow("nan into a real") << 4 << "nan" << "32500.0";
-    QTest::newRow("inf into a real") << 4 << "inf" << "32500.0";
-    QTest::newRow("a number into a real") << 4 << "1.5e3" << "1500.0";
-    QTest::newRow("letters into text") << 0 << "Jan" << "Jan";
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("letters into an integer") << 3 << "12abc" << "34" << true;
+    QTest::newRow("nan into a real") << 4 << "nan" << "32500.0" << true;
+    QTest::newRow("inf into a real") << 4 << "inf" << "32500.0" << true;
+    QTest::newRow("a number into a real") << 4 << "1.5e3" << "1500.0" << false;
+    QTest::newRow("letters into text") << 0 << "Jan" << "Jan" << false;
+    // One line shows what it holds: line breaks become spaces.
+    QTest::newRow("lines into text") << 0 << "line1\nline2\r\nline3\u2028line4" << "line1 line2 line3 line4" << false;
+    QTest::newRow("a number and a line break") << 3 << "42\n" << "34" << true;
 }
 
 void TestWriteFaults::pastedTextCheckedAsTyped()
@@ -207,6 +211,7 @@ void TestWriteFaults::pastedTextCheckedAsTyped()
     QFETCH(int, column);
     QFETCH(QString, pasted);
     QFETCH(QString, stored);
+    QFETCH(bool, refused);
     const QStringList names{"jmeno", "prijmeni", "adresa", "vek", "plat"};
     open("select * from tib");
     goTo(0, column);
@@ -215,7 +220,6 @@ void TestWriteFaults::pastedTextCheckedAsTyped()
     editor()->selectAll();
     QApplication::clipboard()->setText(pasted);
     PressKey(Qt::Key_V, Qt::ControlModifier);
-    const bool refused = stored != pasted && stored != "1500.0";
     QCOMPARE(beeps_, refused ? 1 : 0);
     PressKey(Qt::Key_Return);
     PressKey(Qt::Key_Down);

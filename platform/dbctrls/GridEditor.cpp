@@ -15,8 +15,17 @@ public:
     {
         connect(editor, &QLineEdit::textChanged, this, [this](const QString& text) { refused_ = refusedIn(text); });
     }
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
+        // One line keeps what it shows: a pasted line break would be stored unseen.
+        if (input.contains(u'\n') || input.contains(u'\r') || input.contains(QChar::LineSeparator)
+            || input.contains(QChar::ParagraphSeparator)) {
+            input.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            for (QChar& c : input)
+                if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                    c = u' ';
+            pos = std::min<int>(pos, int(input.size()));
+        }
         return refusedIn(input) > refused_ ? Invalid : Acceptable;
     }
 
@@ -56,7 +65,12 @@ QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, 
     editor->setValidator(new FieldTextValidator(host_->ColumnType(index.column()), editor));
     connect(editor, &QLineEdit::inputRejected, editor, [] { MessageBeep(0); });
     // Changes other than typed characters (deleting, pasting) also put the row into editing.
-    connect(editor, &QLineEdit::textEdited, this, [this] { host_->BeginTyping(); });
+    // A change the validator reworked (line breaks) starts the line edit's undo anew, which
+    // would clear its modified flag.
+    connect(editor, &QLineEdit::textEdited, this, [this, editor] {
+        editor->setModified(true);
+        host_->BeginTyping();
+    });
     current_ = editor;
     return editor;
 }
