@@ -1,6 +1,7 @@
 // Editing a live result through the main window's grid, as a user does it with the keyboard,
 // checked against the database file afterwards.
 #include "TestSupport.h"
+#include <QRegularExpression>
 #include "Unit1.h"
 #include "dbctrls/GridEditor.h"
 #include "dbctrls/GridModel.h"
@@ -103,6 +104,12 @@ void TestGridEditing::editThenMoveWritesRow()
     goToColumn(3);
     PressKey(Qt::Key_F2);
     QVERIFY(editorOpen());
+    {
+        // F2 again: the editor stays as it is, and nothing is said on the console.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        PressKey(Qt::Key_F2);
+        QVERIFY(editorOpen());
+    }
     TypeText("7");
     PressKey(Qt::Key_Up);
     QCOMPARE(q->RecNo(), qint64(0));

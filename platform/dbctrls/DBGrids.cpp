@@ -383,6 +383,8 @@ void TDBGrid::openEditor(bool selectText)
     if (row < 0 || column < 0)
         return;
     const QModelIndex index = model_->index(row, column);
+    if (editor_->Current() && view_->currentIndex() == index)
+        return;  // already open there: the view would refuse, and say so
     view_->setCurrentIndex(index);
     editor_->SelectOnOpen = selectText;
     view_->edit(index);
