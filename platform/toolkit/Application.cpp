@@ -7,10 +7,13 @@
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWindow>
 
 TApplication* Application = nullptr;
@@ -18,6 +21,14 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
+    // The toolkit's own texts (a text box's context menu) in the desktop's language; the texts
+    // the program gives are its own and stay as they are.
+    auto texts = std::make_unique<QTranslator>();
+    if (texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(texts.get());
+        qtTexts_ = std::move(texts);
+    }
 }
 
 TApplication::~TApplication()
