@@ -44,7 +44,7 @@ void TestCzechDesktop::statementBoxMenuInCzech()
 void TestCzechDesktop::programTextsStayTheirOwn()
 {
     // A number keeps its decimal point, whatever the desktop's decimal comma.
-    QCOMPARE(RunCommands({"E:update tib set plat = 39500.5 where rowid = 1", "O:select * from tib"}),
+    QCOMPARE(RunCommands({"O:select * from tib", "E:update tib set plat = 39500.5 where rowid = 1"}),
              (QStringList{"-", "-"}));
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 4).data().toString(), QStringLiteral("39500.5"));
     Form1->DBGrid1->setFocus();
