@@ -1,6 +1,9 @@
 // The splash window, the web link labels and the About window, as a user meets them; and the
 // pictures and version record the executable carries.
 #include "TestSupport.h"
+#include "dbctrls/DBGrids.h"
+#include <QStyle>
+#include <QTableView>
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -72,6 +75,7 @@ private slots:
     void aboutKeysAndBeep();
     void aboutLinkLabelStartsFreshEachTime();
     void executableCarriesVersionAndIcon();
+    void numbersNeverCut();
 
 private:
     MainWindowFixture fixture_;
@@ -320,6 +324,31 @@ void TestPresentation::executableCarriesVersionAndIcon()
     QVERIFY(!Form1->windowIcon().isNull());
     QCOMPARE(Form1->windowIcon().pixmap(32, 32).toImage().pixel(16, 28),
              QIcon(QStringLiteral(":/MAINICON")).pixmap(32, 32).toImage().pixel(16, 28));
+}
+
+void TestPresentation::numbersNeverCut()
+{
+    // Short numbers first; wider ones come into view only further down.
+    fixture_.Folder().Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 60)"
+                           " insert into tib select 'J', 'P', 'A', 1, 5 from c;"
+                           " insert into tib values ('Dlouhé jméno, které se nevejde nikam', 'P', 'A', 1234567890123, 39500.5),"
+                           " ('J', 'P', 'A', -7, -1234567.25)");
+    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
+    QTableView* view = Form1->DBGrid1->View();
+    const int firstWidth = view->columnWidth(0);
+    Form1->DBGrid1->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    QStringList numbers;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        for (int c : {3, 4}) {
+            const QString text = view->model()->index(r, c).data().toString();
+            numbers << text;
+            QVERIFY2(view->fontMetrics().horizontalAdvance(text) + margin <= view->columnWidth(c), qPrintable(text));
+        }
+    QVERIFY(numbers.contains(QStringLiteral("39500.5")) && numbers.contains(QStringLiteral("1234567890123")));
+    QCOMPARE(view->columnWidth(0), firstWidth);  // text keeps its width, cut
 }
 
 QUERVO_TEST_MAIN(TestPresentation)

@@ -287,6 +287,7 @@ void TDBGrid::syncWindow()
         return;
     }
     model_->SetWindow(controller_.Top(), std::move(rows));
+    fitNumbers();
     const int current = CurrentWindowRow();
     GridModel::Indicator mark = GridModel::Indicator::Browse;
     if (ds && ds->State() == TDataSetState::dsEdit)
@@ -301,6 +302,23 @@ void TDBGrid::syncWindow()
         view_->setCurrentIndex({});
     syncing_ = false;
     updateBar();
+}
+
+void TDBGrid::fitNumbers()
+{
+    // A number cut short reads as another number: its column widens to the widest one shown.
+    // Text may still be cut.
+    TextWidths widths(view_->font());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        int needed = 0;
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            const QModelIndex cell = model_->index(r, c);
+            if (cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight)
+                needed = std::max(needed, widths.of(cell.data().toString()) + 10);
+        }
+        if (needed > view_->columnWidth(c))
+            view_->setColumnWidth(c, needed);
+    }
 }
 
 void TDBGrid::updateBar()

@@ -61,6 +61,7 @@ private:
     std::vector<ResultCursor::Row> windowRows(qint64 top) const;
     void syncWindow();
     void updateBar();
+    void fitNumbers();
     void onBarAction(int action);
     void onCurrentChanged(int row, int column);
     void openEditor(bool selectText);
