@@ -95,10 +95,10 @@ void TestMainWindow::windowFrame()
     QVERIFY(f & Qt::WindowMinimizeButtonHint);
     QVERIFY(f & Qt::WindowCloseButtonHint);
     QVERIFY(!(f & Qt::WindowMaximizeButtonHint));
-    // Centred on the screen (the frame may shift it by its title bar).
+    // Centred on the screen, frame included, once the window manager has placed it.
     const QPoint centre = Form1->screen()->availableGeometry().center();
-    QVERIFY(qAbs(Form1->geometry().center().x() - centre.x()) <= 2);
-    QVERIFY(qAbs(Form1->geometry().center().y() - centre.y()) <= 30);
+    QTRY_VERIFY2((Form1->frameGeometry().center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(Form1->frameGeometry().center().x()).arg(Form1->frameGeometry().center().y())));
     QCOMPARE(Application->Title(), QStringLiteral("test_main_window"));
 }
 
@@ -264,7 +264,7 @@ void TestMainWindow::errorBoxCentredOnScreen()
     QCOMPARE(watcher.seen.size(), 1);
     const QPoint centre = Form1->screen()->availableGeometry().center();
     const QPoint boxCentre = watcher.seen[0].frame.center();
-    QVERIFY2((boxCentre - centre).manhattanLength() <= 40,
+    QVERIFY2((boxCentre - centre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
 }
 

@@ -282,7 +282,7 @@ void TestReference::opening()
         // Both centred; the examples window is the active one and stays on top.
         const QPoint centre = Form4->screen()->availableGeometry().center();
         for (QWidget* w : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)})
-            QVERIFY2((w->frameGeometry().center() - centre).manhattanLength() <= 40, qPrintable(w->windowTitle()));
+            QTRY_VERIFY2((w->frameGeometry().center() - centre).manhattanLength() <= 2, qPrintable(w->windowTitle()));
         QVERIFY(isFocused(Form5));
         QVERIFY(Form5->windowFlags() & Qt::WindowStaysOnTopHint);
         // Clicking the checked topic changes nothing; coming back to topic 1 applies it.

@@ -1,6 +1,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Forms.h"
 #include "toolkit/HintStyle.h"
+#include "toolkit/ScreenCentre.h"
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +201,7 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     QMessageBox box;
     box.setWindowTitle(caption);
     box.setText(text);
+    CentreOnScreen(&box);
     switch (flags & 0xF0) {
     case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;

@@ -1,5 +1,6 @@
 #include "toolkit/Forms.h"
 #include "toolkit/Application.h"
+#include "toolkit/ScreenCentre.h"
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -83,11 +84,7 @@ void TForm::centre()
         return;
     placed_ = true;
     adjustSize();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    CentreOnScreen(this);
 }
 
 void TForm::focusFirstControl()
