@@ -47,8 +47,8 @@ private:
             knownFrame = frame;
         const QPoint at = centredPosition(window_, knownFrame);
         if (window_->pos() != at)
-            window_->move(at);
-        if (placed)
+            window_->move(at);  // the window manager may place it again: watched until it stays
+        else if (placed)
             deleteLater();
     }
 

@@ -113,22 +113,46 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    connect(document(), &QTextDocument::contentsChange, this, [this] { adjustWrap(document()->toPlainText()); });
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::wrapForChange);
 }
 
-void TMemo::adjustWrap(const QString& text)
+namespace {
+
+// Qt lays out a very long word quadratically when it may break at word boundaries; a word
+// that long breaks anywhere in any case, so a text holding one wraps anywhere.
+constexpr qsizetype LongWord = 4000;
+
+bool holdsLongWord(QStringView text)
 {
-    // Qt lays out a very long word quadratically when it may break at word boundaries; a word
-    // that long breaks anywhere in any case, so such a text wraps anywhere.
-    constexpr qsizetype LongWord = 4000;
-    qsizetype run = 0, longest = 0;
+    qsizetype run = 0;
     for (QChar c : text) {
         run = c.isSpace() ? 0 : run + 1;
-        longest = std::max(longest, run);
+        if (run >= LongWord)
+            return true;
     }
-    const auto mode = longest >= LongWord ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
-    if (wordWrapMode() != mode)
-        setWordWrapMode(mode);
+    return false;
+}
+
+}  // namespace
+
+void TMemo::wrapForChange(int position, int removed, int added)
+{
+    // Only the paragraphs the change touched are looked at, so that typing into a big text
+    // costs what the change costs; the whole text only when a long word may have gone.
+    if (wordWrapMode() == QTextOption::WrapAnywhere) {
+        if (removed > 0 && !holdsLongWord(document()->toPlainText()))
+            setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return;
+    }
+    const QTextBlock last = document()->findBlock(position + added);
+    for (QTextBlock b = document()->findBlock(position); b.isValid(); b = b.next()) {
+        if (holdsLongWord(b.text())) {
+            setWordWrapMode(QTextOption::WrapAnywhere);
+            return;
+        }
+        if (b == last)
+            break;
+    }
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source)
@@ -138,7 +162,9 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     const QString text = source ? source->text() : QString();
     if (text.isEmpty())
         return;
-    adjustWrap(document()->toPlainText() + text);  // before the text is laid out as it goes in
+    // Before the text is laid out as it goes in, with the paragraph it joins.
+    if (holdsLongWord(textCursor().block().text() + text))
+        setWordWrapMode(QTextOption::WrapAnywhere);
     QMimeData copy;
     copy.setText(text);
     QPlainTextEdit::insertFromMimeData(&copy);

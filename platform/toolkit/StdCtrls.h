@@ -70,5 +70,5 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    void adjustWrap(const QString& text);
+    void wrapForChange(int position, int removed, int added);
 };
