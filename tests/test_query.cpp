@@ -32,12 +32,63 @@ QStringList firstColumn(TQuery& q)
     return values;
 }
 
+// Rows wider than a screenful of text, so that a few thousand go past what is kept in memory.
+void makePaddedTable(const TestFolder& folder)
+{
+    folder.Exec("create table big (n integer, k integer, pad text); with recursive c(i) as (select 1 union all"
+                " select i + 1 from c where i < 6000) insert into big select i, (i * 7919) % 1500,"
+                " printf('%.300c', 'x') || i from c");
+}
+
+// Every row of a query as its columns' texts joined by |, through a connection of its own.
+QStringList fullRead(const TestFolder& folder, const QString& sql)
+{
+    QStringList rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(folder.DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr);
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            cells << (text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+        }
+        rows << cells.join(u'|');
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+QString rowText(TQuery& q, qint64 index)
+{
+    const auto* row = q.RowAt(index);
+    if (!row)
+        return QStringLiteral("<none>");
+    QStringList cells;
+    for (const QVariant& v : *row)
+        cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+    return cells.join(u'|');
+}
+
+QStringList rowTexts(TQuery& q, qint64 from, qint64 count)
+{
+    QStringList rows;
+    for (qint64 i = from; i < from + count; ++i)
+        rows << rowText(q, i);
+    return rows;
+}
+
 }  // namespace
 
 class TestQuery : public QObject {
     Q_OBJECT
 private slots:
     void databaseNamedOnTheCommandLine();
+    void readOnlyRowsAsAFullRead_data();
+    void readOnlyRowsAsAFullRead();
+    void rowsKeptWhenTheTemporaryFolderFails();
     void open_data();
     void open();
     void execSql_data();
@@ -407,6 +458,82 @@ void TestQuery::databaseNamedOnTheCommandLine()
     setSql(q, {"select x from t"});
     q.Open();
     QCOMPARE(q.RowAt(0)->at(0).toString(), QStringLiteral("here"));
+}
+
+void TestQuery::readOnlyRowsAsAFullRead_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("group by") << "select k, count(*), max(pad) from big group by k";
+    QTest::newRow("join") << "select a.n, b.n, a.pad from big a join big b on b.n = a.k";
+    QTest::newRow("order by rowid desc") << "select n, pad from big order by rowid desc";
+    QTest::newRow("expressions") << "select n * 2, k / 3, pad || 'y' from big";
+    QTest::newRow("distinct") << "select distinct k % 700, substr(pad, 1, 280) from big";
+    QTest::newRow("order by") << "select n, pad from big order by k, n";
+}
+
+void TestQuery::readOnlyRowsAsAFullRead()
+{
+    // Ctrl+End, Ctrl+Home, a jump to the middle, with the program idle between: exactly the rows
+    // a plain full read gives, in its order.
+    QFETCH(QString, sql);
+    TestFolder folder;
+    makePaddedTable(folder);
+    const QStringList expected = fullRead(folder, sql);
+    const qint64 count = expected.size();
+    QVERIFY(count > 100);
+    TQuery q;
+    setSql(q, {sql});
+    q.Open();
+    BackToIdle();
+    q.Last();
+    QCOMPARE(q.RecNo(), count - 1);
+    QCOMPARE(q.KnownRecordCount(), count);
+    QCOMPARE(rowTexts(q, count - 40, 40), expected.mid(count - 40));
+    BackToIdle();
+    q.First();
+    QCOMPARE(rowTexts(q, 0, 40), expected.mid(0, 40));
+    BackToIdle();
+    q.MoveTo(count / 2);
+    QCOMPARE(rowTexts(q, count / 2 - 20, 40), expected.mid(count / 2 - 20, 40));
+    QCOMPARE(rowTexts(q, 0, count), expected);
+    QCOMPARE(rowText(q, count), QStringLiteral("<none>"));
+}
+
+void TestQuery::rowsKeptWhenTheTemporaryFolderFails()
+{
+    TestFolder folder;
+    makePaddedTable(folder);
+    const QString sql = QStringLiteral("select n, pad from big order by k, n");
+    const QStringList expected = fullRead(folder, sql);
+    const QByteArray temp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (temp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temp);
+    });
+    qputenv("TMPDIR", "/proc");  // a folder nobody can create files in, not even root
+    TQuery q;
+    setSql(q, {sql});
+    q.Open();
+    // Reading on fails once the rows no longer fit in memory; the rows read before stay.
+    qint64 failedAt = -1;
+    QString message;
+    for (qint64 i = 0; i < expected.size() && failedAt < 0; ++i) {
+        try {
+            q.RowAt(i);
+        } catch (const EDatabaseError& e) {
+            failedAt = i;
+            message = e.Message;
+        }
+    }
+    QVERIFY(failedAt > 100);
+    QVERIFY2(message.contains(QStringLiteral("temporary folder")), qPrintable(message));
+    QCOMPARE(rowTexts(q, 0, failedAt), expected.mid(0, failedAt));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.RowAt(failedAt));
+    // With room again, the rest comes.
+    qunsetenv("TMPDIR");
+    QCOMPARE(rowTexts(q, 0, expected.size()), expected);
 }
 
 #include "test_query.moc"
