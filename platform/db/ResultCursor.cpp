@@ -43,6 +43,7 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (row.empty()) {
         Session->ReleaseWhenIdle();
         source_->FillRow(index, row);
+        cache_.Recount(index);
     }
     return &row;
 }
@@ -56,8 +57,10 @@ qint64 ResultCursor::Count()
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     keyed_->ReplaceRow(index, row.back().toLongLong());
-    if (Row* cached = cache_.CachedRow(index))
+    if (Row* cached = cache_.CachedRow(index)) {
         *cached = std::move(row);
+        cache_.Recount(index);
+    }
 }
 
 void ResultCursor::InsertRow(qint64 index, Row row)

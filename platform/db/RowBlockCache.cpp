@@ -9,18 +9,44 @@ std::vector<TRow>* RowBlockCache::Find(qint64 b)
     return &found->second.rows;
 }
 
+size_t RowBlockCache::bytesOf(const std::vector<TRow>& rows)
+{
+    size_t bytes = 0;
+    for (const TRow& row : rows) {
+        bytes += row.size() * sizeof(QVariant);
+        for (const QVariant& v : row) {
+            if (v.typeId() == QMetaType::QString)
+                bytes += size_t(v.toString().size()) * sizeof(QChar);  // shared: no copy
+            else if (v.typeId() == QMetaType::QByteArray)
+                bytes += size_t(v.toByteArray().size());
+        }
+    }
+    return bytes;
+}
+
+void RowBlockCache::dropOldest()
+{
+    const auto oldest = blocks_.find(lru_.back());
+    bytes_ -= oldest->second.bytes;
+    blocks_.erase(oldest);
+    lru_.pop_back();
+}
+
 std::vector<TRow>* RowBlockCache::Store(qint64 b, std::vector<TRow> rows)
 {
     if (rows.empty())
         return nullptr;
-    if (blocks_.size() >= MaxBlocks) {
-        blocks_.erase(lru_.back());
-        lru_.pop_back();
-    }
+    const size_t bytes = bytesOf(rows);
+    // A screen may span a few blocks: those stay whatever they hold.
+    constexpr size_t KeptAnyway = 4;
+    while (!lru_.empty() && (blocks_.size() >= MaxBlocks || (bytes_ + bytes > MaxBytes && blocks_.size() >= KeptAnyway)))
+        dropOldest();
     lru_.push_front(b);
     Block& stored = blocks_[b];
     stored.rows = std::move(rows);
+    stored.bytes = bytes;
     stored.lruPos = lru_.begin();
+    bytes_ += bytes;
     return &stored.rows;
 }
 
@@ -32,8 +58,19 @@ TRow* RowBlockCache::CachedRow(qint64 index)
     return &found->second.rows[index % BlockRows];
 }
 
+void RowBlockCache::Recount(qint64 index)
+{
+    auto found = blocks_.find(index / BlockRows);
+    if (found == blocks_.end())
+        return;
+    bytes_ -= found->second.bytes;
+    found->second.bytes = bytesOf(found->second.rows);
+    bytes_ += found->second.bytes;
+}
+
 void RowBlockCache::Clear()
 {
     blocks_.clear();
     lru_.clear();
+    bytes_ = 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A bounded cache of blocks of rows, the least recently used dropped first: what a result
-// keeps in memory whatever its size.
+// keeps in memory whatever its size, in rows and in bytes (cells may be big).
 #include "db/RowSource.h"
 #include <list>
 #include <unordered_map>
@@ -9,6 +9,7 @@ class RowBlockCache {
 public:
     static constexpr qint64 BlockRows = 16;
     static constexpr size_t MaxBlocks = 128;
+    static constexpr size_t MaxBytes = 16 << 20;  // the blocks just used stay even beyond it
 
     // The cached block b, now the most recently used; nullptr if it is not cached.
     std::vector<TRow>* Find(qint64 b);
@@ -16,13 +17,19 @@ public:
     std::vector<TRow>* Store(qint64 b, std::vector<TRow> rows);
     // The row at index if its block is cached.
     TRow* CachedRow(qint64 index);
+    // Counts again what the block of index holds, after one of its rows was filled or changed.
+    void Recount(qint64 index);
     void Clear();
 
 private:
     struct Block {
         std::vector<TRow> rows;
+        size_t bytes = 0;
         std::list<qint64>::iterator lruPos;
     };
+    static size_t bytesOf(const std::vector<TRow>& rows);
+    void dropOldest();
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
+    size_t bytes_ = 0;
 };

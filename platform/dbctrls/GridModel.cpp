@@ -115,8 +115,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     if (field >= int(row.size()))
         return {};
     const QVariant& value = row[field];
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    if (role == Qt::EditRole)
         return FieldDisplayText(value);
+    if (role == Qt::DisplayRole) {
+        // A cell shows one line of its text, cut to its width: what lies beyond the first
+        // screenful of characters is never drawn, and laying it out on each paint would cost
+        // what the whole value costs. The editor gets the whole value.
+        constexpr qsizetype ShownChars = 1000;
+        const QString text = FieldDisplayText(value);
+        return text.size() > ShownChars ? text.left(ShownChars) : text;
+    }
     if (role == Qt::TextAlignmentRole) {
         const TFieldType type = fields_[field].DataType;
         const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric
