@@ -69,6 +69,30 @@ std::string TibFolder(int64_t rows)
     return dir.string();
 }
 
+std::string HeavyFolder(int64_t rows)
+{
+    const fs::path dir = dataFolder() / ("heavy_" + std::to_string(rows));
+    const fs::path file = dir / "quervo.db";
+    if (fs::exists(file))
+        return dir.string();
+    fs::create_directories(dir);
+    const std::string partial = (dir / "quervo.db.partial").string();
+    fs::remove(partial);
+    std::fprintf(stderr, "Generating %lld heavy rows in %s ...\n", static_cast<long long>(rows), dir.c_str());
+    sqlite3* db = nullptr;
+    check(sqlite3_open(partial.c_str(), &db), db, "create table file");
+    const std::string script =
+        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
+        "CREATE TABLE heavy (n INTEGER, body TEXT);"
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+        + std::to_string(rows)
+        + ") INSERT INTO heavy SELECT i, i || ' ' || printf('%.102400c', 'x') FROM c; COMMIT;";
+    check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db, "fill table");
+    sqlite3_close(db);
+    fs::rename(partial, file);
+    return dir.string();
+}
+
 std::string FreshCopy(int64_t rows)
 {
     const fs::path source = fs::path(TibFolder(rows)) / "quervo.db";

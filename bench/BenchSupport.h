@@ -14,6 +14,9 @@ namespace bench {
 // The folder holding quervo.db with a tib of rows rows, made once under the data folder
 // (QUERVO_BENCH_DATA, else data/ beside the program).
 std::string TibFolder(int64_t rows);
+// The folder holding quervo.db with a table heavy (n integer, body text) of rows rows, each
+// body 100 KB of text, made once under the data folder.
+std::string HeavyFolder(int64_t rows);
 // A fresh copy of that table in a work folder of its own, for benchmarks that change it.
 std::string FreshCopy(int64_t rows);
 // Makes the folder's quervo.db the one the program works on; the connection opens anew.

@@ -4,8 +4,10 @@
 Connection::Connection(const QString& path, ProgressHandler progress, Authorizer authorizer, void* context)
 {
     const QByteArray file = path.toUtf8();
-    // No CREATE flag: a missing database is a failure, and we never leave a file behind.
-    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    // No CREATE flag: a missing database is a failure, and we never leave a file behind. A
+    // connection is used by one thread only: no lock around each call (reading a row's values
+    // would spend a third of its time in them).
+    const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);

@@ -195,7 +195,7 @@ void KeyedSource::readAhead()
     QElapsedTimer ahead;
     ahead.start();
     try {
-        while (state_ != State::Done && ahead.nsecsElapsed() < workedNs_)
+        while (state_ != State::Done && ahead.nsecsElapsed() < workedNs_ / 2)
             for (int i = 0; i < 64 && step(nullptr); ++i) {
             }
     } catch (const EDatabaseError&) {

@@ -5,7 +5,7 @@
 //
 // Let go of, the statement goes on from the last rowid taken where the result is a whole table
 // in rowid order; otherwise it runs again and passes what was taken, and each read takes
-// rowids ahead for as long as the statement has worked so far, so such re-runs grow rarer.
+// rowids ahead for half as long as the statement has worked so far, so such re-runs grow rarer.
 //
 // The end is reached by the cheapest of three ways, each tried once: from the table's row
 // count (a whole table in rowid order; the rowids between the rows read from the start and

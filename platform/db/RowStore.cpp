@@ -1,5 +1,6 @@
 #include "db/RowStore.h"
 #include <QDir>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -9,11 +10,6 @@ namespace {
 constexpr qsizetype PendingLimit = 1 << 20;
 
 enum Tag : char { Null, Integer, Real, Text, Blob };
-
-void put(QByteArray& out, const void* data, size_t size)
-{
-    out.append(static_cast<const char*>(data), qsizetype(size));
-}
 
 template <typename T>
 T take(const char*& in)
@@ -33,34 +29,57 @@ void RowStore::Append(sqlite3_stmt* stmt, int columns)
             flush();
         blockStarts_.push_back(fileBytes_ + pending_.size());
     }
+    // The row's size first, so that it goes in with one copy per value. Each value is looked
+    // at through its column's value object, which costs less than asking the statement each
+    // time; the connection is used by this thread alone.
+    values_.resize(size_t(columns));
+    qsizetype size = columns;
     for (int i = 0; i < columns; ++i) {
-        const int type = sqlite3_column_type(stmt, i);
+        sqlite3_value* v = values_[size_t(i)] = sqlite3_column_value(stmt, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: size += 8; break;
+        case SQLITE_TEXT: size += 4 + qsizetype((sqlite3_value_text(v), sqlite3_value_bytes(v))); break;
+        case SQLITE_BLOB: size += 4 + qsizetype(sqlite3_value_bytes(v)); break;
+        default: break;
+        }
+    }
+    const qsizetype at = pending_.size();
+    if (pending_.capacity() < at + size)
+        pending_.reserve(std::max(PendingLimit + PendingLimit / 4, 2 * (at + size)));
+    pending_.resize(at + size);
+    char* out = pending_.data() + at;
+    for (sqlite3_value* v : values_) {
+        const int type = sqlite3_value_type(v);
         switch (type) {
         case SQLITE_INTEGER: {
-            const qint64 v = sqlite3_column_int64(stmt, i);
-            pending_.append(Integer);
-            put(pending_, &v, sizeof v);
+            const qint64 n = sqlite3_value_int64(v);
+            *out++ = Integer;
+            std::memcpy(out, &n, sizeof n);
+            out += sizeof n;
             break;
         }
         case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(stmt, i);
-            pending_.append(Real);
-            put(pending_, &v, sizeof v);
+            const double d = sqlite3_value_double(v);
+            *out++ = Real;
+            std::memcpy(out, &d, sizeof d);
+            out += sizeof d;
             break;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                                   : sqlite3_column_blob(stmt, i);
-            const quint32 size = quint32(sqlite3_column_bytes(stmt, i));
-            pending_.append(type == SQLITE_TEXT ? Text : Blob);
-            put(pending_, &size, sizeof size);
-            if (size)
-                put(pending_, data, size);
+            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
+            const quint32 bytes = quint32(sqlite3_value_bytes(v));
+            *out++ = type == SQLITE_TEXT ? Text : Blob;
+            std::memcpy(out, &bytes, sizeof bytes);
+            out += sizeof bytes;
+            if (bytes)
+                std::memcpy(out, data, bytes);
+            out += bytes;
             break;
         }
         default:
-            pending_.append(Null);
+            *out++ = Null;
         }
     }
     ++count_;
@@ -83,7 +102,7 @@ void RowStore::flush()
         throw EDatabaseError(QStringLiteral("The rows cannot be kept in the temporary folder: %1").arg(reason));
     }
     fileBytes_ += written;
-    pending_.clear();
+    pending_.resize(0);  // keeps its room for the next rows
 }
 
 QByteArray RowStore::bytesAt(qint64 from, qint64 to)

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 class RowStore {
 public:
@@ -33,4 +34,5 @@ private:
     QByteArray pending_;               // what follows the file's end
     qint64 fileBytes_ = 0;
     std::unique_ptr<QTemporaryFile> file_;
+    std::vector<sqlite3_value*> values_;  // the current row's values
 };

@@ -50,7 +50,7 @@ void StoredSource::readAhead()
     QElapsedTimer ahead;
     ahead.start();
     try {
-        while (count_ < 0 && ahead.nsecsElapsed() < workedNs_)
+        while (count_ < 0 && ahead.nsecsElapsed() < workedNs_ / 2)
             for (int i = 0; i < 64 && stepOn(); ++i) {
             }
     } catch (const EDatabaseError&) {

@@ -1,7 +1,7 @@
 #pragma once
 // The rows of a read-only result: each row the statement yields is kept in a row store, so
 // that going back never runs the statement again. Once let go of, the statement runs again
-// only to go past the rows kept; each read also reads ahead for as long as the statement has
+// only to go past the rows kept; each read also reads ahead for half as long as the statement has
 // worked so far, so such re-runs grow rarer the further the user goes.
 #include "db/RowSource.h"
 #include "db/RowStore.h"

@@ -1,0 +1,194 @@
+// Read-only results (sorted, grouped, joined, computed) and heavy cells in the main window's
+// grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
+// raw: stepping the statement through once), going back to the middle afterwards (raw: a
+// screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted.
+#include "BenchSupport.h"
+#include "Unit1.h"
+#include "dbctrls/GridModel.h"
+#include <QTableView>
+#include <sqlite3.h>
+
+namespace {
+
+struct ReadOnlyStatement {
+    const char* name;
+    const char* sql;
+    std::vector<int64_t> sizes;
+};
+
+const ReadOnlyStatement Statements[] = {
+    {"GroupBy", "select jmeno, count(*) from tib group by jmeno", {1000000}},
+    {"Join", "select a.jmeno, a.prijmeni, b.adresa from tib a join tib b on b.prijmeni = a.prijmeni limit 100000", {1000000}},
+    {"RowidDesc", "select * from tib order by rowid desc", {100000, 1000000, 10000000}},
+    {"Expression", "select plat/vek as x from tib", {1000000}},
+    {"OrderBy", "select * from tib order by jmeno", {100000, 1000000, 10000000}},
+};
+
+void rawOpen(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    const std::string folder = bench::TibFolder(state.range(0));
+    for (auto _ : state) {
+        sqlite3* db = bench::RawOpen(folder);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, s.sql, -1, &stmt, nullptr);
+        bench::RawReadText(stmt, bench::GridRows() + 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+void quervoOpen(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    TForm1& form = bench::MainWindow();
+    form.Memo1->setPlainText(QString::fromUtf8(s.sql));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Query1->Close();
+        bench::UseFolder(bench::TibFolder(state.range(0)));  // a connection of its own each time
+        state.ResumeTiming();
+        form.Button4Click(form.Button4);
+    }
+}
+
+void rawStepThrough(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    sqlite3* db = bench::RawOpen(bench::TibFolder(state.range(0)));
+    int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, s.sql, -1, &stmt, nullptr);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+}
+
+void quervoCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid(s.sql);
+        bench::BackToIdle();
+        state.ResumeTiming();
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        bench::BackToIdle();
+    }
+    state.counters["rows"] = double(form.Query1->RecNo() + 1);
+}
+
+void quervoBackToMiddle(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    bench::OpenInGrid(s.sql);
+    form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+    bench::BackToIdle();
+    const qint64 count = form.Query1->RecordCount();
+    int64_t i = 0;
+    for (auto _ : state) {
+        // Places far apart, so that each finds its rows gone from the cache of recent rows.
+        const qint64 target = count / 4 + (i++ * 7919) % std::max<qint64>(1, count / 2);
+        form.Query1->MoveTo(target);
+        bench::BackToIdle();
+        if (form.Query1->RecNo() != target)
+            state.SkipWithError("the grid is not at the expected row");
+    }
+}
+
+// --- heavy cells ----------------------------------------------------------------------------
+
+constexpr int64_t HeavyRows = 10000;
+constexpr int PagedPresses = 100;
+
+void BM_Raw_HeavyScreen(benchmark::State& state)
+{
+    const std::string folder = bench::HeavyFolder(HeavyRows);
+    for (auto _ : state) {
+        sqlite3* db = bench::RawOpen(folder);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from heavy", -1, &stmt, nullptr);
+        bench::RawReadText(stmt, bench::GridRows() + 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+void BM_Quervo_HeavyOpen(benchmark::State& state)
+{
+    TForm1& form = bench::MainWindow();
+    form.Memo1->setPlainText(QStringLiteral("select * from heavy"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Query1->Close();
+        bench::UseFolder(bench::HeavyFolder(HeavyRows));
+        state.ResumeTiming();
+        form.Button4Click(form.Button4);
+        form.DBGrid1->View()->viewport()->repaint();
+    }
+}
+
+void BM_Raw_HeavyPaged(benchmark::State& state)
+{
+    sqlite3* db = bench::RawOpen(bench::HeavyFolder(HeavyRows));
+    int64_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from heavy", -1, &stmt, nullptr);
+        rows = bench::RawReadText(stmt, int64_t(PagedPresses) * bench::GridRows());
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    state.counters["rows"] = double(rows);
+}
+
+void BM_Quervo_HeavyPageDown(benchmark::State& state)
+{
+    bench::UseFolder(bench::HeavyFolder(HeavyRows));
+    TForm1& form = bench::MainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid("select * from heavy");
+        bench::BackToIdle();
+        state.ResumeTiming();
+        for (int i = 0; i < PagedPresses; ++i) {
+            form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
+            form.DBGrid1->View()->viewport()->repaint();
+            bench::BackToIdle();
+        }
+    }
+    state.counters["rows"] = double(form.Query1->RecNo());
+}
+
+}  // namespace
+
+BENCHMARK(BM_Raw_HeavyScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HeavyOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HeavyPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    for (const ReadOnlyStatement& s : Statements) {
+        const std::string name = s.name;
+        for (int64_t rows : s.sizes) {
+            const bool big = rows >= 10000000;
+            auto args = [&](benchmark::internal::Benchmark* b) {
+                b->Arg(rows)->ArgName("rows");
+                if (big)
+                    b->Iterations(1);
+                return b;
+            };
+            args(benchmark::RegisterBenchmark(("BM_Raw_Open" + name).c_str(), rawOpen, s))->Unit(benchmark::kMicrosecond);
+            args(benchmark::RegisterBenchmark(("BM_Quervo_Open" + name).c_str(), quervoOpen, s))->Unit(benchmark::kMicrosecond);
+            args(benchmark::RegisterBenchmark(("BM_Raw_StepThrough" + name).c_str(), rawStepThrough, s))->Unit(benchmark::kMillisecond);
+            args(benchmark::RegisterBenchmark(("BM_Quervo_CtrlEnd" + name).c_str(), quervoCtrlEnd, s))->Unit(benchmark::kMillisecond)->Iterations(big ? 1 : 3);
+            args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s))->Unit(benchmark::kMicrosecond);
+        }
+    }
+    return bench::Main(argc, argv);
+}
