@@ -27,9 +27,31 @@ void BM_Quervo_Memory(benchmark::State& state)
     state.counters["end_above_idle_MB"] = ended - idle;
 }
 
+// Cells of 100 KB each: paging through the first 1,000 rows.
+void BM_Quervo_HeavyMemory(benchmark::State& state)
+{
+    bench::UseFolder(bench::HeavyFolder(10000));
+    TForm1& form = bench::MainWindow();
+    double idle = 0, paged = 0;
+    for (auto _ : state) {
+        bench::ResetPeakRss();
+        idle = bench::RssMb();
+        bench::OpenInGrid("select * from heavy");
+        while (form.Query1->RecNo() < 1000) {
+            form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
+            bench::BackToIdle();
+        }
+        paged = bench::PeakRssMb();
+        form.Query1->Close();
+    }
+    state.counters["idle_MB"] = idle;
+    state.counters["paged_above_idle_MB"] = paged - idle;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Quervo_Memory)->Arg(10000000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HeavyMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

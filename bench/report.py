@@ -19,6 +19,28 @@ PAIRS = [
     ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
 ]
 
+# Read-only results: the name in bench_read_only, and the statement.
+READ_ONLY = [
+    ("GroupBy", "select jmeno, count(*) from tib group by jmeno"),
+    ("Join", "select a.jmeno, a.prijmeni, b.adresa from tib a join tib b on b.prijmeni = a.prijmeni limit 100000"),
+    ("RowidDesc", "select * from tib order by rowid desc"),
+    ("Expression", "select plat/vek as x from tib"),
+    ("OrderBy", "select * from tib order by jmeno"),
+]
+for name, sql in READ_ONLY:
+    PAIRS += [
+        (f"Open `{sql}`, first screen", f"BM_Quervo_Open{name}", f"BM_Raw_Open{name}", 2.0),
+        (f"Ctrl+End on it (raw: stepping it through once)", f"BM_Quervo_CtrlEnd{name}", f"BM_Raw_StepThrough{name}", 1.5),
+        (f"Back to the middle after Ctrl+End (raw: a screen by rowid)", f"BM_Quervo_BackToMiddle{name}",
+         "BM_Raw_ScreenByRowid", 2.0),
+    ]
+PAIRS += [
+    ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen", 2.0),
+    ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
+]
+# Benchmarks without a rows argument that are not on 1M rows.
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyPageDown": "10k"}
+
 
 def load(folder):
     runs, context = {}, {}
@@ -77,12 +99,17 @@ def main(folder):
                 continue
             ratio = micros(a) / micros(b)
             verdict = "—" if goal is None else (f"≤ {goal:g}× ✓" if ratio <= goal else f"≤ {goal:g}× ✗")
-            print(f"| {measure} | {label(size)} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× | {verdict} |")
+            rows = ROWS.get(ours, label(size)) if not size else label(size)
+            print(f"| {measure} | {rows} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× | {verdict} |")
     mem = next((b for n, b in runs.items() if n.startswith("BM_Quervo_Memory")), None)
     if mem:
         print(f"\nMemory (RSS) at 10M rows: idle {mem['idle_MB']:.0f} MB; peak after opening "
               f"+{mem['open_above_idle_MB']:.1f} MB, after Ctrl+End +{mem['end_above_idle_MB']:.1f} MB "
               "(goal: at most +50 MB).")
+    heavy = next((b for n, b in runs.items() if n.startswith("BM_Quervo_HeavyMemory")), None)
+    if heavy:
+        print(f"Memory (RSS) with cells of 100 KB: peak after paging through 1,000 rows "
+              f"+{heavy['paged_above_idle_MB']:.1f} MB above idle (goal: at most +50 MB).")
 
 
 if __name__ == "__main__":

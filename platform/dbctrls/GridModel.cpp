@@ -121,7 +121,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         // A cell shows one line of its text, cut to its width: what lies beyond the first
         // screenful of characters is never drawn, and laying it out on each paint would cost
         // what the whole value costs. The editor gets the whole value.
-        constexpr qsizetype ShownChars = 1000;
+        constexpr qsizetype ShownChars = 400;  // wider than a column can be on any screen
         const QString text = FieldDisplayText(value);
         return text.size() > ShownChars ? text.left(ShownChars) : text;
     }
