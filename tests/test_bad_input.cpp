@@ -128,12 +128,27 @@ void TestBadInput::endlessStatementsAreInterrupted()
     QCOMPARE(run({"E:delete from tib where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
     QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(fixture_.Folder().Count(), qint64(3));
-    // An endless result opens: its first rows are there. Going to its end is interrupted.
+    // An endless result opens: its first rows are there. Going to its end is waited for in the
+    // window, past the time limit, until Esc stops it.
     QCOMPARE(run({"O:" + Endless + " select i from c"}), QStringList{"-"});
     QCOMPARE(Form1->DBGrid1->Model()->index(1, 0).data().toString(), QStringLiteral("2"));
     BoxWatcher watcher;
     clock.restart();
+    bool moved = false, pastLimit = false;
+    std::function<void()> escapeLater = [&] {
+        if (moved)
+            return;
+        if (!Session->Pumping() || clock.elapsed() < 2500) {
+            QTimer::singleShot(50, escapeLater);
+            return;
+        }
+        pastLimit = true;
+        QTest::keyClick(Form1, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, escapeLater);
     QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_End, Qt::ControlModifier);
+    moved = true;
+    QVERIFY(pastLimit);
     QVERIFY(QTest::qWaitFor([&] { return !watcher.seen.isEmpty(); }, 8000));
     QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
     QVERIFY(watcher.seen[0].text.contains(QStringLiteral("interrupt")));

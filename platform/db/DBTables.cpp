@@ -11,6 +11,10 @@
 namespace {
 // Work that may take long: the statements can be interrupted, and the windows show it.
 using LongWork = TSession::Work;
+// Moving in a result: the user waits for it in the window, Esc stops it, no time limit.
+struct Moving : TSession::Work {
+    Moving() : TSession::Work(false) {}
+};
 
 }  // namespace
 
@@ -134,7 +138,7 @@ void TQuery::Last()
 {
     if (!cursor_ || recNo_ < 0)
         return;
-    LongWork busy;  // the end may be far
+    Moving busy;  // the end may be far
     emit UpdateRecord();
     CheckBrowseMode();
     if (recNo_ >= 0)
@@ -170,7 +174,7 @@ void TQuery::MoveTo(qint64 index)
         if (recNo_ < 0)
             return;
     }
-    LongWork busy;
+    Moving busy;
     if (!RowAt(index))
         index = cursor_->Count() - 1;
     if (index != recNo_) {
@@ -223,7 +227,7 @@ void TQuery::Append()
     requireLive();
     emit UpdateRecord();
     CheckBrowseMode();
-    LongWork busy;
+    Moving busy;
     beginInsert(cursor_->Count());
 }
 

@@ -206,9 +206,10 @@ void TSession::closeRetired()
     });
 }
 
-TSession::Work::Work()
+TSession::Work::Work(bool timeLimited)
 {
     if (Session->workDepth_++ == 0) {
+        Session->workLimited_ = timeLimited;
         Session->work_.start();
         Session->lastPump_ = 0;
         Session->cancelled_ = false;
@@ -249,7 +250,7 @@ int TSession::progress(void* session)
         return s->cancelled_ ? 1 : 0;
     s->lastPump_ = ms;
     const qint64 limit = s->WorkLimitMs();
-    if (limit > 0 && ms > limit)
+    if (limit > 0 && ms > limit && s->workLimited_)
         s->cancelled_ = true;
     if (!s->cancelled_ && ms >= 100 && s->hooks_.KeepPainted) {
         s->pumping_ = true;

@@ -71,10 +71,10 @@ public:
     void Close();
 
     // Marks a command that may run long: from its start, the statements it runs can be
-    // interrupted. Nests.
+    // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.
     class Work {
     public:
-        Work();
+        explicit Work(bool timeLimited = true);
         ~Work();
         Work(const Work&) = delete;
         Work& operator=(const Work&) = delete;
@@ -83,7 +83,8 @@ public:
     // the connection then.
     bool Pumping() const { return pumping_; }
     // How long one command may run before it is interrupted, in milliseconds; 0 for no limit.
-    // QUERVO_STATEMENT_LIMIT gives it in seconds; the default is 60 s.
+    // QUERVO_STATEMENT_LIMIT gives it in seconds; the default is 60 s. Moving in a result (up
+    // to its end) has no limit: the user waits for it in the window and Esc stops it.
     qint64 WorkLimitMs() const;
 
     // Open cursors park their statements before a write, so that no read lock they hold
@@ -109,6 +110,7 @@ private:
     std::vector<std::unique_ptr<::Connection>> retired_;
     std::set<ResultCursor*> cursors_;
     int workDepth_ = 0;
+    bool workLimited_ = true;
     QElapsedTimer work_;
     qint64 lastPump_ = 0;
     bool pumping_ = false;
