@@ -22,12 +22,25 @@ QPoint centredPosition(const QWidget* window, const QMargins& frame)
 
 class Centring : public QObject {
 public:
-    explicit Centring(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+    explicit Centring(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+        // The window manager tells the frame when it has placed the window, with no event to
+        // the window itself: looked at for a while after the window shows.
+        poll_.setInterval(20);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (++polls_ > 100)
+                poll_.stop();
+            recentre();
+        });
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Show)
+            poll_.start();
         if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
             QTimer::singleShot(0, this, [this] { recentre(); });  // once the event has been dealt with
         return false;
@@ -53,6 +66,8 @@ private:
     }
 
     QPointer<QWidget> window_;
+    QTimer poll_;
+    int polls_ = 0;
 };
 
 }  // namespace
