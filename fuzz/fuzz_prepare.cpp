@@ -2,6 +2,7 @@
 // prepared or refused with EDatabaseError, never crashes, and leaves no statement open.
 #include "FuzzInput.h"
 #include "db/LiveResult.h"
+#include "db/Statement.h"
 #include "db/Session.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result.Live) {
             sqlite3_finalize(result.Plan.PrepareKeyScan());
             (void)result.Plan.WholeTableInRowIdOrder();
+            if (!result.Plan.AfterRowId.isEmpty()) {
+                try {
+                    const Statement after(result.Plan.Db, result.Plan.AfterRowId);
+                    FuzzCheck(sqlite3_bind_parameter_count(after.Handle()) == 1, "going on after a rowid takes one value");
+                } catch (const EDatabaseError&) {
+                }
+            }
         }
         sqlite3_finalize(result.Stmt);
     } catch (const EDatabaseError&) {
