@@ -43,7 +43,7 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (row.empty()) {
         Session->ReleaseWhenIdle();
         source_->FillRow(index, row);
-        cache_.Recount(index);
+        cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)));
     }
     return &row;
 }
@@ -58,8 +58,9 @@ void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     keyed_->ReplaceRow(index, row.back().toLongLong());
     if (Row* cached = cache_.CachedRow(index)) {
+        const qint64 before = qint64(RowBlockCache::BytesOf(*cached));
         *cached = std::move(row);
-        cache_.Recount(index);
+        cache_.Grew(index, qint64(RowBlockCache::BytesOf(*cached)) - before);
     }
 }
 

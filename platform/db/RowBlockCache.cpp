@@ -9,17 +9,14 @@ std::vector<TRow>* RowBlockCache::Find(qint64 b)
     return &found->second.rows;
 }
 
-size_t RowBlockCache::bytesOf(const std::vector<TRow>& rows)
+size_t RowBlockCache::BytesOf(const TRow& row)
 {
-    size_t bytes = 0;
-    for (const TRow& row : rows) {
-        bytes += row.size() * sizeof(QVariant);
-        for (const QVariant& v : row) {
-            if (v.typeId() == QMetaType::QString)
-                bytes += size_t(v.toString().size()) * sizeof(QChar);  // shared: no copy
-            else if (v.typeId() == QMetaType::QByteArray)
-                bytes += size_t(v.toByteArray().size());
-        }
+    size_t bytes = row.size() * sizeof(QVariant);
+    for (const QVariant& v : row) {
+        if (v.typeId() == QMetaType::QString)
+            bytes += size_t(static_cast<const QString*>(v.constData())->size()) * sizeof(QChar);
+        else if (v.typeId() == QMetaType::QByteArray)
+            bytes += size_t(static_cast<const QByteArray*>(v.constData())->size());
     }
     return bytes;
 }
@@ -36,7 +33,9 @@ std::vector<TRow>* RowBlockCache::Store(qint64 b, std::vector<TRow> rows)
 {
     if (rows.empty())
         return nullptr;
-    const size_t bytes = bytesOf(rows);
+    size_t bytes = 0;
+    for (const TRow& row : rows)
+        bytes += BytesOf(row);
     // A screen may span a few blocks: those stay whatever they hold.
     constexpr size_t KeptAnyway = 4;
     while (!lru_.empty() && (blocks_.size() >= MaxBlocks || (bytes_ + bytes > MaxBytes && blocks_.size() >= KeptAnyway)))
@@ -58,14 +57,13 @@ TRow* RowBlockCache::CachedRow(qint64 index)
     return &found->second.rows[index % BlockRows];
 }
 
-void RowBlockCache::Recount(qint64 index)
+void RowBlockCache::Grew(qint64 index, qint64 bytes)
 {
     auto found = blocks_.find(index / BlockRows);
     if (found == blocks_.end())
         return;
-    bytes_ -= found->second.bytes;
-    found->second.bytes = bytesOf(found->second.rows);
-    bytes_ += found->second.bytes;
+    found->second.bytes = size_t(qint64(found->second.bytes) + bytes);
+    bytes_ = size_t(qint64(bytes_) + bytes);
 }
 
 void RowBlockCache::Clear()

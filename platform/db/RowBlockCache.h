@@ -17,8 +17,11 @@ public:
     std::vector<TRow>* Store(qint64 b, std::vector<TRow> rows);
     // The row at index if its block is cached.
     TRow* CachedRow(qint64 index);
-    // Counts again what the block of index holds, after one of its rows was filled or changed.
-    void Recount(qint64 index);
+    // What a row takes in memory, about.
+    static size_t BytesOf(const TRow& row);
+    // The block of index holds this many bytes more (or fewer), after one of its rows was
+    // filled or changed.
+    void Grew(qint64 index, qint64 bytes);
     void Clear();
 
 private:
@@ -27,7 +30,7 @@ private:
         size_t bytes = 0;
         std::list<qint64>::iterator lruPos;
     };
-    static size_t bytesOf(const std::vector<TRow>& rows);
+
     void dropOldest();
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
