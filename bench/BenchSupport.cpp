@@ -44,53 +44,48 @@ double statusMb(const char* key)
 
 }  // namespace
 
-std::string TibFolder(int64_t rows)
+namespace {
+
+// The folder holding quervo.db made by script once under the data folder, named name_rows.
+std::string generated(const std::string& name, int64_t rows, const std::string& script)
 {
-    const fs::path dir = dataFolder() / ("tib_" + std::to_string(rows));
+    const fs::path dir = dataFolder() / (name + "_" + std::to_string(rows));
     const fs::path file = dir / "quervo.db";
     if (fs::exists(file))
         return dir.string();
     fs::create_directories(dir);
     const std::string partial = (dir / "quervo.db.partial").string();
     fs::remove(partial);
-    std::fprintf(stderr, "Generating %lld rows of tib in %s ...\n", static_cast<long long>(rows), dir.c_str());
+    std::fprintf(stderr, "Generating %lld rows of %s in %s ...\n", static_cast<long long>(rows), name.c_str(), dir.c_str());
     sqlite3* db = nullptr;
     check(sqlite3_open(partial.c_str(), &db), db, "create table file");
-    const std::string script =
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-        "CREATE TABLE tib (jmeno TEXT, prijmeni TEXT, adresa TEXT, vek INTEGER, plat REAL);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-        + std::to_string(rows)
-        + ") INSERT INTO tib SELECT 'Jmeno' || (i % 997), 'Prijmeni' || (i % 7919), 'Adresa ' || i, "
-          "i % 90, (i % 5000) * 10.5 FROM n; COMMIT;";
-    check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db, "fill table");
+    const std::string all = "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;" + script + " COMMIT;";
+    check(sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr), db, "fill table");
     sqlite3_close(db);
     fs::rename(partial, file);
     return dir.string();
 }
 
+std::string numbers(int64_t rows)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) + ")";
+}
+
+}  // namespace
+
+std::string TibFolder(int64_t rows)
+{
+    return generated("tib", rows,
+                     "CREATE TABLE tib (jmeno TEXT, prijmeni TEXT, adresa TEXT, vek INTEGER, plat REAL);" + numbers(rows)
+                         + " INSERT INTO tib SELECT 'Jmeno' || (i % 997), 'Prijmeni' || (i % 7919), 'Adresa ' || i, "
+                           "i % 90, (i % 5000) * 10.5 FROM n;");
+}
+
 std::string HeavyFolder(int64_t rows)
 {
-    const fs::path dir = dataFolder() / ("heavy_" + std::to_string(rows));
-    const fs::path file = dir / "quervo.db";
-    if (fs::exists(file))
-        return dir.string();
-    fs::create_directories(dir);
-    const std::string partial = (dir / "quervo.db.partial").string();
-    fs::remove(partial);
-    std::fprintf(stderr, "Generating %lld heavy rows in %s ...\n", static_cast<long long>(rows), dir.c_str());
-    sqlite3* db = nullptr;
-    check(sqlite3_open(partial.c_str(), &db), db, "create table file");
-    const std::string script =
-        "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-        "CREATE TABLE heavy (n INTEGER, body TEXT);"
-        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
-        + std::to_string(rows)
-        + ") INSERT INTO heavy SELECT i, i || ' ' || printf('%.102400c', 'x') FROM c; COMMIT;";
-    check(sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr), db, "fill table");
-    sqlite3_close(db);
-    fs::rename(partial, file);
-    return dir.string();
+    return generated("heavy", rows,
+                     "CREATE TABLE heavy (n INTEGER, body TEXT);" + numbers(rows)
+                         + " INSERT INTO heavy SELECT i, i || ' ' || printf('%.102400c', 'x') FROM n;");
 }
 
 std::string FreshCopy(int64_t rows)
