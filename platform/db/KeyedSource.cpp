@@ -187,23 +187,6 @@ bool KeyedSource::endByRowIdScan()
     return true;
 }
 
-void KeyedSource::readAhead()
-{
-    // A whole table in rising rowids goes on after its last rowid at no cost once let go of.
-    if (state_ == State::Done || (ascending_ && !plan_.AfterRowId.isEmpty() && inRowIdOrder_ != 0))
-        return;
-    QElapsedTimer ahead;
-    ahead.start();
-    try {
-        while (state_ != State::Done && ahead.nsecsElapsed() < workedNs_ / 2)
-            for (int i = 0; i < 64 && step(nullptr); ++i) {
-            }
-    } catch (const EDatabaseError&) {
-        // Stopped: the rows asked for are there, the rowids taken so far stay.
-    }
-    workedNs_ += ahead.nsecsElapsed();
-}
-
 void KeyedSource::endByStepping()
 {
     while (step(nullptr)) {
@@ -281,9 +264,11 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
             fresh.push_back(std::move(row));
         }
     }
-    if (stepping) {
+    // A whole table in rising rowids goes on after its last rowid at no cost once let go of.
+    const bool resumesAfterRowId = ascending_ && !plan_.AfterRowId.isEmpty() && inRowIdOrder_ != 0;
+    if (stepping && !resumesAfterRowId) {
         workedNs_ += worked.nsecsElapsed();
-        readAhead();
+        readAhead([this] { return step(nullptr); });
     }
     const qint64 stop = std::min<qint64>(end, state_ == State::Done ? keyCount() : keys_.size());
     if (start >= stop)

@@ -63,7 +63,6 @@ private:
     bool step(TRow* decoded);
     void resume();
     bool resumeAfterRowId();
-    void readAhead();
     bool takenBefore(qint64 rowId, qint64 skipped) const;
     bool takeKey(qint64 rowId);
     bool touched(qint64 rowId) const;
@@ -82,7 +81,6 @@ private:
     Statement after_;            // the rows after a rowid, for a whole table in rowid order
     Statement* active_ = &stmt_;  // the one being stepped
     int inRowIdOrder_ = -1;      // whether after_ gives the rest of the result; -1 not known yet
-    qint64 workedNs_ = 0;        // how long the statement has worked since it started
     KeyedTable& table_;
     LivePlan plan_;
     State state_ = State::Reading;

@@ -1,6 +1,6 @@
 #pragma once
 // Reads a result set on demand: a bounded cache of blocks of rows in front of the source the
-// rows come from (re-running a read-only result's statement, or a keyed result's rowids).
+// rows come from (a read-only result's stored rows, or a keyed result's rowids).
 // Only the rows asked for are decoded, so memory stays small whatever the result's size.
 #include "db/DB.h"
 #include "db/KeyedSource.h"
@@ -31,7 +31,7 @@ public:
     qint64 KnownCount() const { return source_->KnownCount(); }
     // Reaches the end without decoding rows, if it is not known yet.
     qint64 Count();
-    // Lets go of the statement's read lock; the next read re-runs it.
+    // Lets go of the statement's read lock; a later read goes on where it was.
     void Park() { source_->Park(); }
     // The connection the cursor reads through.
     sqlite3* Connection() const { return source_->Connection(); }

@@ -1,8 +1,9 @@
 #pragma once
-// Where the rows of a result come from, block by block: re-running its statement, or a keyed
-// (live) result's rowids. A cache of blocks sits in front of it.
+// Where the rows of a result come from, block by block: a read-only result's stored rows, or a
+// keyed (live) result's rowids. A cache of blocks sits in front of it.
 #include "db/DB.h"
 #include "db/Statement.h"
+#include <QElapsedTimer>
 #include <QVariant>
 #include <vector>
 
@@ -24,7 +25,7 @@ public:
     virtual qint64 KnownCount() const = 0;
     // Reaches the end without decoding rows, if it is not known yet.
     virtual qint64 Count() = 0;
-    // Lets go of the statement's read lock; the next read runs it again.
+    // Lets go of the statement (no read lock held); a later read goes on where it was.
     virtual void Park() = 0;
     // The connection the rows are read through.
     virtual sqlite3* Connection() const = 0;
@@ -34,8 +35,30 @@ protected:
     // The statement's next row (false at its end); a failure parks the source first, so that
     // the next read runs the statement again.
     bool stepOrPark(Statement& stmt);
+    // Steps on while step() yields, for half as long as the statement has worked since it
+    // started, so that running it again after it was let go of grows rarer the further the
+    // user goes. A failure only ends it: the rows asked for are there, those taken stay.
+    template <typename Step>
+    void readAhead(Step step);
+
     std::vector<TField> fields_;
+    qint64 workedNs_ = 0;  // how long the statement has worked since it started
 };
+
+template <typename Step>
+void RowSource::readAhead(Step step)
+{
+    QElapsedTimer ahead;
+    ahead.start();
+    try {
+        bool more = true;
+        while (more && ahead.nsecsElapsed() < workedNs_ / 2)
+            for (int i = 0; i < 64 && (more = step()); ++i) {
+            }
+    } catch (const EDatabaseError&) {
+    }
+    workedNs_ += ahead.nsecsElapsed();
+}
 
 inline bool RowSource::stepOrPark(Statement& stmt)
 {

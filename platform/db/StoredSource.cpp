@@ -40,23 +40,9 @@ std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count)
         while (store_.Count() < start + count && stepOn()) {
         }
         workedNs_ += worked.nsecsElapsed();
-        readAhead();
+        readAhead([this] { return count_ < 0 && stepOn(); });
     }
     return store_.Read(start, count, int(fields_.size()));
-}
-
-void StoredSource::readAhead()
-{
-    QElapsedTimer ahead;
-    ahead.start();
-    try {
-        while (count_ < 0 && ahead.nsecsElapsed() < workedNs_ / 2)
-            for (int i = 0; i < 64 && stepOn(); ++i) {
-            }
-    } catch (const EDatabaseError&) {
-        // Stopped or out of room: the rows asked for are there, those kept so far stay.
-    }
-    workedNs_ += ahead.nsecsElapsed();
 }
 
 qint64 StoredSource::Count()

@@ -22,11 +22,9 @@ public:
 private:
     // Keeps the statement's next row; false at its end.
     bool stepOn();
-    void readAhead();
 
     Statement stmt_;
     RowStore store_;
     qint64 stmtPos_ = 0;  // rows the statement has yielded since it started
     qint64 count_ = -1;
-    qint64 workedNs_ = 0;  // how long the statement has worked since it started
 };
