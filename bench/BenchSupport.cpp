@@ -88,6 +88,13 @@ std::string HeavyFolder(int64_t rows)
                          + " INSERT INTO heavy SELECT i, i || ' ' || printf('%.102400c', 'x') FROM n;");
 }
 
+std::string HugeCellFolder()
+{
+    return generated("huge", 1000,
+                     "CREATE TABLE huge (n INTEGER, body TEXT);" + numbers(1000)
+                         + " INSERT INTO huge SELECT i, CASE i WHEN 3 THEN printf('%.10485760c', 'x') ELSE 'short ' || i END FROM n;");
+}
+
 std::string FreshCopy(int64_t rows)
 {
     const fs::path source = fs::path(TibFolder(rows)) / "quervo.db";

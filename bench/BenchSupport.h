@@ -17,6 +17,9 @@ std::string TibFolder(int64_t rows);
 // The folder holding quervo.db with a table heavy (n integer, body text) of rows rows, each
 // body 100 KB of text, made once under the data folder.
 std::string HeavyFolder(int64_t rows);
+// The folder holding quervo.db with a table huge (n integer, body text) of 1,000 short rows
+// but the third, whose body is 10 MB of text.
+std::string HugeCellFolder();
 // A fresh copy of that table in a work folder of its own, for benchmarks that change it.
 std::string FreshCopy(int64_t rows);
 // Makes the folder's quervo.db the one the program works on; the connection opens anew.

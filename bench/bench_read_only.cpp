@@ -164,8 +164,49 @@ void BM_Quervo_HeavyPageDown(benchmark::State& state)
     state.counters["rows"] = double(form.Query1->RecNo());
 }
 
+// --- one huge cell on the first screen ---------------------------------------------------------
+
+void BM_Raw_HugeCellScreen(benchmark::State& state)
+{
+    const std::string folder = bench::HugeCellFolder();
+    for (auto _ : state) {
+        sqlite3* db = bench::RawOpen(folder);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "select * from huge", -1, &stmt, nullptr);
+        bench::RawReadText(stmt, bench::GridRows() + 1);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+}
+
+void BM_Quervo_HugeCellOpen(benchmark::State& state)
+{
+    TForm1& form = bench::MainWindow();
+    form.Memo1->setPlainText(QStringLiteral("select * from huge"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Query1->Close();
+        bench::UseFolder(bench::HugeCellFolder());
+        state.ResumeTiming();
+        form.Button4Click(form.Button4);
+        form.DBGrid1->View()->viewport()->repaint();
+    }
+}
+
+void BM_Quervo_HugeCellRepaint(benchmark::State& state)
+{
+    bench::UseFolder(bench::HugeCellFolder());
+    TForm1& form = bench::MainWindow();
+    bench::OpenInGrid("select * from huge");
+    for (auto _ : state)
+        form.DBGrid1->View()->viewport()->repaint();
+}
+
 }  // namespace
 
+BENCHMARK(BM_Raw_HugeCellScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HugeCellOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HugeCellRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);

@@ -69,6 +69,7 @@ private slots:
     void idleResultHoldsNoLock();
     void rowsComeBackAsFirstShown();
     void rowsOfAReplacedFileStayTheirs();
+    void longValuesKeptAsPreviews();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -719,6 +720,58 @@ void TestLiveResults::rowsOfAReplacedFileStayTheirs()
     QCOMPARE(folder_->Column("select count(*) from big where n > 0"), QStringList{"0"});
 }
 
+void TestLiveResults::longValuesKeptAsPreviews()
+{
+    // Row 2 holds a text and a binary value too long to be kept whole for showing.
+    folder_->Exec("update tib set adresa = 'S' || printf('%.5000c', 'x'), prijmeni = zeroblob(3000) where rowid = 2");
+    const auto shownText = [&](qint64 index) { return FieldDisplayText(q_->RowAt(index)->at(2)); };
+    const QString start = u'S' + QString(PreviewChars - 1, u'x');
+    for (const char* sql : {"select * from tib", "select * from tib order by rowid"}) {
+        openQuery(*q_, sql);
+        QVERIFY(IsPreview(q_->RowAt(1)->at(2)));
+        QCOMPARE(shownText(1), start);
+        QCOMPARE(FieldDisplayText(q_->RowAt(1)->at(1)), QStringLiteral("(BLOB)"));
+        QVERIFY(!IsPreview(q_->RowAt(0)->at(2)));
+        const ResultCursor::Row whole = q_->WholeRow(1);
+        QCOMPARE(whole.at(2).toString().size(), 5001);
+        QCOMPARE(whole.at(1).toByteArray(), QByteArray(3000, '\0'));
+    }
+
+    // Writing compares the whole values: the row is still the one shown.
+    openQuery(*q_, "select * from tib");
+    q_->MoveTo(1);
+    q_->SetFieldText(0, QStringLiteral("Nove"));
+    q_->Post();
+    QCOMPARE(folder_->Column("select jmeno || length(adresa) || typeof(prijmeni) || length(prijmeni) from tib where rowid = 2"),
+             QStringList{"Nove5001blob3000"});
+    QVERIFY(IsPreview(q_->RowAt(1)->at(2)));
+
+    // Another program changes what the cell shows: not edited, and shown as it is now.
+    BackToIdle();
+    folder_->Exec("update tib set adresa = 'T' || substr(adresa, 2) where rowid = 2");
+    try {
+        q_->SetFieldText(0, QStringLiteral("Jina"));
+        QFAIL("a row the grid did not show went into editing");
+    } catch (const EDatabaseError& e) {
+        QCOMPARE(e.Message, QStringLiteral("The row was changed by another program"));
+    }
+    QCOMPARE(q_->State(), TDataSetState::dsBrowse);
+    QVERIFY(shownText(1).startsWith(u'T'));
+    // Only its end changed: the whole value is read as it is now, and kept by the write.
+    BackToIdle();
+    folder_->Exec("update tib set adresa = adresa || 'konec' where rowid = 2");
+    q_->SetFieldText(0, QStringLiteral("Jina"));
+    q_->Post();
+    QCOMPARE(folder_->Column("select jmeno || length(adresa) || substr(adresa, -5) from tib where rowid = 2"),
+             QStringList{"Jina5006konec"});
+
+    // Deleting compares the whole values too.
+    const qint64 before = folder_->Count();
+    q_->Delete();
+    QCOMPARE(folder_->Count(), before - 1);
+    QCOMPARE(folder_->Column("select count(*) from tib where rowid = 2"), QStringList{"0"});
+}
+
 QTEST_GUILESS_MAIN(TestLiveResults)
 void TestLiveResults::idleResultHoldsNoLock_data()
 {
@@ -794,3 +847,4 @@ void TestLiveResults::rowsComeBackAsFirstShown()
 }
 
 #include "test_live_results.moc"
+

@@ -2,6 +2,7 @@
 // pictures and version record the executable carries.
 #include "TestSupport.h"
 #include "dbctrls/DBGrids.h"
+#include "dbctrls/GridEditor.h"
 #include <QStyle>
 #include <QTableView>
 #include "Unit1.h"
@@ -76,6 +77,8 @@ private slots:
     void aboutLinkLabelStartsFreshEachTime();
     void executableCarriesVersionAndIcon();
     void numbersNeverCut();
+    void longTextsDrawnAsWhole_data();
+    void longTextsDrawnAsWhole();
 
 private:
     MainWindowFixture fixture_;
@@ -349,6 +352,38 @@ void TestPresentation::numbersNeverCut()
         }
     QVERIFY(numbers.contains(QStringLiteral("39500.5")) && numbers.contains(QStringLiteral("1234567890123")));
     QCOMPARE(view->columnWidth(0), firstWidth);  // text keeps its width, cut
+}
+
+void TestPresentation::longTextsDrawnAsWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    const QString narrow = QString(3000, u'i');
+    const QString wide = QString(3000, u'W');
+    const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ").repeated(80);
+    const QString marks = QString::fromUtf8("a\u0301\u0301\u0301").repeated(600);  // accents that take no room
+    const QString emoji = QString::fromUtf8("\U0001F600x").repeated(500);       // surrogate pairs
+    for (int width : {20, 40, 150, 300, 1200}) {
+        const QByteArray w = QByteArray::number(width);
+        QTest::newRow("narrow " + w) << narrow << width;
+        QTest::newRow("wide " + w) << wide << width;
+        QTest::newRow("czech " + w) << czech << width;
+        QTest::newRow("marks " + w) << marks << width;
+        QTest::newRow("emoji " + w) << emoji << width;
+    }
+    QTest::newRow("fits") << QString(70, u'i') << 1200;
+}
+
+void TestPresentation::longTextsDrawnAsWhole()
+{
+    // Only a prefix of a long text is laid out; drawn into the cell, it looks as the whole.
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    const QFontMetrics metrics(Form1->DBGrid1->View()->font());
+    const QString laidOut = CellTextToLayOut(text, metrics, width);
+    QVERIFY(text.startsWith(laidOut));
+    QVERIFY(laidOut.size() < text.size() || metrics.horizontalAdvance(text) <= width + 100);
+    QCOMPARE(metrics.elidedText(laidOut, Qt::ElideRight, width), metrics.elidedText(text, Qt::ElideRight, width));
 }
 
 QUERVO_TEST_MAIN(TestPresentation)

@@ -30,7 +30,21 @@ enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 // The field type a declared column type stands for, by SQLite's affinity rules.
 TFieldType FieldTypeFromDeclared(const QString& declared);
 
-// How a value shows in a cell: reals with up to 15 significant digits, binary data as "(BLOB)".
+// A long text or binary value as a result keeps it for showing: its first characters only, so
+// that a screen of big cells costs what a screen shows. The whole value is read again where it
+// counts: opening the cell editor, editing, writing and deleting the row.
+struct TCellPreview {
+    QString Head;       // the first PreviewChars characters of a text; empty for binary data
+    bool Blob = false;
+};
+// Values longer than this many UTF-8 bytes are kept as previews; they always have more than
+// PreviewChars characters, so a preview never shows less than the cell would.
+constexpr int PreviewBytes = 1600;
+constexpr int PreviewChars = 400;
+bool IsPreview(const QVariant& value);
+
+// How a value shows in a cell: reals with up to 15 significant digits, binary data as "(BLOB)",
+// a preview as its first characters.
 QString FieldDisplayText(const QVariant& value);
 
 // Whether a character typed into a field of this type can be part of its value.
@@ -43,3 +57,5 @@ bool FieldAcceptsText(TFieldType type, const QString& text);
 // (previous), a typed number goes in as a number, anything else as text. Throws EDatabaseError
 // if the text is not a value of the field's type.
 QVariant FieldValueFromText(const TField& field, const QString& text, const QVariant& previous = {});
+
+Q_DECLARE_METATYPE(TCellPreview)

@@ -114,6 +114,16 @@ const ResultCursor::Row* TQuery::RowAt(qint64 index)
     return resultIndex < 0 ? &edit_.Buffer() : cursor_->RowAt(resultIndex);
 }
 
+ResultCursor::Row TQuery::WholeRow(qint64 index)
+{
+    if (!cursor_)
+        return {};
+    if (edit_.Editing() && index == recNo_)
+        return edit_.Buffer();
+    const qint64 resultIndex = edit_.ResultIndex(index);
+    return resultIndex < 0 ? edit_.Buffer() : cursor_->WholeRow(resultIndex);
+}
+
 qint64 TQuery::KnownRecordCount() const
 {
     return cursor_ ? edit_.DatasetCount(cursor_->KnownCount()) : 0;
@@ -202,7 +212,7 @@ void TQuery::Edit()
         Append();
         return;
     }
-    edit_.BeginEdit(*cursor_->RowAt(recNo_));
+    edit_.BeginEdit(cursor_->WholeRow(recNo_));
     emit DataChanged();
 }
 
@@ -236,9 +246,9 @@ void TQuery::SetFieldText(int field, const QString& text)
     requireLive();
     if (!Fields(field).CanModify())
         throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Fields(field).FieldName));
-    const ResultCursor::Row* row = recNo_ >= 0 ? RowAt(recNo_) : nullptr;
-    if (row) {
-        const QVariant& now = row->at(field);
+    const ResultCursor::Row row = recNo_ >= 0 ? WholeRow(recNo_) : ResultCursor::Row();
+    if (!row.empty()) {
+        const QVariant& now = row.at(field);
         if (!now.isValid() ? text.isEmpty() : FieldDisplayText(now) == text)
             return;  // nothing typed that changes the value
     }
@@ -252,7 +262,7 @@ ResultCursor::Row TQuery::readBack(qint64 rowId, const TableRows::Changes& writt
 {
     ResultCursor::Row row;
     try {
-        if (rows_->Read(rowId, row))
+        if (rows_->Read(rowId, row, true))
             return row;
     } catch (const EDatabaseError& e) {
         *readFailure = e.Message;
@@ -325,7 +335,7 @@ void TQuery::Delete()
     }
     if (recNo_ < 0)
         return;
-    const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : *cursor_->RowAt(recNo_);
+    const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : cursor_->WholeRow(recNo_);
     LongWork busy;
     rows_->Delete(shown);
     edit_.End();

@@ -33,7 +33,11 @@ public:
     int FieldCount() const;
     const TField& Fields(int index) const;
     // Row at index (0 is the first), or nullptr past the end; reads from the engine as needed.
+    // Long values come as previews (TCellPreview).
     const ResultCursor::Row* RowAt(qint64 index);
+    // The row at index with its long values whole, as the cell editor and editing need them.
+    // Throws EDatabaseError if the row is gone or another program changed what is shown of it.
+    ResultCursor::Row WholeRow(qint64 index);
     // The number of rows, or -1 while the cursor has not reached the end.
     qint64 KnownRecordCount() const;
     qint64 RecordCount();

@@ -24,8 +24,17 @@ TFieldType FieldTypeFromDeclared(const QString& declared)
     return TFieldType::ftNumeric;
 }
 
+bool IsPreview(const QVariant& value)
+{
+    return value.typeId() == qMetaTypeId<TCellPreview>();
+}
+
 QString FieldDisplayText(const QVariant& value)
 {
+    if (IsPreview(value)) {
+        const auto* preview = static_cast<const TCellPreview*>(value.constData());
+        return preview->Blob ? QStringLiteral("(BLOB)") : preview->Head;
+    }
     switch (value.typeId()) {
     case QMetaType::Double: {
         // Up to 15 significant digits. The shortest exact form is far quicker to make and,

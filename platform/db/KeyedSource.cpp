@@ -122,7 +122,7 @@ bool KeyedSource::step(TRow* decoded)
         if (!takeKey(stmt.Int64(last)))
             continue;
         if (decoded)
-            *decoded = stmt.Decode(int(fields_.size()));
+            *decoded = stmt.Decode(int(fields_.size()), true);
         return true;
     }
 }
@@ -285,11 +285,41 @@ void KeyedSource::FillRow(qint64 index, TRow& row)
     const qint64 rowId = keyAt(index);
     if (vanished_.count(index)) {
         row.assign(fields_.size(), QVariant());  // counted, but gone before it was met
-    } else if (!table_.Read(rowId, row)) {
+    } else if (!table_.Read(rowId, row, true)) {
         // Gone from the table behind our back: its place stays, empty.
         row.assign(fields_.size(), QVariant());
         row.back() = qlonglong(rowId);
     }
+}
+
+namespace {
+// Whether a whole value is the one a preview was made of, as far as the preview tells.
+bool showsAs(const TCellPreview& preview, const QVariant& whole)
+{
+    if (preview.Blob)
+        return whole.typeId() == QMetaType::QByteArray && whole.toByteArray().size() > PreviewBytes;
+    if (whole.typeId() != QMetaType::QString)
+        return false;
+    const QString text = whole.toString();
+    return text.size() > preview.Head.size() && text.startsWith(preview.Head);
+}
+}  // namespace
+
+TRow KeyedSource::WholeRow(qint64, const TRow& shown)
+{
+    TRow whole;
+    if (!shown.back().isValid() || !table_.Read(shown.back().toLongLong(), whole, false))
+        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));
+    // Only the row the grid shows may be edited or written: the parts it shows must still be
+    // the same.
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const QVariant& now = whole[i];
+        const bool same = IsPreview(shown[i]) ? showsAs(shown[i].value<TCellPreview>(), now)
+                                              : shown[i].typeId() == now.typeId() && shown[i] == now;
+        if (!same)
+            throw EDatabaseError(QStringLiteral("The row was changed by another program"));
+    }
+    return whole;
 }
 
 void KeyedSource::shiftVanished(qint64 from, qint64 by)

@@ -22,10 +22,11 @@
 class KeyedTable {
 public:
     // The row with this rowid as the table holds it now; false if it is gone.
-    virtual bool Read(qint64 rowId, TRow& row) = 0;
+    virtual bool Read(qint64 rowId, TRow& row, bool previews) = 0;
     virtual qint64 CountRows() = 0;
     // Up to limit of the table's rowids after from in rowid order, or before it backwards.
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
+    // With previews, long values come as TCellPreview.
     // Ends the one read that rows read together share.
     virtual void LetGo() = 0;
 
@@ -40,6 +41,7 @@ public:
 
     std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64 index, TRow& row) override;
+    TRow WholeRow(qint64 index, const TRow& shown) override;
     qint64 KnownCount() const override { return state_ == State::Done ? keyCount() : -1; }
     qint64 Count() override;
     void Park() override;

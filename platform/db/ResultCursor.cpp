@@ -1,6 +1,7 @@
 #include "db/ResultCursor.h"
 #include "db/StoredSource.h"
 #include "db/Session.h"
+#include <algorithm>
 
 ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields)
     : source_(std::make_unique<StoredSource>(stmt, std::move(fields), BlockRows))
@@ -33,6 +34,8 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (!rows) {
         Session->ReleaseWhenIdle();
         rows = cache_.Store(b, source_->ReadBlock(b * BlockRows, BlockRows));
+        if (wholeIndex_ / BlockRows == b)
+            forgetWhole(wholeIndex_);  // shown anew: it may show another row now
     }
     if (!rows)
         return nullptr;
@@ -44,8 +47,43 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
         Session->ReleaseWhenIdle();
         source_->FillRow(index, row);
         cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)));
+        forgetWhole(index);
     }
     return &row;
+}
+
+ResultCursor::Row ResultCursor::WholeRow(qint64 index)
+{
+    const Row* shown = RowAt(index);
+    if (!shown)
+        return {};
+    if (std::none_of(shown->begin(), shown->end(), IsPreview))
+        return *shown;
+    if (wholeIndex_ != index) {
+        Session->ReleaseWhenIdle();
+        try {
+            whole_ = source_->WholeRow(index, *shown);
+        } catch (const EDatabaseError&) {
+            // What is shown is out of date: the row shows as the table holds it now.
+            if (Row* cached = keyed_ ? cache_.CachedRow(index) : nullptr) {
+                const qint64 before = qint64(RowBlockCache::BytesOf(*cached));
+                cached->clear();
+                source_->FillRow(index, *cached);
+                cache_.Grew(index, qint64(RowBlockCache::BytesOf(*cached)) - before);
+            }
+            throw;
+        }
+        wholeIndex_ = index;
+    }
+    return whole_;
+}
+
+void ResultCursor::forgetWhole(qint64 index)
+{
+    if (index == wholeIndex_) {
+        wholeIndex_ = -1;
+        whole_ = {};
+    }
 }
 
 qint64 ResultCursor::Count()
@@ -56,6 +94,7 @@ qint64 ResultCursor::Count()
 
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
+    forgetWhole(index);
     keyed_->ReplaceRow(index, row.back().toLongLong());
     if (Row* cached = cache_.CachedRow(index)) {
         const qint64 before = qint64(RowBlockCache::BytesOf(*cached));
@@ -68,10 +107,12 @@ void ResultCursor::InsertRow(qint64 index, Row row)
 {
     keyed_->InsertRow(index, row.back().toLongLong());
     cache_.Clear();
+    forgetWhole(wholeIndex_);
 }
 
 void ResultCursor::RemoveRow(qint64 index)
 {
     keyed_->RemoveRow(index);
     cache_.Clear();
+    forgetWhole(wholeIndex_);
 }

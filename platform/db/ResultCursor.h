@@ -27,6 +27,10 @@ public:
     const std::vector<TField>& Fields() const { return source_->Fields(); }
     // The row at index, or nullptr past the last row. Throws EDatabaseError if the engine fails.
     const Row* RowAt(qint64 index);
+    // The row at index with its long values whole (RowAt gives previews of them), or an empty
+    // row past the last one. The row read last is kept until it changes. Throws EDatabaseError
+    // if the row is gone or another program changed what is shown of it.
+    Row WholeRow(qint64 index);
     // The number of rows, or -1 while the end has not been reached.
     qint64 KnownCount() const { return source_->KnownCount(); }
     // Reaches the end without decoding rows, if it is not known yet.
@@ -45,7 +49,11 @@ public:
 private:
     void registerWithSession();
 
+    void forgetWhole(qint64 index);
+
     std::unique_ptr<RowSource> source_;
+    qint64 wholeIndex_ = -1;  // the row last read whole, and its values
+    Row whole_;
     KeyedSource* keyed_ = nullptr;  // source_, when it is keyed
     RowBlockCache cache_;
 };

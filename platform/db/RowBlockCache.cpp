@@ -17,6 +17,8 @@ size_t RowBlockCache::BytesOf(const TRow& row)
             bytes += size_t(static_cast<const QString*>(v.constData())->size()) * sizeof(QChar);
         else if (v.typeId() == QMetaType::QByteArray)
             bytes += size_t(static_cast<const QByteArray*>(v.constData())->size());
+        else if (IsPreview(v))
+            bytes += sizeof(TCellPreview) + size_t(static_cast<const TCellPreview*>(v.constData())->Head.size()) * sizeof(QChar);
     }
     return bytes;
 }

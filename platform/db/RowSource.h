@@ -19,8 +19,12 @@ public:
     // The rows from start on, up to count of them (fewer at the end, none past it). A keyed
     // source leaves the rows it has passed before empty: FillRow reads them when asked.
     virtual std::vector<TRow> ReadBlock(qint64 start, qint64 count) = 0;
-    // Reads the row at index that ReadBlock left empty.
+    // Reads the row at index that ReadBlock left empty. Rows come with previews of their long
+    // values (TCellPreview).
     virtual void FillRow(qint64 index, TRow& row) = 0;
+    // The row at index with every value whole, shown being the row as it is shown. Throws
+    // EDatabaseError if it is gone or no longer what is shown.
+    virtual TRow WholeRow(qint64 index, const TRow& shown) = 0;
     // The number of rows, or -1 while the end has not been reached.
     virtual qint64 KnownCount() const = 0;
     // Reaches the end without decoding rows, if it is not known yet.

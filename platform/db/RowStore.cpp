@@ -1,4 +1,5 @@
 #include "db/RowStore.h"
+#include "db/Statement.h"
 #include <QDir>
 #include <algorithm>
 #include <cstring>
@@ -117,48 +118,75 @@ QByteArray RowStore::bytesAt(qint64 from, qint64 to)
     return bytes;
 }
 
+QByteArray RowStore::blockBytes(qint64 index)
+{
+    const size_t b = size_t(index / blockRows_);
+    const qint64 from = blockStarts_[b];
+    const qint64 to = b + 1 < blockStarts_.size() ? blockStarts_[b + 1] : fileBytes_ + pending_.size();
+    return bytesAt(from, to);
+}
+
 std::vector<TRow> RowStore::Read(qint64 start, qint64 count, int columns)
 {
     std::vector<TRow> rows;
     if (start >= count_)
         return rows;
     count = std::min(count, count_ - start);
-    const size_t b = size_t(start / blockRows_);
-    const qint64 from = blockStarts_[b];
-    const qint64 to = b + 1 < blockStarts_.size() ? blockStarts_[b + 1] : fileBytes_ + pending_.size();
-    const QByteArray bytes = bytesAt(from, to);
+    const QByteArray bytes = blockBytes(start);
     const char* in = bytes.constData();
     rows.reserve(size_t(count));
     for (qint64 r = 0; r < count; ++r) {
-        TRow row;
-        row.reserve(size_t(columns));
-        for (int i = 0; i < columns; ++i) {
-            switch (*in++) {
-            case Integer:
-                row.emplace_back(qlonglong(take<qint64>(in)));
-                break;
-            case Real:
-                row.emplace_back(take<double>(in));
-                break;
-            case Text: {
-                const quint32 size = take<quint32>(in);
-                row.emplace_back(QString::fromUtf8(in, qsizetype(size)));
-                in += size;
-                break;
-            }
-            case Blob: {
-                const quint32 size = take<quint32>(in);
-                row.emplace_back(QByteArray(in, qsizetype(size)));
-                in += size;
-                break;
-            }
-            default:
-                row.emplace_back();
-            }
-        }
-        rows.push_back(std::move(row));
+        rows.emplace_back();
+        decodeRow(in, columns, true, &rows.back());
     }
     return rows;
+}
+
+TRow RowStore::ReadWhole(qint64 index, int columns)
+{
+    TRow row;
+    if (index < 0 || index >= count_)
+        return row;
+    const QByteArray bytes = blockBytes(index);
+    const char* in = bytes.constData();
+    for (qint64 r = index - index % blockRows_; r < index; ++r)
+        decodeRow(in, columns, false, nullptr);
+    decodeRow(in, columns, false, &row);
+    return row;
+}
+
+void RowStore::decodeRow(const char*& in, int columns, bool previews, TRow* row)
+{
+    if (row)
+        row->reserve(size_t(columns));
+    for (int i = 0; i < columns; ++i) {
+        const char tag = *in++;
+        switch (tag) {
+        case Integer: {
+            const qint64 n = take<qint64>(in);
+            if (row)
+                row->emplace_back(qlonglong(n));
+            break;
+        }
+        case Real: {
+            const double d = take<double>(in);
+            if (row)
+                row->emplace_back(d);
+            break;
+        }
+        case Text:
+        case Blob: {
+            const quint32 size = take<quint32>(in);
+            if (row)
+                row->push_back(tag == Text ? TextValue(in, qsizetype(size), previews) : BlobValue(in, qsizetype(size), previews));
+            in += size;
+            break;
+        }
+        default:
+            if (row)
+                row->emplace_back();
+        }
+    }
 }
 
 size_t RowStore::MemoryBytes() const

@@ -19,14 +19,20 @@ public:
     // Appends the statement's current row, its first columns. Throws EDatabaseError if the
     // rows cannot be written to the temporary folder; the rows kept before stay readable.
     void Append(sqlite3_stmt* stmt, int columns);
-    // The kept rows from start on (a block's first row), up to count of them.
+    // The kept rows from start on (a block's first row), up to count of them, long values as
+    // previews (TCellPreview).
     std::vector<TRow> Read(qint64 start, qint64 count, int columns);
+    // The kept row at index with every value whole.
+    TRow ReadWhole(qint64 index, int columns);
     // The bytes kept in memory, for the memory figures.
     size_t MemoryBytes() const;
 
 private:
     void flush();
     QByteArray bytesAt(qint64 from, qint64 to);
+    QByteArray blockBytes(qint64 index);  // the block that holds the row at index
+    // Decodes the row in at into row, or passes it when row is null.
+    static void decodeRow(const char*& in, int columns, bool previews, TRow* row);
 
     const qint64 blockRows_;
     qint64 count_ = 0;

@@ -97,7 +97,25 @@ bool Statement::IsNull(int column) const
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns)
+QVariant TextValue(const char* utf8, qsizetype bytes, bool preview)
+{
+    if (!preview || bytes <= PreviewBytes)
+        return QString::fromUtf8(utf8, bytes);
+    // PreviewBytes hold at least PreviewChars whole characters, however long each is.
+    QString head = QString::fromUtf8(utf8, PreviewBytes).left(PreviewChars);
+    if (!head.isEmpty() && head.back().isHighSurrogate())
+        head.chop(1);
+    return QVariant::fromValue(TCellPreview{std::move(head), false});
+}
+
+QVariant BlobValue(const char* data, qsizetype bytes, bool preview)
+{
+    if (!preview || bytes <= PreviewBytes)
+        return QByteArray(data, bytes);
+    return QVariant::fromValue(TCellPreview{QString(), true});
+}
+
+std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
 {
     std::vector<QVariant> row;
     row.reserve(columns);
@@ -109,14 +127,16 @@ std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns)
         case SQLITE_FLOAT:
             row.emplace_back(sqlite3_column_double(stmt, i));
             break;
-        case SQLITE_TEXT:
-            row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                               sqlite3_column_bytes(stmt, i)));
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            row.push_back(TextValue(text, sqlite3_column_bytes(stmt, i), previews));
             break;
-        case SQLITE_BLOB:
-            row.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
-                                        sqlite3_column_bytes(stmt, i)));
+        }
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+            row.push_back(BlobValue(data, sqlite3_column_bytes(stmt, i), previews));
             break;
+        }
         default:
             row.emplace_back();
         }
@@ -124,9 +144,9 @@ std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns)
     return row;
 }
 
-std::vector<QVariant> Statement::Decode(int columns) const
+std::vector<QVariant> Statement::Decode(int columns, bool previews) const
 {
-    return DecodeRow(stmt_, columns);
+    return DecodeRow(stmt_, columns, previews);
 }
 
 void Statement::Fail() const

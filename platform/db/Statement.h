@@ -34,8 +34,9 @@ public:
     qint64 Int64(int column) const;
     QString Text(int column) const;  // empty for NULL
     bool IsNull(int column) const;
-    // The first columns of the current row as values; an invalid QVariant is NULL.
-    std::vector<QVariant> Decode(int columns) const;
+    // The first columns of the current row as values; an invalid QVariant is NULL. With
+    // previews, long texts and binary values come as TCellPreview.
+    std::vector<QVariant> Decode(int columns, bool previews = false) const;
     // Throws EDatabaseError with the connection's latest message.
     [[noreturn]] void Fail() const;
 
@@ -43,5 +44,9 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-// The first columns of a statement's current row as values; an invalid QVariant is NULL.
-std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns);
+// The first columns of a statement's current row as values; an invalid QVariant is NULL. With
+// previews, long texts and binary values come as TCellPreview.
+std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
+// A text or binary value of bytes bytes: whole, or as a preview when asked for and long.
+QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
+QVariant BlobValue(const char* data, qsizetype bytes, bool preview);

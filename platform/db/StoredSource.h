@@ -14,6 +14,7 @@ public:
 
     std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64, TRow&) override {}
+    TRow WholeRow(qint64 index, const TRow&) override { return store_.ReadWhole(index, int(fields_.size())); }
     qint64 KnownCount() const override { return count_; }
     qint64 Count() override;
     void Park() override;

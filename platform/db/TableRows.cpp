@@ -89,7 +89,7 @@ QString TableRows::sameRowCondition(const Changes& changes, int firstParameter, 
 QString TableRows::whyNotFound(qint64 rowId)
 {
     ResultCursor::Row row;
-    return Read(rowId, row) ? QStringLiteral("The row was changed by another program")
+    return Read(rowId, row, true) ? QStringLiteral("The row was changed by another program")
                             : QStringLiteral("The row is no longer in the table");
 }
 
@@ -163,11 +163,11 @@ void TableRows::Delete(const ResultCursor::Row& original)
         del.Bind(2 + int(i), original.at(compared[i]));
     ResultCursor::Row now;
     // Gone already is what the user asked for; another row under the rowid is not.
-    if (write(del) < 0 && Read(rowId, now))
+    if (write(del) < 0 && Read(rowId, now, true))
         throw EDatabaseError(QStringLiteral("The row was changed by another program"));
 }
 
-bool TableRows::Read(qint64 rowId, ResultCursor::Row& row)
+bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)
 {
     // Always through the connection the result was read through: another file that has taken
     // the database's name since holds other rows under the same rowids.
@@ -190,7 +190,7 @@ bool TableRows::Read(qint64 rowId, ResultCursor::Row& row)
     read_.BindInt64(1, rowId);
     if (!read_.Step())
         return false;
-    row = read_.Decode(int(fields_.size()));
+    row = read_.Decode(int(fields_.size()), previews);
     read_.Reset();
     return true;
 }

@@ -25,8 +25,9 @@ public:
     qint64 Update(const ResultCursor::Row& original, const Changes& changes);
     qint64 Insert(const Changes& values);
     void Delete(const ResultCursor::Row& original);
-    // The row's fields as the table holds them now, its rowid last; false if it is gone.
-    bool Read(qint64 rowId, ResultCursor::Row& row) override;
+    // The row's fields as the table holds them now, its rowid last; false if it is gone. With
+    // previews, long values come as TCellPreview.
+    bool Read(qint64 rowId, ResultCursor::Row& row, bool previews = false) override;
     // The number of rows in the table.
     qint64 CountRows() override;
     // Up to limit rowids of the table after from in rowid order, or before it backwards.

@@ -63,6 +63,7 @@ private:
 class GridView : public QTableView {
 public:
     explicit GridView(TDBGrid* grid) : QTableView(grid), grid_(grid) {}
+    using QTableView::edit;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -88,6 +89,16 @@ protected:
         QTableView::resizeEvent(event);
         if (!Session->Pumping())  // no reading while a statement runs; the next move catches up
             grid_->syncWindow();
+    }
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        // A cell may show only the start of a long value: the editor opens on the whole value,
+        // or not at all if it cannot be read.
+        const bool opens = index.isValid() && (trigger == AllEditTriggers || (editTriggers() & trigger))
+                           && (model()->flags(index) & Qt::ItemIsEditable) && !grid_->editor_->Current();
+        if (opens && !grid_->wholeRowReady(index.row()))
+            return false;
+        return QTableView::edit(index, trigger, event);
     }
     bool focusNextPrevChild(bool next) override
     {
@@ -141,6 +152,12 @@ TDBGrid::TDBGrid(QWidget* parent)
     view_->setTabKeyNavigation(false);
     view_->setWordWrap(false);
 
+    model_->WholeValue = [this](int row, int field) {
+        QVariant value;
+        if (TQuery* ds = dataSet())
+            controller_.Guarded([&] { value = ds->WholeRow(controller_.Top() + row).at(field); });
+        return value;
+    };
     model_->OnCommit = [this](int column, const QString& text) {
         if (TQuery* ds = dataSet())
             controller_.Guarded([&] { ds->SetFieldText(model_->FieldOf(column), text); });
@@ -408,6 +425,20 @@ void TDBGrid::openEditor(bool selectText)
     view_->edit(index);
     if (QLineEdit* line = editor_->Current(); line && !selectText)
         line->end(false);  // the view selects an editor's text as it opens it
+}
+
+bool TDBGrid::wholeRowReady(int windowRow)
+{
+    TQuery* ds = dataSet();
+    bool ready = false;
+    if (ds && ds->Active())
+        controller_.Guarded([&] {
+            ds->WholeRow(controller_.Top() + windowRow);  // kept by the cursor for the editor
+            ready = true;
+        });
+    if (!ready)
+        syncWindow();  // the row may show differently now
+    return ready;
 }
 
 bool TDBGrid::BeginTyping()

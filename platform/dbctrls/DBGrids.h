@@ -65,6 +65,9 @@ private:
     void onBarAction(int action);
     void onCurrentChanged(int row, int column);
     void openEditor(bool selectText);
+    // Reads the whole of a window row's long values for the cell editor; false (the error
+    // shown) if that fails.
+    bool wholeRowReady(int windowRow);
     void onFocusChanged(QWidget* old, QWidget* now);
     void dropUntouchedNewRow(int delayMs = 0);
     int shownRowCount() const;

@@ -97,6 +97,32 @@ void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const 
         model->setData(index, line->text(), Qt::EditRole);
 }
 
+QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width)
+{
+    // Laying out a text costs what its length costs, however little of it shows. A prefix
+    // still wider than the cell is elided exactly as the whole text would be; the margin
+    // covers kerning, which may draw a text narrower than its advances add up to.
+    constexpr qsizetype Checked = 64;  // shorter texts are laid out as they are
+    if (text.size() <= Checked)
+        return text;
+    const int wanted = width + metrics.horizontalAdvance(QChar(0x2026)) + 2 * metrics.averageCharWidth() + 8;
+    int advances = 0;
+    qsizetype i = 0;
+    while (i < text.size() && advances <= wanted) {
+        // A character outside the first plane is two halves, measured together.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        advances += length == 1 ? metrics.horizontalAdvance(text.at(i)) : metrics.horizontalAdvance(text.mid(i, 2));
+        i += length;
+    }
+    return i < text.size() ? text.left(i) : text;
+}
+
+void GridEditor::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text = CellTextToLayOut(option->text, QFontMetrics(option->font), option->rect.width());
+}
+
 bool GridEditor::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QLineEdit*>(object);

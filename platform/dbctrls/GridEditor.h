@@ -8,7 +8,12 @@
 
 #include "db/DB.h"
 
+class QFontMetrics;
 class QLineEdit;
+
+// What of a cell's text needs laying out to draw it in width pixels, elided at its right end
+// as the whole text would be.
+QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width);
 
 // What the cell editor needs of the grid it edits in.
 class CellEditorHost {
@@ -45,6 +50,8 @@ public:
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
+    // A cell's text is cut to a little more than its width holds before it is laid out.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     CellEditorHost* host_;

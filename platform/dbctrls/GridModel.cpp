@@ -116,7 +116,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     const QVariant& value = row[field];
     if (role == Qt::EditRole)
-        return FieldDisplayText(value);
+        return FieldDisplayText(IsPreview(value) && WholeValue ? WholeValue(index.row(), field) : value);
     if (role == Qt::DisplayRole) {
         // A cell shows one line of its text, cut to its width: what lies beyond the first
         // screenful of characters is never drawn, and laying it out on each paint would cost

@@ -27,6 +27,8 @@ public:
     // Whether cells can be edited; the text an editor commits goes to onCommit.
     void SetEditable(bool editable) { editable_ = editable; }
     std::function<void(int column, const QString& text)> OnCommit;
+    // The whole value of a cell whose row holds a preview of it (the editor needs all of it).
+    std::function<QVariant(int row, int field)> WholeValue;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
