@@ -295,6 +295,9 @@ void TestMainWindow::gridKeysAndScrollBar()
     QCOMPARE(bar->value(), 1);
     QTest::keyClick(grid, Qt::Key_PageDown);
     QCOMPARE(q->RecNo(), qint64(1 + page));
+    // The page moves with the row: the row keeps its place in the window.
+    QCOMPARE(grid->CurrentWindowRow(), 1);
+    QCOMPARE(grid->Model()->index(0, 0).data().toString(), QString::number(page + 1));
     QTest::keyClick(grid, Qt::Key_PageUp);
     QCOMPARE(q->RecNo(), qint64(1));
     QTest::keyClick(grid, Qt::Key_Up);
@@ -306,6 +309,16 @@ void TestMainWindow::gridKeysAndScrollBar()
     QCOMPARE(grid->Model()->index(grid->CurrentWindowRow(), 0).data().toString(), QStringLiteral("5000"));
     QCOMPARE(bar->maximum(), 4999);
     QCOMPARE(bar->value(), 4999);
+    // Paging from the end and back to it: the row stays at the bottom of the window.
+    const int bottom = grid->CurrentWindowRow();
+    QTest::keyClick(grid, Qt::Key_PageUp);
+    QCOMPARE(q->RecNo(), qint64(4999 - page));
+    QCOMPARE(grid->CurrentWindowRow(), bottom);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(q->RecNo(), qint64(4999));
+    QCOMPARE(grid->CurrentWindowRow(), bottom);
+    QCOMPARE(grid->Model()->index(bottom, 0).data().toString(), QStringLiteral("5000"));
     // Down on the last row of a live result appends a new row; leaving it unchanged drops it.
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(q->RecNo(), qint64(5000));

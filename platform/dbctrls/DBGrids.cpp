@@ -313,10 +313,10 @@ void TDBGrid::syncWindow()
         mark = GridModel::Indicator::Insert;
     model_->SetIndicator(current, mark);
     const int column = controller_.Column();
-    if (current >= 0 && column >= 0)
-        view_->setCurrentIndex(model_->index(current, column));
-    else
-        view_->setCurrentIndex({});
+    const QModelIndex target = current >= 0 && column >= 0 ? model_->index(current, column) : QModelIndex();
+    // Setting the same cell again would only repeat the view's selection work.
+    if (view_->currentIndex() != target || (target.isValid() && !view_->selectionModel()->isSelected(target)))
+        view_->setCurrentIndex(target);
     syncing_ = false;
     updateBar();
 }
@@ -328,11 +328,9 @@ void TDBGrid::fitNumbers()
     TextWidths widths(view_->font());
     for (int c = 0; c < model_->columnCount(); ++c) {
         int needed = 0;
-        for (int r = 0; r < model_->rowCount(); ++r) {
-            const QModelIndex cell = model_->index(r, c);
-            if (cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight)
-                needed = std::max(needed, widths.of(cell.data().toString()) + 10);
-        }
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (const QString number = model_->NumberText(r, c); !number.isNull())
+                needed = std::max(needed, widths.of(number) + 10);
         if (needed > view_->columnWidth(c))
             view_->setColumnWidth(c, needed);
     }

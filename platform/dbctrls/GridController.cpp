@@ -48,9 +48,21 @@ void GridController::PageMove(qint64 delta)
     if (!ds || ds->RecNo() < 0)
         return;
     const qint64 offset = ds->RecNo() - top_;
-    ds->MoveBy(delta);
-    top_ = std::max<qint64>(0, ds->RecNo() - offset);
-    screen_.SyncWindow();
+    const qint64 before = top_;
+    // The page's top first, so that the window the move shows is the new page at once.
+    top_ = std::max<qint64>(0, ds->RecNo() + delta - offset);
+    const qint64 expected = top_;
+    try {
+        ds->MoveBy(delta);
+    } catch (...) {
+        top_ = before;
+        throw;
+    }
+    const qint64 top = std::max<qint64>(0, ds->RecNo() - offset);
+    if (top != top_ || top != expected) {  // at an end, or another change moved the window
+        top_ = top;
+        screen_.SyncWindow();
+    }
 }
 
 bool GridController::HandleKey(int key, Qt::KeyboardModifiers modifiers)

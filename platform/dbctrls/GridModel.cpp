@@ -79,9 +79,25 @@ void GridModel::SetWindow(qint64 top, std::vector<ResultCursor::Row> rows)
         rows_ = std::move(rows);
         top_ = top;
     }
+    // The row header shows only the indicator, which SetIndicator looks after.
     if (after > 0 && !fieldOf_.empty())
         emit dataChanged(index(0, 0), index(after - 1, int(fieldOf_.size()) - 1));
-    emit headerDataChanged(Qt::Vertical, 0, std::max(0, after - 1));
+}
+
+bool GridModel::isNumber(int field, const QVariant& value) const
+{
+    const TFieldType type = fields_[field].DataType;
+    return type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric
+           || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+}
+
+QString GridModel::NumberText(int row, int column) const
+{
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    if (field >= int(values.size()) || !isNumber(field, values[field]))
+        return {};
+    return FieldDisplayText(values[field]);
 }
 
 void GridModel::SetIndicator(int row, Indicator kind)
@@ -125,12 +141,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         const QString text = FieldDisplayText(value);
         return text.size() > ShownChars ? text.left(ShownChars) : text;
     }
-    if (role == Qt::TextAlignmentRole) {
-        const TFieldType type = fields_[field].DataType;
-        const bool number = type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric
-                            || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
-        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
-    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};
 }
 

@@ -21,6 +21,8 @@ public:
     int IndicatorRow() const { return indicatorRow_; }
     Indicator IndicatorKind() const { return indicator_; }
 
+    // The text of a cell that shows a number (right-aligned), or a null text for any other.
+    QString NumberText(int row, int column) const;
     // The field a column shows.
     int FieldOf(int column) const { return fieldOf_.at(column); }
     const TField& ColumnField(int column) const { return fields_.at(FieldOf(column)); }
@@ -38,6 +40,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    bool isNumber(int field, const QVariant& value) const;
     std::vector<TField> fields_;
     std::vector<int> fieldOf_;
     qint64 top_ = 0;
