@@ -563,6 +563,7 @@ void TestLiveResults::readBackFailureToldApart()
     folder_->Exec("create table k (id integer primary key, a text, b text); insert into k values (1, 'x', 'y')");
     openQuery(*q_, "select * from k");
     q_->SetFieldText(1, "z");
+    BackToIdle();
     folder_->Exec("alter table k drop column b");  // another program, between the typing and the write
     try {
         q_->Post();

@@ -123,6 +123,7 @@ void TestStatementCommands::openTwiceStartsAtFirstRow()
     QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
     QTest::keyClick(Form1->DBGrid1, Qt::Key_Down);
     QCOMPARE(Form1->Query1->RecNo(), qint64(2));
+    BackToIdle();  // another program writes while the user looks
     fixture_.Folder().Exec("update tib set jmeno = 'Nový' where jmeno = 'Petr'");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QCOMPARE(Form1->Query1->RecNo(), qint64(0));

@@ -21,9 +21,12 @@ Connection::Connection(const QString& path, ProgressHandler progress, Authorizer
     sqlite3_progress_handler(db_, 1000, progress, context);
     sqlite3_set_authorizer(db_, authorizer, context);
     try {
+        Exec("PRAGMA case_sensitive_like = ON");
         // Reading the schema proves the file is a database before anything else runs.
-        Exec("PRAGMA case_sensitive_like = ON; SELECT count(*) FROM sqlite_schema;");
+        hold_ = Statement(db_, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        HoldRead();
     } catch (...) {
+        hold_ = Statement();
         sqlite3_close_v2(db_);
         throw;
     }
@@ -31,7 +34,20 @@ Connection::Connection(const QString& path, ProgressHandler progress, Authorizer
 
 Connection::~Connection()
 {
+    hold_ = Statement();
     sqlite3_close_v2(db_);
+}
+
+void Connection::HoldRead()
+{
+    // Stepped once and not reset, the statement keeps the read open.
+    if (!sqlite3_stmt_busy(hold_.Handle()) && !hold_.Step())
+        hold_.Fail();
+}
+
+void Connection::LetGoRead()
+{
+    hold_.Reset();
 }
 
 bool Connection::InTransaction() const

@@ -27,9 +27,16 @@ public:
     bool HasMoved() const;
     // Runs SQL of our own to its end; throws EDatabaseError with the engine's message.
     void Exec(const char* sql);
+    // Keeps one read of the file open (a shared lock, or a snapshot in WAL mode), which the
+    // statements that follow share instead of taking a lock each; the first proves the file is
+    // a database. Throws EDatabaseError if the file cannot be read.
+    void HoldRead();
+    // Ends that read.
+    void LetGoRead();
 
 private:
     sqlite3* db_ = nullptr;
+    Statement hold_;
 };
 
 // A savepoint: rolled back unless released. Inside our own transaction (none was open before

@@ -286,6 +286,9 @@ bool LivePlan::WholeTableInRowIdOrder() const
 PreparedResult PrepareResult(const QString& sql, bool requestLive)
 {
     PreparedResult result;
+    // Preparing, deciding liveness and the first rows share one read of the file.
+    Session->FollowFile();
+    Session->HoldRead();
     TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
     if (requestLive) {
         const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);

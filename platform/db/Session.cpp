@@ -22,6 +22,7 @@ void TSession::FollowFile()
     for (ResultCursor* c : cursors_)
         if (c->Connection() == current_->Handle())
             c->Park();
+    current_->LetGoRead();
     retired_.push_back(std::move(current_));
     closeRetired();
 }
@@ -33,6 +34,7 @@ void TSession::FollowFile()
         current_ = std::make_unique<::Connection>(file,
                                                   &TSession::progress, &TSession::authorize, this);
         tempObjects_ = false;
+        ReleaseWhenIdle();  // the read that proved the file a database
     }
     return *current_;
 }
@@ -137,8 +139,10 @@ void TSession::transactionLost()
 
 void TSession::EndTransaction(bool commit)
 {
-    if (current_)
-        current_->Exec(commit ? "COMMIT" : "ROLLBACK");
+    if (!current_)
+        return;
+    ReleaseReaders();
+    current_->Exec(commit ? "COMMIT" : "ROLLBACK");
 }
 
 int TSession::authorize(void* session, int action, const char* arg1, const char* arg2, const char* database, const char*)
@@ -168,6 +172,16 @@ void TSession::ReleaseReaders()
 {
     for (ResultCursor* c : cursors_)
         c->Park();
+    if (current_)
+        current_->LetGoRead();
+    for (const auto& retired : retired_)
+        retired->LetGoRead();
+}
+
+void TSession::HoldRead()
+{
+    Current().HoldRead();
+    ReleaseWhenIdle();
 }
 
 void TSession::ReleaseWhenIdle()
