@@ -107,6 +107,12 @@ void TestLiveResults::verdict_data()
     QTest::newRow("between, and, or") << "select * from tib where vek between 20 and 30 or plat < 1000" << TReadOnlyReason::None;
     QTest::newRow("as alias") << "select jmeno as krestni from tib" << TReadOnlyReason::None;
     QTest::newRow("order by") << "select * from tib order by jmeno" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by rowid desc") << "select * from tib order by rowid desc" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by rowid, where, limit") << "select jmeno from tib t where vek > 1 order by t.rowid asc limit 3" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by a number") << "select jmeno from tib where vek > 1 order by 1 limit 3" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by rowid, then more") << "select * from tib order by rowid, jmeno" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by an alias named rowid") << "select jmeno as rowid from tib order by rowid" << TReadOnlyReason::OrderBy;
+    QTest::newRow("order by a column named rowid") << "select * from r order by rowid" << TReadOnlyReason::OrderBy;
     QTest::newRow("avg") << "select avg(vek) from tib" << TReadOnlyReason::NotPlainColumn;
     QTest::newRow("count distinct") << "select count(distinct jmeno) from tib" << TReadOnlyReason::NotPlainColumn;
     QTest::newRow("distinct") << "select distinct jmeno from tib" << TReadOnlyReason::Distinct;
@@ -147,13 +153,17 @@ void TestLiveResults::verdict()
     const bool live = reason == TReadOnlyReason::None;
     openQuery(*q_, sql);
     QCOMPARE(q_->CanModify(), live);
-    // The row identity is a hidden last field of live results only.
-    QCOMPARE(q_->FieldCount() - visibleFieldCount(*q_), live ? 1 : 0);
-    if (live) {
+    // The row identity is a hidden last field of results whose rows are a table's rows: live
+    // ones, and those sorted by rowid, which are read again by rowid but not written.
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const bool keyed = live || tag == u"order by rowid desc" || tag == u"order by rowid, where, limit";
+    QCOMPARE(q_->FieldCount() - visibleFieldCount(*q_), keyed ? 1 : 0);
+    if (keyed)
         QVERIFY(!q_->Fields(q_->FieldCount() - 1).CanModify());
+    if (live) {
         QVERIFY(q_->Fields(0).CanModify());
     } else {
-        for (int i = 0; i < q_->FieldCount(); ++i)
+        for (int i = 0; i < visibleFieldCount(*q_); ++i)
             QCOMPARE(q_->Fields(i).ReadOnlyReason, reason);
     }
 }
@@ -773,7 +783,6 @@ void TestLiveResults::longValuesKeptAsPreviews()
     QCOMPARE(folder_->Column("select count(*) from tib where rowid = 2"), QStringList{"0"});
 }
 
-QTEST_GUILESS_MAIN(TestLiveResults)
 void TestLiveResults::idleResultHoldsNoLock_data()
 {
     QTest::addColumn<QString>("sql");
@@ -847,5 +856,6 @@ void TestLiveResults::rowsComeBackAsFirstShown()
     QCOMPARE(again, first);
 }
 
+QTEST_GUILESS_MAIN(TestLiveResults)
 #include "test_live_results.moc"
 

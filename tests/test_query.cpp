@@ -67,8 +67,9 @@ QString rowText(TQuery& q, qint64 index)
     if (!row)
         return QStringLiteral("<none>");
     QStringList cells;
-    for (const QVariant& v : *row)
-        cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+    for (int i = 0; i < int(row->size()); ++i)
+        if (q.Fields(i).Visible)  // not a keyed result's rowid
+            cells << (row->at(i).isNull() ? QStringLiteral("NULL") : row->at(i).toString());
     return cells.join(u'|');
 }
 
@@ -463,12 +464,20 @@ void TestQuery::databaseNamedOnTheCommandLine()
 void TestQuery::readOnlyRowsAsAFullRead_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::newRow("group by") << "select k, count(*), max(pad) from big group by k";
-    QTest::newRow("join") << "select a.n, b.n, a.pad from big a join big b on b.n = a.k";
-    QTest::newRow("order by rowid desc") << "select n, pad from big order by rowid desc";
-    QTest::newRow("expressions") << "select n * 2, k / 3, pad || 'y' from big";
-    QTest::newRow("distinct") << "select distinct k % 700, substr(pad, 1, 280) from big";
-    QTest::newRow("order by") << "select n, pad from big order by k, n";
+    QTest::addColumn<bool>("requestLive");  // sorted rows of one table are then read by rowid
+    const char* const statements[][2] = {
+        {"group by", "select k, count(*), max(pad) from big group by k"},
+        {"join", "select a.n, b.n, a.pad from big a join big b on b.n = a.k"},
+        {"order by rowid desc", "select n, pad from big order by rowid desc"},
+        {"expressions", "select n * 2, k / 3, pad || 'y' from big"},
+        {"distinct", "select distinct k % 700, substr(pad, 1, 280) from big"},
+        {"order by", "select n, pad from big order by k, n"},
+        {"order by aliases named like columns", "select k as n, n as k, pad from big order by n, k desc"},
+        {"order by rowid, where, limit", "select pad, n from big b where k > 100 order by b.rowid limit 5000"},
+    };
+    for (const auto& [name, sql] : statements)
+        for (bool live : {false, true})
+            QTest::addRow("%s%s", name, live ? ", live requested" : "") << sql << live;
 }
 
 void TestQuery::readOnlyRowsAsAFullRead()
@@ -476,14 +485,19 @@ void TestQuery::readOnlyRowsAsAFullRead()
     // Ctrl+End, Ctrl+Home, a jump to the middle, with the program idle between: exactly the rows
     // a plain full read gives, in its order.
     QFETCH(QString, sql);
+    QFETCH(bool, requestLive);
     TestFolder folder;
     makePaddedTable(folder);
     const QStringList expected = fullRead(folder, sql);
     const qint64 count = expected.size();
     QVERIFY(count > 100);
     TQuery q;
+    q.RequestLive = requestLive;
     setSql(q, {sql});
     q.Open();
+    // Sorted rows of one table are read by rowid: the rowid rides along, hidden.
+    const bool keyed = requestLive && QByteArray(QTest::currentDataTag()).startsWith("order by rowid");
+    QCOMPARE(!q.Fields(q.FieldCount() - 1).Visible, keyed);
     BackToIdle();
     q.Last();
     QCOMPARE(q.RecNo(), count - 1);

@@ -69,6 +69,7 @@ void TQuery::Open()
     }
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     rows_ = std::move(rows);
+    writable_ = prepared.Writable;
     cursor_ = std::move(cursor);
     recNo_ = hasRows ? 0 : -1;
     edit_.End();

@@ -27,7 +27,7 @@ public:
     bool Active() const { return cursor_ != nullptr; }
     TDataSetState State() const { return cursor_ ? edit_.State() : TDataSetState::dsInactive; }
     // Whether the result is live: its rows can be changed, inserted and deleted.
-    bool CanModify() const { return rows_ != nullptr; }
+    bool CanModify() const { return rows_ != nullptr && writable_; }
 
     // Fields and rows of the open result (the current row shows its edit buffer).
     int FieldCount() const;
@@ -89,6 +89,7 @@ private:
     // The writer outlives the cursor, which reads rows back through it.
     std::unique_ptr<TableRows> rows_;
     std::unique_ptr<ResultCursor> cursor_;
+    bool writable_ = false;  // rows_ writes as well as reads
     qint64 recNo_ = -1;
 
     EditSession edit_;

@@ -215,6 +215,9 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     TableFacts facts;
     *reason = sqlite3_stmt_readonly(stmt) ? checkOrigins(stmt, columns, select, &live, &facts)
                                           : TReadOnlyReason::NotPlainQuery;
+    // ORDER BY a column that is called rowid sorts by that column, not in rowid order.
+    if (*reason == TReadOnlyReason::None && select.Sorted && facts.columns.contains(select.SortName, Qt::CaseInsensitive))
+        *reason = TReadOnlyReason::OrderBy;
     if (*reason == TReadOnlyReason::None && live.RowIdName != rowIdName) {
         // A column of the table is called rowid: the row identity goes by another name.
         sqlite3_finalize(stmt);
@@ -234,6 +237,8 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
             || text(sqlite3_column_database_name(stmt, columns)) != live.Schema))
         *reason = TReadOnlyReason::NoRowIdentity;
     if (*reason != TReadOnlyReason::None) {
+        if (select.Sorted)
+            *reason = TReadOnlyReason::OrderBy;  // what the text says first
         sqlite3_finalize(stmt);
         return false;
     }
@@ -243,12 +248,15 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     rowId.Visible = false;
     rowId.ReadOnlyReason = TReadOnlyReason::RowIdentity;
     for (TField& f : result->Fields) {
-        if (facts.generated.contains(f.Origin, Qt::CaseInsensitive))
+        if (select.Sorted && f.Visible)
+            f.ReadOnlyReason = TReadOnlyReason::OrderBy;  // the crib sheet: sorted data is not edited
+        else if (facts.generated.contains(f.Origin, Qt::CaseInsensitive))
             f.ReadOnlyReason = TReadOnlyReason::GeneratedColumn;
         else if (f.DeclaredType.contains(QStringLiteral("BLOB"), Qt::CaseInsensitive))
             f.ReadOnlyReason = TReadOnlyReason::BinaryData;
     }
     result->Live = live;
+    result->Writable = !select.Sorted;
     result->Plan.Db = db;
     result->Plan.WithRowId = withRowId;
     result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);

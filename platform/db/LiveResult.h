@@ -34,11 +34,14 @@ struct LivePlan {
 struct PreparedResult {
     sqlite3_stmt* Stmt = nullptr;
     std::vector<TField> Fields;
+    // Each row is a row of this table, its rowid the last field: read again by rowid.
     std::optional<LiveTable> Live;
-    LivePlan Plan;  // live results
+    bool Writable = false;  // and written back (not when the statement sorts the rows)
+    LivePlan Plan;  // results with a table
 };
 
-// The statement prepared by the session; with requestLive, made live where it can be.
+// The statement prepared by the session; with requestLive, made live where it can be. A
+// sorted result of one table's rows is read by rowid too, but stays read-only.
 PreparedResult PrepareResult(const QString& sql, bool requestLive);
 
 // The fields a prepared statement yields, each read-only for the reason given.

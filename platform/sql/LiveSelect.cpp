@@ -161,8 +161,32 @@ LiveSelect AnalyseSelect(const QString& sql)
                 return notLive(TReadOnlyReason::GroupBy);
             if (t.is(sql, "having"))
                 return notLive(TReadOnlyReason::Having);
-            if (t.is(sql, "order"))
-                return notLive(TReadOnlyReason::OrderBy);
+            if (t.is(sql, "order")) {
+                // Only ORDER BY [table.]rowid [ASC|DESC], then at most LIMIT: rows in rowid order.
+                size_t j = i + 1;
+                if (j < n && tk[j].is(sql, "by"))
+                    ++j;
+                if (j + 1 < n && isName(tk[j]) && tk[j + 1].is(sql, "."))
+                    j += 2;
+                const bool rowIdName = j < n && tk[j].kind == Token::Word
+                                       && (tk[j].is(sql, "rowid") || tk[j].is(sql, "_rowid_") || tk[j].is(sql, "oid"));
+                if (!rowIdName)
+                    return notLive(TReadOnlyReason::OrderBy);
+                s.SortName = NameOf(sql, tk[j]);
+                ++j;
+                if (j < n && (tk[j].is(sql, "asc") || tk[j].is(sql, "desc")))
+                    ++j;
+                if (j < n && !tk[j].is(sql, "limit"))
+                    return notLive(TReadOnlyReason::OrderBy);
+                // A result column named so would be what ORDER BY sorts by.
+                for (size_t c = 1; c < from; ++c)
+                    if (isName(tk[c]) && NameOf(sql, tk[c]).compare(s.SortName, Qt::CaseInsensitive) == 0)
+                        return notLive(TReadOnlyReason::OrderBy);
+                s.Sorted = true;
+                s.WholeTable = false;
+                i = j - 1;
+                continue;
+            }
             if (t.is(sql, "window"))
                 return notLive(TReadOnlyReason::Window);
             if (t.is(sql, "union") || t.is(sql, "intersect") || t.is(sql, "except"))
@@ -170,6 +194,8 @@ LiveSelect AnalyseSelect(const QString& sql)
         }
     }
     s.Candidate = true;
+    if (s.Sorted)
+        s.Reason = TReadOnlyReason::OrderBy;
     return s;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 // Whether the text of a statement has the shape of a result the engine can write back: one
-// plain SELECT of plain columns from one table, with at most WHERE and LIMIT after it.
+// plain SELECT of plain columns from one table, with at most WHERE and LIMIT after it. Sorted
+// by its rowid alone (ORDER BY rowid, forwards or backwards), such a result is still a row of
+// its table for each row, in rowid order, and is read again by rowid; it cannot be written
+// back.
 #include "sql/ReadOnlyReason.h"
 #include <QStringList>
 
@@ -14,7 +17,11 @@ struct LiveSelect {
     QString Qualifier;  // what names the table inside the statement: its alias or its name
     qsizetype FromPos = -1;      // where the FROM keyword starts
     qsizetype TableEndPos = -1;  // just after the table's name, or its alias
-    bool WholeTable = false;     // neither WHERE nor LIMIT: every row of the table
+    bool WholeTable = false;     // neither WHERE nor LIMIT nor ORDER BY: every row of the table in rowid order
+    // ORDER BY the rowid alone (under this name; no result column may take the name): a
+    // candidate for reading by rowid only, read-only as Reason says.
+    bool Sorted = false;
+    QString SortName;
 };
 
 LiveSelect AnalyseSelect(const QString& sql);
