@@ -25,11 +25,15 @@ void BoxWatcher::poll()
     if (!box || !box->isVisible())
         return;
     // Answered once the window manager has placed it: the same frame on two polls in a row.
+    if (box != candidate_)
+        candidateShown_.start();
     if (box != candidate_ || box->frameGeometry() != candidateFrame_) {
         candidate_ = box;
         candidateFrame_ = box->frameGeometry();
         return;
     }
+    if (Ready && !Ready(box) && candidateShown_.elapsed() < 5000)
+        return;
     SeenBox s;
     s.title = box->windowTitle();
     s.text = box->text();

@@ -27,6 +27,9 @@ class BoxWatcher : public QObject {
 public:
     explicit BoxWatcher(QString answer = {});
     QList<SeenBox> seen;
+    // What a box must show before it is answered (say, where it stands once the window manager
+    // has placed it); 5 s after a box first shows it is answered anyway, for the test to fail.
+    std::function<bool(const QMessageBox*)> Ready;
 
 private:
     void poll();
@@ -34,6 +37,7 @@ private:
     QTimer timer_;
     QPointer<QMessageBox> candidate_;
     QRect candidateFrame_;
+    QElapsedTimer candidateShown_;
 };
 
 // Closes the splash window as soon as it shows, as a user may, and counts how often it showed.

@@ -258,11 +258,13 @@ void TestMainWindow::errorBoxCentredOnScreen()
 {
     Form1->move(0, 0);  // away from the centre, so a box centred on its parent would show it
     QTest::qWait(200);
+    const QPoint centre = Form1->screen()->availableGeometry().center();
     BoxWatcher watcher;
+    // Placed by the window manager, which may take its time on a busy machine.
+    watcher.Ready = [&](const QMessageBox* box) { return (box->frameGeometry().center() - centre).manhattanLength() <= 2; };
     Form1->Memo1->setPlainText("selec");
     QTest::mouseClick(Form1->Button4, Qt::LeftButton);
     QCOMPARE(watcher.seen.size(), 1);
-    const QPoint centre = Form1->screen()->availableGeometry().center();
     const QPoint boxCentre = watcher.seen[0].frame.center();
     QVERIFY2((boxCentre - centre).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(boxCentre.x()).arg(boxCentre.y())));
