@@ -55,22 +55,46 @@ bool mentions(const QString& sql, std::initializer_list<const char*> words)
     return false;
 }
 
+// Whether two names are the same to the engine, which tells capital from small letters only
+// in ASCII.
+bool sameName(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
+}
+
 // The table's facts. Most tables are plain: their CREATE text, read from the schema, shows
 // it without the pragmas, which cost more than the rest of opening a result.
 TableFacts tableFacts(sqlite3* db, const QString& schema, const QString& table)
 {
     TableFacts facts;
     {
-        Statement row(db, 
-            QStringLiteral("SELECT type, sql, EXISTS (SELECT 1 FROM %1.sqlite_schema WHERE sql LIKE 'CREATE VIRTUAL TABLE%') "
-                           "FROM %1.sqlite_schema WHERE name = ?1 COLLATE NOCASE AND type IN ('table', 'view')")
-                .arg(SqlText::QuoteName(schema)));
-        row.Bind(1, table);
-        if (!row.Step())
+        // The schema is a handful of rows: reading them all costs less than preparing a
+        // statement that picks out the one.
+        Statement rows(db, QStringLiteral("SELECT type, name, sql FROM %1.sqlite_schema").arg(SqlText::QuoteName(schema)));
+        QString type, sql;
+        bool found = false;
+        bool anyVirtual = false;  // its shadow tables look plain
+        while (rows.Step()) {
+            const QString objectType = rows.Text(0);
+            const QString objectSql = rows.Text(2);
+            if (objectSql.startsWith(QLatin1String("CREATE VIRTUAL TABLE"), Qt::CaseInsensitive))
+                anyVirtual = true;
+            if (!found && (objectType == u"table" || objectType == u"view") && sameName(rows.Text(1), table)) {
+                found = true;
+                type = objectType;
+                sql = objectSql;
+            }
+        }
+        if (!found)
             return facts;  // not in the schema: a table-valued function
-        const QString type = row.Text(0);
-        const QString sql = row.Text(1);
-        const bool anyVirtual = int(row.Int64(2)) != 0;  // its shadow tables look plain
         if (type == QStringLiteral("table") && !anyVirtual
             && !mentions(sql, {"as", "generated", "without", "rowid", "_rowid_", "oid"})) {
             facts.type = type;

@@ -36,29 +36,6 @@ public:
     QSize sizeHint() const override { return {0, height()}; }
 };
 
-namespace {
-// Widths of texts as the sum of their characters' advances, each character measured once:
-// close enough to size a column, and far cheaper than shaping every text.
-class TextWidths {
-public:
-    explicit TextWidths(const QFont& font) : metrics_(font) {}
-    int of(const QString& text)
-    {
-        int width = 0;
-        for (QChar c : text) {
-            auto found = advances_.constFind(c.unicode());
-            if (found == advances_.constEnd())
-                found = advances_.insert(c.unicode(), metrics_.horizontalAdvance(c));
-            width += *found;
-        }
-        return width;
-    }
-
-private:
-    QFontMetrics metrics_;
-    QHash<char16_t, int> advances_;
-};
-}  // namespace
 
 class GridView : public QTableView {
 public:
@@ -269,14 +246,15 @@ void TDBGrid::rebuild()
     for (int c = 0; c < columns; ++c)
         titles << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     // Column widths from the titles and the rows first shown.
-    TextWidths titleWidths(view_->horizontalHeader()->font());
-    TextWidths cellWidths(view_->font());
+    const QFont titleFont = view_->horizontalHeader()->font();
+    const QFont cellFont = view_->font();
     for (int c = 0; c < titles.size(); ++c) {
-        int width = titleWidths.of(titles[c]);
+        int width = titleWidths_.Of(titleFont, titles[c]);
         for (int r = 0; r < model_->rowCount(); ++r)
-            width = std::max(width, cellWidths.of(model_->index(r, c).data().toString()));
+            width = std::max(width, cellWidths_.Of(cellFont, model_->DisplayText(r, c)));
         view_->setColumnWidth(c, std::clamp(width + 10, 40, 300));
     }
+    fitNumbers();
 }
 
 void TDBGrid::syncWindow()
@@ -325,12 +303,12 @@ void TDBGrid::fitNumbers()
 {
     // A number cut short reads as another number: its column widens to the widest one shown.
     // Text may still be cut.
-    TextWidths widths(view_->font());
+    const QFont font = view_->font();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int needed = 0;
         for (int r = 0; r < model_->rowCount(); ++r)
             if (const QString number = model_->NumberText(r, c); !number.isNull())
-                needed = std::max(needed, widths.of(number) + 10);
+                needed = std::max(needed, cellWidths_.Of(font, number) + 10);
         if (needed > view_->columnWidth(c))
             view_->setColumnWidth(c, needed);
     }

@@ -5,6 +5,7 @@
 #include "db/ResultCursor.h"
 #include "dbctrls/GridController.h"
 #include "dbctrls/GridEditor.h"
+#include "dbctrls/TextWidths.h"
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -94,5 +95,6 @@ private:
     GridEditor* editor_;
     QScrollBar* rowBar_;
     GridController controller_;
+    TextWidths cellWidths_, titleWidths_;
     bool syncing_ = false;
 };

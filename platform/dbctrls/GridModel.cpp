@@ -55,6 +55,7 @@ void GridModel::SetFields(const std::vector<TField>& fields, std::vector<ResultC
         if (fields_[i].Visible)
             fieldOf_.push_back(i);
     rows_ = std::move(rows);
+    forgetShown();
     top_ = 0;
     indicatorRow_ = -1;
     indicator_ = Indicator::Browse;
@@ -68,20 +69,58 @@ void GridModel::SetWindow(qint64 top, std::vector<ResultCursor::Row> rows)
     if (after > before) {
         beginInsertRows({}, before, after - 1);
         rows_ = std::move(rows);
+        forgetShown();
         top_ = top;
         endInsertRows();
     } else if (after < before) {
         beginRemoveRows({}, after, before - 1);
         rows_ = std::move(rows);
+        forgetShown();
         top_ = top;
         endRemoveRows();
     } else {
         rows_ = std::move(rows);
+        forgetShown();
         top_ = top;
     }
     // The row header shows only the indicator, which SetIndicator looks after.
     if (after > 0 && !fieldOf_.empty())
         emit dataChanged(index(0, 0), index(after - 1, int(fieldOf_.size()) - 1));
+}
+
+void GridModel::forgetShown()
+{
+    shown_.clear();
+    made_.clear();
+}
+
+QString GridModel::shownText(const QVariant& value)
+{
+    // A cell shows one line of its text, cut to its width: what lies beyond the first
+    // screenful of characters is never drawn, and laying it out on each paint would cost what
+    // the whole value costs. The editor gets the whole value.
+    constexpr qsizetype ShownChars = PreviewChars;  // wider than a column can be on any screen
+    QString text = FieldDisplayText(value);
+    if (text.size() > ShownChars)
+        text.truncate(ShownChars);
+    return text;
+}
+
+const QString& GridModel::DisplayText(int row, int column) const
+{
+    // Each cell's text is made once per window of rows: sizing columns and every paint ask again.
+    const size_t at = size_t(row) * fieldOf_.size() + size_t(column);
+    if (shown_.size() != rows_.size() * fieldOf_.size()) {
+        shown_.assign(rows_.size() * fieldOf_.size(), QString());
+        made_.assign(shown_.size(), false);
+    }
+    if (!made_[at]) {
+        const int field = fieldOf_[column];
+        const auto& values = rows_[row];
+        shown_[at] = field < int(values.size()) ? shownText(values[field]) : QString();
+        made_[at] = true;
+    }
+    return shown_[at];
 }
 
 bool GridModel::isNumber(int field, const QVariant& value) const
@@ -97,7 +136,7 @@ QString GridModel::NumberText(int row, int column) const
     const auto& values = rows_[row];
     if (field >= int(values.size()) || !isNumber(field, values[field]))
         return {};
-    return FieldDisplayText(values[field]);
+    return DisplayText(row, column);
 }
 
 void GridModel::SetIndicator(int row, Indicator kind)
@@ -133,14 +172,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     const QVariant& value = row[field];
     if (role == Qt::EditRole)
         return FieldDisplayText(IsPreview(value) && WholeValue ? WholeValue(index.row(), field) : value);
-    if (role == Qt::DisplayRole) {
-        // A cell shows one line of its text, cut to its width: what lies beyond the first
-        // screenful of characters is never drawn, and laying it out on each paint would cost
-        // what the whole value costs. The editor gets the whole value.
-        constexpr qsizetype ShownChars = 400;  // wider than a column can be on any screen
-        const QString text = FieldDisplayText(value);
-        return text.size() > ShownChars ? text.left(ShownChars) : text;
-    }
+    if (role == Qt::DisplayRole)
+        return DisplayText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};

@@ -21,6 +21,8 @@ public:
     int IndicatorRow() const { return indicatorRow_; }
     Indicator IndicatorKind() const { return indicator_; }
 
+    // The text a cell shows.
+    const QString& DisplayText(int row, int column) const;
     // The text of a cell that shows a number (right-aligned), or a null text for any other.
     QString NumberText(int row, int column) const;
     // The field a column shows.
@@ -41,6 +43,8 @@ public:
 
 private:
     bool isNumber(int field, const QVariant& value) const;
+    static QString shownText(const QVariant& value);
+    void forgetShown();
     std::vector<TField> fields_;
     std::vector<int> fieldOf_;
     qint64 top_ = 0;
@@ -48,4 +52,6 @@ private:
     Indicator indicator_ = Indicator::Browse;
     bool editable_ = false;
     std::vector<ResultCursor::Row> rows_;
+    mutable std::vector<QString> shown_;  // each cell's text once made, row by row
+    mutable std::vector<bool> made_;
 };
