@@ -19,6 +19,7 @@ void TestKeySet::matchesPlainList_data()
     QTest::newRow("gaps") << 1;
     QTest::newRow("random order") << 2;
     QTest::newRow("negative and extreme") << 3;
+    QTest::newRow("consecutive backwards") << 4;
 }
 
 void TestKeySet::matchesPlainList()
@@ -30,6 +31,7 @@ void TestKeySet::matchesPlainList()
         case 0: return 1000 + i;
         case 1: return i * 3 + (i % 7 == 0 ? 1 : 0);
         case 2: return qint64(rng.bounded(1000000));
+        case 4: return 50000 - i;
         default: return i % 3 == 0 ? std::numeric_limits<qint64>::min() + i
                                    : (i % 3 == 1 ? std::numeric_limits<qint64>::max() - i : -i);
         }
@@ -65,13 +67,15 @@ void TestKeySet::matchesPlainList()
 
 void TestKeySet::staysSmall()
 {
-    KeySet consecutive, scattered;
+    KeySet consecutive, backwards, scattered;
     QRandomGenerator rng(7);
     for (qint64 i = 0; i < 1000000; ++i) {
         consecutive.push_back(i + 1);
+        backwards.push_back(1000000 - i);
         scattered.push_back(qint64(rng.bounded(10000000)));
     }
     QVERIFY2(consecutive.MemoryBytes() < 100000, qPrintable(QString::number(consecutive.MemoryBytes())));
+    QVERIFY2(backwards.MemoryBytes() < 100000, qPrintable(QString::number(backwards.MemoryBytes())));
     QVERIFY2(scattered.MemoryBytes() < 4300000, qPrintable(QString::number(scattered.MemoryBytes())));
 }
 

@@ -9,12 +9,16 @@ KeySet::Chunk KeySet::encode(const std::vector<qint64>& keys)
     c.count = qint64(keys.size());
     if (keys.empty())
         return c;
-    bool run = true;
-    for (size_t i = 1; i < keys.size() && run; ++i)
-        run = keys[i] == keys[0] + qint64(i);
-    if (run) {
-        c.base = keys[0];
-        return c;
+    // Runs of consecutive keys, rising (a table in rowid order) or falling (backwards).
+    for (const int step : {1, -1}) {
+        bool run = true;
+        for (size_t i = 1; i < keys.size() && run; ++i)
+            run = keys[i] == keys[0] + step * qint64(i);
+        if (run) {
+            c.base = keys[0];
+            c.width = step > 0 ? 0 : -1;
+            return c;
+        }
     }
     c.base = *std::min_element(keys.begin(), keys.end());
     quint64 widest = 0;
@@ -35,6 +39,8 @@ qint64 KeySet::keyOf(const Chunk& c, qint64 offset)
 {
     if (c.width == 0)
         return c.base + offset;
+    if (c.width < 0)
+        return c.base - offset;
     quint64 delta = 0;
     std::memcpy(&delta, c.deltas.data() + offset * c.width, size_t(c.width));
     return qint64(quint64(c.base) + delta);

@@ -19,8 +19,8 @@ public:
 
 private:
     static constexpr qint64 ChunkKeys = 4096;
-    // A sealed chunk: count keys, either base, base + 1, … (width 0) or base plus a delta of
-    // width bytes each.
+    // A sealed chunk: count keys, either base, base + 1, … (width 0), base, base - 1, …
+    // (width -1) or base plus a delta of width bytes each.
     struct Chunk {
         qint64 base = 0;
         qint64 count = 0;
