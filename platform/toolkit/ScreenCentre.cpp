@@ -59,15 +59,20 @@ private:
         if (placed)
             knownFrame = frame;
         const QPoint at = centredPosition(window_, knownFrame);
-        if (window_->pos() != at)
+        if (window_->pos() != at) {
             window_->move(at);  // the window manager may place it again: watched until it stays
-        else if (placed)
+            steady_ = 0;
+        } else if (placed && ++steady_ >= 10) {
+            // A busy window manager may tell the frame before it places the window: only a
+            // position that holds for a while (about 200 ms of polls) is its last word.
             deleteLater();
+        }
     }
 
     QPointer<QWidget> window_;
     QTimer poll_;
     int polls_ = 0;
+    int steady_ = 0;  // looks in a row that found the window placed and centred
 };
 
 }  // namespace
