@@ -1,12 +1,13 @@
 // Resident memory of the program on a 10M-row table: idle with its main window, after opening
-// "select * from tib", and after Ctrl+End. Peaks are reported in MB, each against the idle
-// figure; the run takes one pass, in a process of its own.
+// a result, and after Ctrl+End: the whole table, the table backwards (read by rowid) and the
+// table sorted (its rows kept in the row store). Peaks are reported in MB, each against the
+// idle figure; the run takes one pass, in a process of its own.
 #include "BenchSupport.h"
 #include "Unit1.h"
 
 namespace {
 
-void BM_Quervo_Memory(benchmark::State& state)
+void memoryOf(benchmark::State& state, const char* sql)
 {
     bench::UseFolder(bench::TibFolder(state.range(0)));
     TForm1& form = bench::MainWindow();
@@ -14,7 +15,7 @@ void BM_Quervo_Memory(benchmark::State& state)
     for (auto _ : state) {
         bench::ResetPeakRss();
         idle = bench::RssMb();
-        bench::OpenInGrid("select * from tib");
+        bench::OpenInGrid(sql);
         opened = bench::PeakRssMb();
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
         ended = bench::PeakRssMb();
@@ -50,10 +51,16 @@ void BM_Quervo_HeavyMemory(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Quervo_Memory)->Arg(10000000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const std::pair<const char*, const char*> statements[] = {
+        {"BM_Quervo_Memory", "select * from tib"},
+        {"BM_Quervo_MemoryRowidDesc", "select * from tib order by rowid desc"},
+        {"BM_Quervo_MemoryOrderBy", "select * from tib order by jmeno"},
+    };
+    for (const auto& [name, sql] : statements)
+        benchmark::RegisterBenchmark(name, memoryOf, sql)->Arg(10000000)->ArgName("rows")->Iterations(1)->Unit(benchmark::kMillisecond);
     return bench::Main(argc, argv);
 }

@@ -218,17 +218,19 @@ int main(int argc, char** argv)
         const std::string name = s.name;
         for (int64_t rows : s.sizes) {
             const bool big = rows >= 10000000;
-            auto args = [&](benchmark::internal::Benchmark* b) {
+            auto args = [&](benchmark::internal::Benchmark* b, int64_t iterations = 1) {
                 b->Arg(rows)->ArgName("rows");
                 if (big)
-                    b->Iterations(1);
+                    b->Iterations(iterations);
                 return b;
             };
             args(benchmark::RegisterBenchmark(("BM_Raw_Open" + name).c_str(), rawOpen, s))->Unit(benchmark::kMicrosecond);
             args(benchmark::RegisterBenchmark(("BM_Quervo_Open" + name).c_str(), quervoOpen, s))->Unit(benchmark::kMicrosecond);
             args(benchmark::RegisterBenchmark(("BM_Raw_StepThrough" + name).c_str(), rawStepThrough, s))->Unit(benchmark::kMillisecond);
             args(benchmark::RegisterBenchmark(("BM_Quervo_CtrlEnd" + name).c_str(), quervoCtrlEnd, s))->Unit(benchmark::kMillisecond)->Iterations(big ? 1 : 3);
-            args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s))->Unit(benchmark::kMicrosecond);
+            // Its setup (Ctrl+End) runs once per run: many jumps, so that one cold jump does not decide.
+            args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s), 2000)
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     return bench::Main(argc, argv);

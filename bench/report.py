@@ -37,9 +37,13 @@ for name, sql in READ_ONLY:
 PAIRS += [
     ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen", 2.0),
     ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
+    ("One cell of 10 MB among short rows: open, first screen painted (raw: read it)", "BM_Quervo_HugeCellOpen",
+     "BM_Raw_HugeCellScreen", 2.0),
+    ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
-ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyPageDown": "10k"}
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_HugeCellOpen": "1k",
+        "BM_Quervo_HugeCellRepaint": "1k"}
 
 
 def load(folder):
@@ -101,11 +105,15 @@ def main(folder):
             verdict = "—" if goal is None else (f"≤ {goal:g}× ✓" if ratio <= goal else f"≤ {goal:g}× ✗")
             rows = ROWS.get(ours, label(size)) if not size else label(size)
             print(f"| {measure} | {rows} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× | {verdict} |")
-    mem = next((b for n, b in runs.items() if n.startswith("BM_Quervo_Memory")), None)
-    if mem:
-        print(f"\nMemory (RSS) at 10M rows: idle {mem['idle_MB']:.0f} MB; peak after opening "
-              f"+{mem['open_above_idle_MB']:.1f} MB, after Ctrl+End +{mem['end_above_idle_MB']:.1f} MB "
-              "(goal: at most +50 MB).")
+    print()
+    for prefix, what in [("BM_Quervo_Memory/", "`select * from tib`"),
+                         ("BM_Quervo_MemoryRowidDesc/", "`select * from tib order by rowid desc`"),
+                         ("BM_Quervo_MemoryOrderBy/", "`select * from tib order by jmeno`")]:
+        mem = next((b for n, b in runs.items() if n.startswith(prefix)), None)
+        if mem:
+            print(f"Memory (RSS) at 10M rows, {what}: idle {mem['idle_MB']:.0f} MB; peak after opening "
+                  f"+{mem['open_above_idle_MB']:.1f} MB, after Ctrl+End +{mem['end_above_idle_MB']:.1f} MB "
+                  "(goal: at most +50 MB).")
     heavy = next((b for n, b in runs.items() if n.startswith("BM_Quervo_HeavyMemory")), None)
     if heavy:
         print(f"Memory (RSS) with cells of 100 KB: peak after paging through 1,000 rows "

@@ -46,6 +46,7 @@ private slots:
     void deletingANewRowDropsOnlyIt_data();
     void deletingANewRowDropsOnlyIt();
     void longCellsKeepTheirLength();
+    void longCellChangedElsewhereNotEdited();
     void pastedTextCheckedAsTyped_data();
     void pastedTextCheckedAsTyped();
     void scrollBarWaitsForARunningStatement();
@@ -188,6 +189,34 @@ void TestWriteFaults::longCellsKeepTheirLength()
     PressKey(Qt::Key_Down);
     QCOMPARE(table("length(adresa)").first(), QStringLiteral("40013"));
     QCOMPARE(table("substr(adresa, -2)").first(), QStringLiteral("ab"));
+}
+
+void TestWriteFaults::longCellChangedElsewhereNotEdited()
+{
+    // The grid shows the start of a long cell; another program changes that start meanwhile.
+    fixture_.Folder().Exec("update tib set adresa = printf('%.5000c', 'a') where rowid = 1");
+    open("select * from tib");
+    goTo(0, 2);
+    const GridModel* model = Form1->DBGrid1->Model();
+    QCOMPARE(model->DisplayText(0, 2), QString(PreviewChars, u'a'));
+    BackToIdle();
+    fixture_.Folder().Exec("update tib set adresa = 'b' || substr(adresa, 2) where rowid = 1");
+    {
+        // The editor does not open on a value the grid did not show; the row shows anew.
+        BoxWatcher watcher;
+        PressKey(Qt::Key_F2);
+        QTRY_COMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("The row was changed by another program."));
+        QVERIFY(!editor());
+        QCOMPARE(model->DisplayText(0, 2).front(), u'b');
+    }
+    // Now it does, on the whole value as the table holds it.
+    PressKey(Qt::Key_F2);
+    QVERIFY(editor());
+    QCOMPARE(editor()->text().size(), 5000);
+    QCOMPARE(editor()->text().front(), u'b');
+    PressKey(Qt::Key_Escape);
+    QCOMPARE(table("substr(adresa, 1, 2) || length(adresa)").first(), QStringLiteral("ba5000"));
 }
 
 void TestWriteFaults::pastedTextCheckedAsTyped_data()
