@@ -24,17 +24,22 @@ const ReadOnlyStatement Statements[] = {
     {"OrderBy", "select * from tib order by jmeno", {100000, 1000000, 10000000}},
 };
 
-void rawOpen(benchmark::State& state, const ReadOnlyStatement& s)
+// A connection of its own, then the first screen's rows read as text.
+void rawFirstScreen(benchmark::State& state, const std::string& folder, const char* sql)
 {
-    const std::string folder = bench::TibFolder(state.range(0));
     for (auto _ : state) {
         sqlite3* db = bench::RawOpen(folder);
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, s.sql, -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
         bench::RawReadText(stmt, bench::GridRows() + 1);
         sqlite3_finalize(stmt);
         sqlite3_close(db);
     }
+}
+
+void rawOpen(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    rawFirstScreen(state, bench::TibFolder(state.range(0)), s.sql);
 }
 
 void quervoOpen(benchmark::State& state, const ReadOnlyStatement& s)
@@ -105,31 +110,29 @@ void quervoBackToMiddle(benchmark::State& state, const ReadOnlyStatement& s)
 constexpr int64_t HeavyRows = 10000;
 constexpr int PagedPresses = 100;
 
-void BM_Raw_HeavyScreen(benchmark::State& state)
-{
-    const std::string folder = bench::HeavyFolder(HeavyRows);
-    for (auto _ : state) {
-        sqlite3* db = bench::RawOpen(folder);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from heavy", -1, &stmt, nullptr);
-        bench::RawReadText(stmt, bench::GridRows() + 1);
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
-}
-
-void BM_Quervo_HeavyOpen(benchmark::State& state)
+// Otevři on a connection of its own, then the first screen painted.
+void quervoOpenPainted(benchmark::State& state, const std::string& folder, const char* sql)
 {
     TForm1& form = bench::MainWindow();
-    form.Memo1->setPlainText(QStringLiteral("select * from heavy"));
+    form.Memo1->setPlainText(QString::fromUtf8(sql));
     for (auto _ : state) {
         state.PauseTiming();
         form.Query1->Close();
-        bench::UseFolder(bench::HeavyFolder(HeavyRows));
+        bench::UseFolder(folder);
         state.ResumeTiming();
         form.Button4Click(form.Button4);
         form.DBGrid1->View()->viewport()->repaint();
     }
+}
+
+void BM_Raw_HeavyScreen(benchmark::State& state)
+{
+    rawFirstScreen(state, bench::HeavyFolder(HeavyRows), "select * from heavy");
+}
+
+void BM_Quervo_HeavyOpen(benchmark::State& state)
+{
+    quervoOpenPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy");
 }
 
 void BM_Raw_HeavyPaged(benchmark::State& state)
@@ -168,29 +171,12 @@ void BM_Quervo_HeavyPageDown(benchmark::State& state)
 
 void BM_Raw_HugeCellScreen(benchmark::State& state)
 {
-    const std::string folder = bench::HugeCellFolder();
-    for (auto _ : state) {
-        sqlite3* db = bench::RawOpen(folder);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from huge", -1, &stmt, nullptr);
-        bench::RawReadText(stmt, bench::GridRows() + 1);
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-    }
+    rawFirstScreen(state, bench::HugeCellFolder(), "select * from huge");
 }
 
 void BM_Quervo_HugeCellOpen(benchmark::State& state)
 {
-    TForm1& form = bench::MainWindow();
-    form.Memo1->setPlainText(QStringLiteral("select * from huge"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.Query1->Close();
-        bench::UseFolder(bench::HugeCellFolder());
-        state.ResumeTiming();
-        form.Button4Click(form.Button4);
-        form.DBGrid1->View()->viewport()->repaint();
-    }
+    quervoOpenPainted(state, bench::HugeCellFolder(), "select * from huge");
 }
 
 void BM_Quervo_HugeCellRepaint(benchmark::State& state)
