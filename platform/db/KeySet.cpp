@@ -12,8 +12,8 @@ KeySet::Chunk KeySet::encode(const std::vector<qint64>& keys)
     // Runs of consecutive keys, rising (a table in rowid order) or falling (backwards).
     for (const int step : {1, -1}) {
         bool run = true;
-        for (size_t i = 1; i < keys.size() && run; ++i)
-            run = keys[i] == keys[0] + step * qint64(i);
+        for (size_t i = 1; i < keys.size() && run; ++i)  // unsigned: wraps instead of overflowing
+            run = quint64(keys[i]) == (step > 0 ? quint64(keys[0]) + i : quint64(keys[0]) - i);
         if (run) {
             c.base = keys[0];
             c.width = step > 0 ? 0 : -1;
@@ -38,9 +38,9 @@ KeySet::Chunk KeySet::encode(const std::vector<qint64>& keys)
 qint64 KeySet::keyOf(const Chunk& c, qint64 offset)
 {
     if (c.width == 0)
-        return c.base + offset;
+        return qint64(quint64(c.base) + quint64(offset));
     if (c.width < 0)
-        return c.base - offset;
+        return qint64(quint64(c.base) - quint64(offset));
     quint64 delta = 0;
     std::memcpy(&delta, c.deltas.data() + offset * c.width, size_t(c.width));
     return qint64(quint64(c.base) + delta);
