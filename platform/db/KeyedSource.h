@@ -21,12 +21,12 @@
 // What a keyed result needs of its table.
 class KeyedTable {
 public:
-    // The row with this rowid as the table holds it now; false if it is gone.
+    // The row with this rowid as the table holds it now; false if it is gone. With previews,
+    // long values come as TCellPreview.
     virtual bool Read(qint64 rowId, TRow& row, bool previews) = 0;
     virtual qint64 CountRows() = 0;
     // Up to limit of the table's rowids after from in rowid order, or before it backwards.
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
-    // With previews, long values come as TCellPreview.
     // Ends the one read that rows read together share.
     virtual void LetGo() = 0;
 

@@ -319,7 +319,6 @@ PreparedResult PrepareResult(const QString& sql, bool requestLive)
 {
     PreparedResult result;
     // Preparing, deciding liveness and the first rows share one read of the file.
-    Session->FollowFile();
     Session->HoldRead();
     TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
     if (requestLive) {

@@ -43,13 +43,19 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (offset >= qint64(rows->size()))
         return nullptr;
     Row& row = (*rows)[offset];
-    if (row.empty()) {
-        Session->ReleaseWhenIdle();
-        source_->FillRow(index, row);
-        cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)));
-        forgetWhole(index);
-    }
+    if (row.empty())
+        fill(index, row);
     return &row;
+}
+
+void ResultCursor::fill(qint64 index, Row& row)
+{
+    Session->ReleaseWhenIdle();
+    const qint64 before = qint64(RowBlockCache::BytesOf(row));
+    row.clear();
+    source_->FillRow(index, row);
+    cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)) - before);
+    forgetWhole(index);
 }
 
 ResultCursor::Row ResultCursor::WholeRow(qint64 index)
@@ -65,12 +71,8 @@ ResultCursor::Row ResultCursor::WholeRow(qint64 index)
             whole_ = source_->WholeRow(index, *shown);
         } catch (const EDatabaseError&) {
             // What is shown is out of date: the row shows as the table holds it now.
-            if (Row* cached = keyed_ ? cache_.CachedRow(index) : nullptr) {
-                const qint64 before = qint64(RowBlockCache::BytesOf(*cached));
-                cached->clear();
-                source_->FillRow(index, *cached);
-                cache_.Grew(index, qint64(RowBlockCache::BytesOf(*cached)) - before);
-            }
+            if (Row* cached = keyed_ ? cache_.CachedRow(index) : nullptr)
+                fill(index, *cached);
             throw;
         }
         wholeIndex_ = index;

@@ -49,6 +49,8 @@ public:
 private:
     void registerWithSession();
 
+    // Reads the row at index into its place in the cache (again, if it was read before).
+    void fill(qint64 index, Row& row);
     void forgetWhole(qint64 index);
 
     std::unique_ptr<RowSource> source_;

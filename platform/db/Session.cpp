@@ -180,6 +180,7 @@ void TSession::ReleaseReaders()
 
 void TSession::HoldRead()
 {
+    FollowFile();
     Current().HoldRead();
     ReleaseWhenIdle();
 }

@@ -92,8 +92,8 @@ public:
     void RegisterCursor(ResultCursor* c) { cursors_.insert(c); }
     void UnregisterCursor(ResultCursor* c);
     void ReleaseReaders();
-    // One read of the file for the statements of the user's action now, let go of when the
-    // program is idle again (or before a write).
+    // One read of the file the name stands for now, for the statements of the user's action,
+    // let go of when the program is idle again (or before a write).
     void HoldRead();
     // After a cursor has read: once the program is back to waiting for the user, every cursor
     // lets go, so that no idle result holds a read lock or an old snapshot of the file.

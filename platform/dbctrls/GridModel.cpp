@@ -55,7 +55,7 @@ void GridModel::SetFields(const std::vector<TField>& fields, std::vector<ResultC
         if (fields_[i].Visible)
             fieldOf_.push_back(i);
     rows_ = std::move(rows);
-    forgetShown();
+    shown_.clear();
     top_ = 0;
     indicatorRow_ = -1;
     indicator_ = Indicator::Browse;
@@ -66,32 +66,25 @@ void GridModel::SetWindow(qint64 top, std::vector<ResultCursor::Row> rows)
 {
     const int before = int(rows_.size());
     const int after = int(rows.size());
+    const auto take = [&] {
+        rows_ = std::move(rows);
+        shown_.clear();
+        top_ = top;
+    };
     if (after > before) {
         beginInsertRows({}, before, after - 1);
-        rows_ = std::move(rows);
-        forgetShown();
-        top_ = top;
+        take();
         endInsertRows();
     } else if (after < before) {
         beginRemoveRows({}, after, before - 1);
-        rows_ = std::move(rows);
-        forgetShown();
-        top_ = top;
+        take();
         endRemoveRows();
     } else {
-        rows_ = std::move(rows);
-        forgetShown();
-        top_ = top;
+        take();
     }
     // The row header shows only the indicator, which SetIndicator looks after.
     if (after > 0 && !fieldOf_.empty())
         emit dataChanged(index(0, 0), index(after - 1, int(fieldOf_.size()) - 1));
-}
-
-void GridModel::forgetShown()
-{
-    shown_.clear();
-    made_.clear();
 }
 
 QString GridModel::shownText(const QVariant& value)
@@ -109,18 +102,15 @@ QString GridModel::shownText(const QVariant& value)
 const QString& GridModel::DisplayText(int row, int column) const
 {
     // Each cell's text is made once per window of rows: sizing columns and every paint ask again.
-    const size_t at = size_t(row) * fieldOf_.size() + size_t(column);
-    if (shown_.size() != rows_.size() * fieldOf_.size()) {
-        shown_.assign(rows_.size() * fieldOf_.size(), QString());
-        made_.assign(shown_.size(), false);
-    }
-    if (!made_[at]) {
+    if (shown_.empty())
+        shown_.resize(rows_.size() * fieldOf_.size());
+    std::optional<QString>& text = shown_[size_t(row) * fieldOf_.size() + size_t(column)];
+    if (!text) {
         const int field = fieldOf_[column];
         const auto& values = rows_[row];
-        shown_[at] = field < int(values.size()) ? shownText(values[field]) : QString();
-        made_[at] = true;
+        text = field < int(values.size()) ? shownText(values[field]) : QString();
     }
-    return shown_[at];
+    return *text;
 }
 
 bool GridModel::isNumber(int field, const QVariant& value) const

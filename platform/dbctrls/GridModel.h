@@ -3,6 +3,7 @@
 #include "db/ResultCursor.h"
 #include <QAbstractTableModel>
 #include <functional>
+#include <optional>
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -44,7 +45,6 @@ public:
 private:
     bool isNumber(int field, const QVariant& value) const;
     static QString shownText(const QVariant& value);
-    void forgetShown();
     std::vector<TField> fields_;
     std::vector<int> fieldOf_;
     qint64 top_ = 0;
@@ -52,6 +52,6 @@ private:
     Indicator indicator_ = Indicator::Browse;
     bool editable_ = false;
     std::vector<ResultCursor::Row> rows_;
-    mutable std::vector<QString> shown_;  // each cell's text once made, row by row
-    mutable std::vector<bool> made_;
+    // Each cell's text once made, row by row; emptied whenever the rows change.
+    mutable std::vector<std::optional<QString>> shown_;
 };
