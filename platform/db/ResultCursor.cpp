@@ -31,12 +31,8 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
         return nullptr;
     const qint64 b = index / BlockRows;
     std::vector<Row>* rows = cache_.Find(b);
-    if (!rows) {
-        Session->ReleaseWhenIdle();
-        rows = cache_.Store(b, source_->ReadBlock(b * BlockRows, BlockRows));
-        if (wholeIndex_ / BlockRows == b)
-            forgetWhole(wholeIndex_);  // shown anew: it may show another row now
-    }
+    if (!rows)
+        rows = readBlocks(b);
     if (!rows)
         return nullptr;
     const qint64 offset = index % BlockRows;
@@ -46,6 +42,42 @@ const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
     if (row.empty())
         fill(index, row);
     return &row;
+}
+
+std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
+{
+    // Each read of the file after the program was idle costs locks and a look at the journal,
+    // more than decoding a page of rows: going on from the last block, the read takes more.
+    const bool inOrder = b == lastBlockRead_ + 1;
+    qint64 blocks = 1;
+    if (inOrder && parked_) {
+        readAhead_ = std::min(readAhead_ * 2, MaxReadAhead);
+        blocks = readAhead_;
+    } else if (!inOrder) {
+        readAhead_ = 1;
+    }
+    while (blocks > 1 && cache_.Has(b + blocks - 1))
+        --blocks;
+    Session->ReleaseWhenIdle();
+    std::vector<Row> read = source_->ReadBlock(b * BlockRows, blocks * BlockRows);
+    parked_ = false;
+    // The later blocks first, so that the one asked for is the most recently used and no
+    // byte bound of the cache drops it.
+    const qint64 got = std::min<qint64>(blocks, (qint64(read.size()) + BlockRows - 1) / BlockRows);
+    std::vector<Row>* first = nullptr;
+    for (qint64 i = got - 1; i >= 0; --i) {
+        const auto from = read.begin() + i * BlockRows;
+        const auto to = i + 1 < got ? from + BlockRows : read.end();
+        std::vector<Row>* stored = i > 0 && cache_.Has(b + i) ? nullptr
+            : cache_.Store(b + i, {std::make_move_iterator(from), std::make_move_iterator(to)});
+        if (i == 0)
+            first = stored;
+        if (wholeIndex_ >= 0 && wholeIndex_ / BlockRows == b + i)
+            forgetWhole(wholeIndex_);  // shown anew: it may show another row now
+    }
+    if (got > 0)
+        lastBlockRead_ = b + got - 1;
+    return first;
 }
 
 void ResultCursor::fill(qint64 index, Row& row)

@@ -36,7 +36,11 @@ public:
     // Reaches the end without decoding rows, if it is not known yet.
     qint64 Count();
     // Lets go of the statement's read lock; a later read goes on where it was.
-    void Park() { source_->Park(); }
+    void Park()
+    {
+        source_->Park();
+        parked_ = true;
+    }
     // The connection the cursor reads through.
     sqlite3* Connection() const { return source_->Connection(); }
 
@@ -48,6 +52,8 @@ public:
 
 private:
     void registerWithSession();
+    // Reads block b, and the blocks after it when the user goes on through the rows.
+    std::vector<Row>* readBlocks(qint64 b);
 
     // Reads the row at index into its place in the cache (again, if it was read before).
     void fill(qint64 index, Row& row);
@@ -58,4 +64,10 @@ private:
     Row whole_;
     KeyedSource* keyed_ = nullptr;  // source_, when it is keyed
     RowBlockCache cache_;
+    // Going on through the rows action after action, each read takes more blocks (up to
+    // MaxReadAhead), so that one read of the file serves several pages.
+    static constexpr qint64 MaxReadAhead = 8;
+    bool parked_ = false;         // the source was let go of since it was last read
+    qint64 lastBlockRead_ = -1;   // the last block the latest read took
+    qint64 readAhead_ = 1;        // blocks the next read in order takes
 };

@@ -13,6 +13,8 @@ public:
 
     // The cached block b, now the most recently used; nullptr if it is not cached.
     std::vector<TRow>* Find(qint64 b);
+    // Whether block b is cached; its place among the recently used stays.
+    bool Has(qint64 b) const { return blocks_.count(b) != 0; }
     // Keeps rows as block b; nullptr (and nothing kept) for no rows.
     std::vector<TRow>* Store(qint64 b, std::vector<TRow> rows);
     // The row at index if its block is cached.

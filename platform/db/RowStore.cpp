@@ -129,15 +129,23 @@ QByteArray RowStore::blockBytes(qint64 index)
 std::vector<TRow> RowStore::Read(qint64 start, qint64 count, int columns)
 {
     std::vector<TRow> rows;
-    if (start >= count_)
+    if (start < 0 || start >= count_)
         return rows;
-    count = std::min(count, count_ - start);
-    const QByteArray bytes = blockBytes(start);
-    const char* in = bytes.constData();
-    rows.reserve(size_t(count));
-    for (qint64 r = 0; r < count; ++r) {
-        rows.emplace_back();
-        decodeRow(in, columns, true, &rows.back());
+    const qint64 end = start + std::min(count, count_ - start);
+    rows.reserve(size_t(end - start));
+    // Block by block; rows before start in its block are passed over.
+    for (qint64 blockStart = start - start % blockRows_; blockStart < end; blockStart += blockRows_) {
+        const QByteArray bytes = blockBytes(blockStart);
+        const char* in = bytes.constData();
+        const qint64 blockEnd = std::min(end, blockStart + blockRows_);
+        for (qint64 r = blockStart; r < blockEnd; ++r) {
+            if (r < start) {
+                decodeRow(in, columns, true, nullptr);
+                continue;
+            }
+            rows.emplace_back();
+            decodeRow(in, columns, true, &rows.back());
+        }
     }
     return rows;
 }
