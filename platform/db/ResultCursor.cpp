@@ -1,6 +1,7 @@
 #include "db/ResultCursor.h"
 #include "db/StoredSource.h"
 #include "db/Session.h"
+#include <QElapsedTimer>
 #include <algorithm>
 
 ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields)
@@ -59,7 +60,12 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
     while (blocks > 1 && cache_.Has(b + blocks - 1))
         --blocks;
     Session->ReleaseWhenIdle();
+    QElapsedTimer took;
+    took.start();
     std::vector<Row> read = source_->ReadBlock(b * BlockRows, blocks * BlockRows);
+    // Rows that take long to read (long values) gain nothing from sharing a read of the file.
+    if (took.nsecsElapsed() / blocks > SlowBlockNs)
+        readAhead_ = 1;
     parked_ = false;
     // The later blocks first, so that the one asked for is the most recently used and no
     // byte bound of the cache drops it.

@@ -67,6 +67,7 @@ private:
     // Going on through the rows action after action, each read takes more blocks (up to
     // MaxReadAhead), so that one read of the file serves several pages.
     static constexpr qint64 MaxReadAhead = 8;
+    static constexpr qint64 SlowBlockNs = 200'000;  // a read of the file costs ~10 µs
     bool parked_ = false;         // the source was let go of since it was last read
     qint64 lastBlockRead_ = -1;   // the last block the latest read took
     qint64 readAhead_ = 1;        // blocks the next read in order takes
