@@ -4,6 +4,7 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/GridEditor.h"
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include "Unit1.h"
 #include "Unit2.h"
@@ -79,6 +80,8 @@ private slots:
     void numbersNeverCut();
     void longTextsDrawnAsWhole_data();
     void longTextsDrawnAsWhole();
+    void cellsDrawnAsTheStyleDraws_data();
+    void cellsDrawnAsTheStyleDraws();
 
 private:
     MainWindowFixture fixture_;
@@ -384,6 +387,50 @@ void TestPresentation::longTextsDrawnAsWhole()
     QVERIFY(text.startsWith(laidOut));
     QVERIFY(laidOut.size() < text.size() || metrics.horizontalAdvance(text) <= width + 100);
     QCOMPARE(metrics.elidedText(laidOut, Qt::ElideRight, width), metrics.elidedText(text, Qt::ElideRight, width));
+}
+
+void TestPresentation::cellsDrawnAsTheStyleDraws_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("grid focused") << true;
+    QTest::newRow("focus elsewhere") << false;
+}
+
+void TestPresentation::cellsDrawnAsTheStyleDraws()
+{
+    // The grid lays out each cell's text itself; every pixel must be what the style draws.
+    QFETCH(bool, focused);
+    const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ");
+    fixture_.Folder().Exec("insert into tib values ('" + czech.repeated(40) + "', 'Krátké', '', 42, -1234.5),"
+                           " ('iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii', 'WWWWWWWWWWWWWWWWWW', null, 0, 7),"
+                           " ('\U0001F600 \u0301x', 'fi ffl AV Ta', 'Na', 1234567890123, 0.5)");
+    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
+    QTableView* view = Form1->DBGrid1->View();
+    if (focused) {
+        Form1->DBGrid1->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        PressKey(Qt::Key_Down);  // a cell of the second row is current: selected, with focus
+    } else {
+        Form1->Memo1->setFocus();
+        QTRY_VERIFY(Form1->Memo1->hasFocus());
+    }
+    QStyledItemDelegate styleOnly;
+    QAbstractItemDelegate* grids = view->itemDelegate();
+    // Widths where texts are elided within a character or two of their ends, or just fit.
+    for (int width : {12, 23, 37, 46, 58, 71, 95, 140}) {
+        for (int c : {0, 1, 2})
+            view->setColumnWidth(c, width);
+        const QImage ours = view->viewport()->grab().toImage();
+        view->setItemDelegate(&styleOnly);
+        const QImage theStyles = view->viewport()->grab().toImage();
+        view->setItemDelegate(grids);
+        QCOMPARE(ours.size(), theStyles.size());
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                differing += ours.pixel(x, y) != theStyles.pixel(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ at width %2").arg(differing).arg(width)));
+    }
 }
 
 QUERVO_TEST_MAIN(TestPresentation)

@@ -1,8 +1,12 @@
 #include "dbctrls/GridEditor.h"
 #include "shell/ShellApi.h"
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QValidator>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -121,6 +125,67 @@ void GridEditor::initStyleOption(QStyleOptionViewItem* option, const QModelIndex
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->text = CellTextToLayOut(option->text, QFontMetrics(option->font), option->rect.width());
+}
+
+void GridEditor::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The style measures, elides and lays out a cell's text anew for each of its steps; a
+    // line of plain text is laid out here once and drawn where the style would draw it.
+    constexpr auto Others = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
+        | QStyleOptionViewItem::WrapText;
+    const bool oneLine = (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
+        && !(opt.state & QStyle::State_Editing) && !opt.text.isEmpty()
+        && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
+               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+           });
+    if (!oneLine) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    const QString text = opt.text;
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    // The background and selection first, the focus frame over the text, as the style does.
+    const bool focus = opt.state & QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_HasFocus;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()), opt.font);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QSize layoutSize(textRect.width(), int(line.height()));
+    const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask, layoutSize, textRect);
+    painter->save();
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), placed.y()));
+    painter->restore();
+    if (focus) {
+        opt.state |= QStyle::State_HasFocus;
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(opt);
+        frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup frameGroup = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor = opt.palette.color(frameGroup, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+    }
 }
 
 bool GridEditor::eventFilter(QObject* object, QEvent* event)

@@ -48,6 +48,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
+    // Draws a cell as the style would, laying out its text once instead of for each step.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     // A cell's text is cut to a little more than its width holds before it is laid out.
