@@ -49,6 +49,8 @@ QString FieldDisplayText(const QVariant& value)
         }
         return digits <= 15 ? shortest : QString::number(d, 'g', 15);
     }
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
     case QMetaType::QByteArray:
         return QStringLiteral("(BLOB)");
     default:
