@@ -27,6 +27,7 @@ const ReadOnlyStatement Statements[] = {
 // A connection of its own, then the first screen's rows read as text.
 void rawFirstScreen(benchmark::State& state, const std::string& folder, const char* sql)
 {
+    state.counters["rows"] = bench::GridRows() + 1;
     for (auto _ : state) {
         sqlite3* db = bench::RawOpen(folder);
         sqlite3_stmt* stmt = nullptr;
@@ -110,8 +111,8 @@ void quervoBackToMiddle(benchmark::State& state, const ReadOnlyStatement& s)
 constexpr int64_t HeavyRows = 10000;
 constexpr int PagedPresses = 100;
 
-// Otevři on a connection of its own, then the first screen painted.
-void quervoOpenPainted(benchmark::State& state, const std::string& folder, const char* sql)
+// Otevři on a connection of its own, then the first screen painted (or only ready to be).
+void quervoOpenPainted(benchmark::State& state, const std::string& folder, const char* sql, bool paint = true)
 {
     TForm1& form = bench::MainWindow();
     form.Memo1->setPlainText(QString::fromUtf8(sql));
@@ -121,7 +122,8 @@ void quervoOpenPainted(benchmark::State& state, const std::string& folder, const
         bench::UseFolder(folder);
         state.ResumeTiming();
         form.Button4Click(form.Button4);
-        form.DBGrid1->View()->viewport()->repaint();
+        if (paint)
+            form.DBGrid1->View()->viewport()->repaint();
     }
 }
 
@@ -133,6 +135,11 @@ void BM_Raw_HeavyScreen(benchmark::State& state)
 void BM_Quervo_HeavyOpen(benchmark::State& state)
 {
     quervoOpenPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy");
+}
+
+void BM_Quervo_HeavyOpenReady(benchmark::State& state)
+{
+    quervoOpenPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy", false);
 }
 
 void BM_Raw_HeavyPaged(benchmark::State& state)
@@ -195,6 +202,7 @@ BENCHMARK(BM_Quervo_HugeCellOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HugeCellRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_HeavyOpenReady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -13,7 +13,7 @@ PAIRS = [
     ("Ctrl+End (raw: `count(*)` of the query)", "BM_Quervo_CtrlEnd", "BM_Raw_Count", 1.5),
     ("Ctrl+End (raw: last 40 rows by rowid)", "BM_Quervo_CtrlEnd", "BM_Raw_LastRowsByRowid", None),
     ("Ctrl+Home after Ctrl+End (raw: first screen)", "BM_Quervo_CtrlHome", "BM_Raw_FirstRows", None),
-    ("PgDn through 10,000 rows (raw: read them)", "BM_Quervo_PageDown10000", "BM_Raw_Read10000", None),
+    ("PgDn through 10,000 rows (raw: read them)", "BM_Quervo_PageDown10000", "BM_Raw_Read10000", 2.0),
     ("Jump back to rows already read (raw: a screen by rowid)", "BM_Quervo_JumpBack", "BM_Raw_ScreenByRowid", 2.0),
     ("One cell edited and written back (raw: one committed update)", "BM_Quervo_CellEdit", "BM_Raw_UpdateOneRow", 1.2),
     ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
@@ -36,13 +36,15 @@ for name, sql in READ_ONLY:
     ]
 PAIRS += [
     ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen", 2.0),
+    ("10,000 cells of 100 KB: open, first screen ready, not painted (raw: read it)", "BM_Quervo_HeavyOpenReady",
+     "BM_Raw_HeavyScreen", None),
     ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
     ("One cell of 10 MB among short rows: open, first screen painted (raw: read it)", "BM_Quervo_HugeCellOpen",
      "BM_Raw_HugeCellScreen", 2.0),
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
-ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_HugeCellOpen": "1k",
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_HugeCellOpen": "1k",
         "BM_Quervo_HugeCellRepaint": "1k"}
 
 

@@ -49,9 +49,10 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
 {
     // Each read of the file after the program was idle costs locks and a look at the journal,
     // more than decoding a page of rows: going on from the last block, the read takes more.
+    // Stored rows are read without the file.
     const bool inOrder = b == lastBlockRead_ + 1;
     qint64 blocks = 1;
-    if (inOrder && parked_) {
+    if (inOrder && parked_ && keyed_) {
         readAhead_ = std::min(readAhead_ * 2, MaxReadAhead);
         blocks = readAhead_;
     } else if (!inOrder) {
