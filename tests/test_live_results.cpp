@@ -67,6 +67,8 @@ private slots:
     void vanishedPlacesHaveNoRowId();
     void idleResultHoldsNoLock_data();
     void idleResultHoldsNoLock();
+    void pagedOnWithIdleBetween_data();
+    void pagedOnWithIdleBetween();
     void rowsComeBackAsFirstShown();
     void rowsOfAReplacedFileStayTheirs();
     void longValuesKeptAsPreviews();
@@ -834,6 +836,39 @@ void TestLiveResults::idleResultHoldsNoLock()
     QCOMPARE(shown, expected);
     BackToIdle();
     folder_->Exec("insert into other values (3)");
+}
+
+void TestLiveResults::pagedOnWithIdleBetween_data()
+{
+    QTest::addColumn<QString>("sql");
+    for (const char* sql : {"select n, k from big", "select n, k from big where k % 3 = 1", "select n, k from big order by k",
+                            "select n, k from big order by rowid desc", "select n, count(*) from big group by n"})
+        QTest::newRow(sql) << sql;
+}
+
+void TestLiveResults::pagedOnWithIdleBetween()
+{
+    // Page after page with the program idle in between, as PgDn goes: each read takes more
+    // rows ahead, and every page shows the rows a full read gives there.
+    QFETCH(QString, sql);
+    folder_->Exec("create table big (n integer, k integer); with recursive c(i) as (select 1 union all"
+                  " select i + 1 from c where i < 3000) insert into big select i, (i * 7919) % 3001 from c");
+    const QStringList expected = folder_->Column(sql);
+    openQuery(*q_, sql);
+    constexpr int Page = 11;
+    for (qint64 top = 0; top < expected.size(); top += Page) {
+        BackToIdle();
+        q_->MoveTo(top);
+        QStringList shown, wanted;
+        for (qint64 i = top; i < std::min<qint64>(top + Page, expected.size()); ++i) {
+            const auto* row = q_->RowAt(i);
+            QVERIFY2(row, qPrintable(QStringLiteral("no row %1").arg(i)));
+            shown << row->at(0).toString();
+            wanted << expected.at(i);
+        }
+        QCOMPARE(shown, wanted);
+    }
+    QVERIFY(!q_->RowAt(expected.size()));
 }
 
 void TestLiveResults::rowsComeBackAsFirstShown()

@@ -165,6 +165,7 @@ void GridEditor::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
     QTextLayout layout(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()), opt.font);
     layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);  // drawn as laid out, not shaped again
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(textRect.width());
