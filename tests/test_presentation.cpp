@@ -2,7 +2,7 @@
 // pictures and version record the executable carries.
 #include "TestSupport.h"
 #include "dbctrls/DBGrids.h"
-#include "dbctrls/GridEditor.h"
+#include "dbctrls/CellText.h"
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>

@@ -8,12 +8,7 @@
 
 #include "db/DB.h"
 
-class QFontMetrics;
 class QLineEdit;
-
-// What of a cell's text needs laying out to draw it in width pixels, elided at its right end
-// as the whole text would be.
-QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width);
 
 // What the cell editor needs of the grid it edits in.
 class CellEditorHost {
@@ -48,7 +43,7 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // Draws a cell as the style would, laying out its text once instead of for each step.
+    // Draws a cell as the style would, its text laid out once.
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:

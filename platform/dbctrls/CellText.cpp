@@ -1,0 +1,86 @@
+#include "dbctrls/CellText.h"
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+#include <algorithm>
+
+QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width)
+{
+    // Laying out a text costs what its length costs, however little of it shows. A prefix
+    // still wider than the cell is elided exactly as the whole text would be; the margin
+    // covers kerning, which may draw a text narrower than its advances add up to.
+    constexpr qsizetype Checked = 64;  // shorter texts are laid out as they are
+    if (text.size() <= Checked)
+        return text;
+    const int wanted = width + metrics.horizontalAdvance(QChar(0x2026)) + 2 * metrics.averageCharWidth() + 8;
+    int advances = 0;
+    qsizetype i = 0;
+    while (i < text.size() && advances <= wanted) {
+        // A character outside the first plane is two halves, measured together.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        advances += length == 1 ? metrics.horizontalAdvance(text.at(i)) : metrics.horizontalAdvance(text.mid(i, 2));
+        i += length;
+    }
+    return i < text.size() ? text.left(i) : text;
+}
+
+void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
+{
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    // The style measures, elides and lays out a cell's text anew for each of its steps; a
+    // line of plain text is laid out here once and drawn where the style would draw it.
+    constexpr auto Others = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
+        | QStyleOptionViewItem::WrapText;
+    const bool oneLine = (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
+        && !(opt.state & QStyle::State_Editing) && !opt.text.isEmpty()
+        && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
+               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+           });
+    if (!oneLine) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
+    const QString text = opt.text;
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    // The background and selection first, the focus frame over the text, as the style does.
+    const bool focus = opt.state & QStyle::State_HasFocus;
+    opt.state &= ~QStyle::State_HasFocus;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(opt.direction);
+    textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
+    QTextLayout layout(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()), opt.font);
+    layout.setTextOption(textOption);
+    layout.setCacheEnabled(true);  // drawn as laid out, not shaped again
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(textRect.width());
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const QSize layoutSize(textRect.width(), int(line.height()));
+    const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask, layoutSize, textRect);
+    painter->save();
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(textRect.x(), placed.y()));
+    painter->restore();
+    if (focus) {
+        opt.state |= QStyle::State_HasFocus;
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(opt);
+        frame.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup frameGroup = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor = opt.palette.color(frameGroup, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A grid cell's line of text: how much of it needs laying out, and drawing it.
+#include <QString>
+#include <QStyleOptionViewItem>
+
+class QFontMetrics;
+class QPainter;
+
+// What of a cell's text needs laying out to draw it in width pixels, elided at its right end
+// as the whole text would be.
+QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width);
+
+// Draws a cell as the widget's style draws it, pixel for pixel, laying out a line of plain text
+// once where the style lays it out for each of its steps.
+void DrawCell(QPainter* painter, QStyleOptionViewItem option);
