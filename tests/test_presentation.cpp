@@ -4,6 +4,7 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/CellText.h"
 #include <QStyle>
+#include <QProxyStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include "Unit1.h"
@@ -398,8 +399,11 @@ void TestPresentation::cellsDrawnAsTheStyleDraws_data()
 
 void TestPresentation::cellsDrawnAsTheStyleDraws()
 {
-    // The grid lays out each cell's text itself; every pixel must be what the style draws.
+    // The grid lays out each cell's text itself under Qt's own styles; every pixel must be
+    // what the style draws.
     QFETCH(bool, focused);
+    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
+    QCOMPARE((proxy ? proxy->baseStyle() : QApplication::style())->name().toLower(), QStringLiteral("fusion"));
     const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ");
     fixture_.Folder().Exec("insert into tib values ('" + czech.repeated(40) + "', 'Krátké', '', 42, -1234.5),"
                            " ('iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii', 'WWWWWWWWWWWWWWWWWW', null, 0, 7),"

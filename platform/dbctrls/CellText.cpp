@@ -1,6 +1,7 @@
 #include "dbctrls/CellText.h"
 #include <QApplication>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
@@ -25,6 +26,19 @@ QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int w
     return i < text.size() ? text.left(i) : text;
 }
 
+namespace {
+// Whether the style draws an item as Qt's own styles do (what DrawCell repeats); a style of
+// the desktop's may draw it its own way.
+bool drawsItemsAsQtDoes(const QStyle* style)
+{
+    if (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    const QString name = style->name();
+    return name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
 void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
 {
     const QWidget* widget = opt.widget;
@@ -33,12 +47,12 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
     // line of plain text is laid out here once and drawn where the style would draw it.
     constexpr auto Others = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator
         | QStyleOptionViewItem::WrapText;
-    const bool oneLine = (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
+    const bool drawnHere = drawsItemsAsQtDoes(style) && (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
         && !(opt.state & QStyle::State_Editing) && !opt.text.isEmpty()
         && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
                return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
            });
-    if (!oneLine) {
+    if (!drawnHere) {
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
         return;
     }
