@@ -385,11 +385,14 @@ void TestQuery::realsShownWithFifteenDigits()
 {
     // The text of a real is its value to 15 significant digits, whatever its size.
     QRandomGenerator rng(99);
-    std::vector<double> values = {32500, 39500.5, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 123456789012345.0, 1.0 / 3, -2.5, 0};
+    std::vector<double> values = {32500, 39500.5, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 123456789012345.0, 1.0 / 3, -2.5, 0,
+                                  -0.0, 1, 100000, -1e14, 999999999999999.0, 999999999999999.5, 1e15 - 0.125,
+                                  12345678901234.56, 1.5e-300, 1e300};
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, rng.bounded(-12, 20));
         values.push_back((rng.generateDouble() - 0.5) * scale);
         values.push_back(std::round(rng.generateDouble() * 1e6) / std::pow(10.0, rng.bounded(0, 7)));
+        values.push_back(-std::round(rng.generateDouble() * scale));
     }
     for (double d : values)
         if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))

@@ -1,6 +1,7 @@
 #include "db/DB.h"
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 TFieldType FieldTypeFromDeclared(const QString& declared)
@@ -29,6 +30,33 @@ bool IsPreview(const QVariant& value)
     return value.typeId() == qMetaTypeId<TCellPreview>();
 }
 
+namespace {
+
+// A real to up to 15 significant digits, as QString::number(d, 'g', 15) writes it.
+QString realText(double d)
+{
+    // From 1 on, below 10^15, that is the shortest exact form written out without an exponent,
+    // when it has at most 15 digits: made far quicker here than through the locale's formatting.
+    if (const double size = std::abs(d); size >= 1 && size < 1e15) {
+        char text[32];
+        const auto [end, failed] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+        if (failed == std::errc() && std::count_if(text, end, [](char c) { return c >= '0' && c <= '9'; }) <= 15)
+            return QString::fromLatin1(text, end - text);
+    }
+    // Otherwise the shortest form is still far quicker to make and, when it is that short and has
+    // no exponent, the same text.
+    QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
+    int digits = 0;
+    for (QChar c : shortest) {
+        if (c == u'e')
+            return QString::number(d, 'g', 15);
+        digits += c.isDigit() ? 1 : 0;
+    }
+    return digits <= 15 ? shortest : QString::number(d, 'g', 15);
+}
+
+}  // namespace
+
 QString FieldDisplayText(const QVariant& value)
 {
     if (IsPreview(value)) {
@@ -36,19 +64,8 @@ QString FieldDisplayText(const QVariant& value)
         return preview->Blob ? QStringLiteral("(BLOB)") : preview->Head;
     }
     switch (value.typeId()) {
-    case QMetaType::Double: {
-        // Up to 15 significant digits. The shortest exact form is far quicker to make and,
-        // when it is that short and has no exponent, the same text.
-        const double d = value.toDouble();
-        QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
-        int digits = 0;
-        for (QChar c : shortest) {
-            if (c == u'e')
-                return QString::number(d, 'g', 15);
-            digits += c.isDigit() ? 1 : 0;
-        }
-        return digits <= 15 ? shortest : QString::number(d, 'g', 15);
-    }
+    case QMetaType::Double:
+        return realText(value.toDouble());
     case QMetaType::LongLong:
         return QString::number(value.toLongLong());
     case QMetaType::QByteArray:

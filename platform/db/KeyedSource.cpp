@@ -253,6 +253,8 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     QElapsedTimer worked;
     worked.start();
     const bool stepping = state_ != State::Done && keys_.size() < end;
+    if (stepping)
+        fresh.reserve(size_t(std::min<qint64>(end - std::max<qint64>(start, keys_.size()), 4096)));
     while (state_ != State::Done && keys_.size() < end) {
         const qint64 pos = keys_.size();
         TRow row;
@@ -273,6 +275,8 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     const qint64 stop = std::min<qint64>(end, state_ == State::Done ? keyCount() : keys_.size());
     if (start >= stop)
         return {};
+    if (freshStart == start && qint64(fresh.size()) == stop - start)
+        return fresh;
     // Rows passed before are left empty here and read when they are asked for.
     std::vector<TRow> rows(size_t(stop - start));
     if (freshStart >= 0)

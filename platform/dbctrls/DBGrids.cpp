@@ -307,8 +307,8 @@ void TDBGrid::fitNumbers()
     for (int c = 0; c < model_->columnCount(); ++c) {
         int needed = 0;
         for (int r = 0; r < model_->rowCount(); ++r)
-            if (const QString number = model_->NumberText(r, c); !number.isNull())
-                needed = std::max(needed, cellWidths_.Of(font, number) + 10);
+            if (const QString* number = model_->NumberText(r, c))
+                needed = std::max(needed, cellWidths_.Of(font, *number) + 10);
         if (needed > view_->columnWidth(c))
             view_->setColumnWidth(c, needed);
     }

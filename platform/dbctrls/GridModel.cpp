@@ -120,13 +120,13 @@ bool GridModel::isNumber(int field, const QVariant& value) const
            || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
 }
 
-QString GridModel::NumberText(int row, int column) const
+const QString* GridModel::NumberText(int row, int column) const
 {
     const int field = fieldOf_[column];
     const auto& values = rows_[row];
     if (field >= int(values.size()) || !isNumber(field, values[field]))
-        return {};
-    return DisplayText(row, column);
+        return nullptr;
+    return &DisplayText(row, column);
 }
 
 void GridModel::SetIndicator(int row, Indicator kind)

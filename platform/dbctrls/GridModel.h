@@ -24,8 +24,8 @@ public:
 
     // The text a cell shows.
     const QString& DisplayText(int row, int column) const;
-    // The text of a cell that shows a number (right-aligned), or a null text for any other.
-    QString NumberText(int row, int column) const;
+    // The text of a cell that shows a number (right-aligned), or nullptr for any other.
+    const QString* NumberText(int row, int column) const;
     // The field a column shows.
     int FieldOf(int column) const { return fieldOf_.at(column); }
     const TField& ColumnField(int column) const { return fields_.at(FieldOf(column)); }

@@ -2,11 +2,14 @@
 
 int TextWidths::Of(const QFont& font, const QString& text)
 {
-    if (!metrics_ || font != font_) {
+    // Comparing fonts is dear; the same font handed on again is a copy of the last one.
+    if (!metrics_ || !font.isCopyOf(font_)) {
+        if (!metrics_ || font != font_) {
+            metrics_.emplace(font);
+            latin1_.fill(0);
+            others_.clear();
+        }
         font_ = font;
-        metrics_.emplace(font);
-        latin1_.fill(0);
-        others_.clear();
     }
     int width = 0;
     for (QChar c : text) {
