@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <limits>
 #include <sqlite3.h>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -106,6 +107,7 @@ private slots:
     void catalogueExamplesOnSample();
     void cursorReadsOnDemand();
     void realsShownWithFifteenDigits();
+    void wholeNumbersShownInFull();
     void execWhileResultOpen();
     void sampleDatabaseIsMadeOnce();
 };
@@ -398,6 +400,16 @@ void TestQuery::realsShownWithFifteenDigits()
         if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))
             QFAIL(qPrintable(QStringLiteral("%1 shown as %2").arg(QString::number(d, 'g', 17), FieldDisplayText(QVariant(d)))));
     QCOMPARE(FieldDisplayText(QVariant(0.0001)), QStringLiteral("0.0001"));
+}
+
+void TestQuery::wholeNumbersShownInFull()
+{
+    QRandomGenerator rng(7);
+    std::vector<qint64> values = {0, -1, 1, 9, 10, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(qint64(rng.generate64()) >> rng.bounded(0, 63));
+    for (qint64 n : values)
+        QCOMPARE(FieldDisplayText(QVariant(qlonglong(n))), QString::number(n));
 }
 
 void TestQuery::execWhileResultOpen()

@@ -1,4 +1,5 @@
 #include "db/EditSession.h"
+#include <stdexcept>
 
 void EditSession::BeginEdit(const Row& row)
 {
@@ -12,7 +13,7 @@ void EditSession::BeginEdit(const Row& row)
 
 void EditSession::BeginInsert(qint64 position, size_t fields)
 {
-    buffer_.assign(fields, QVariant());
+    buffer_ = Row(qsizetype(fields));
     original_.clear();
     assigned_.assign(fields, false);
     modified_ = false;
@@ -32,7 +33,9 @@ void EditSession::End()
 
 void EditSession::Assign(int field, const QVariant& value)
 {
-    buffer_.at(field) = value;
+    if (field < 0 || field >= buffer_.size())
+        throw std::out_of_range("no such field");
+    buffer_[field] = value;
     assigned_[field] = true;
     modified_ = true;
 }

@@ -32,12 +32,22 @@ bool IsPreview(const QVariant& value)
 
 namespace {
 
+// A whole number as QString::number writes it, without going through the locale.
+QString integerText(qint64 n)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    return QString::fromLatin1(text, end - text);
+}
+
 // A real to up to 15 significant digits, as QString::number(d, 'g', 15) writes it.
 QString realText(double d)
 {
     // From 1 on, below 10^15, that is the shortest exact form written out without an exponent,
     // when it has at most 15 digits: made far quicker here than through the locale's formatting.
     if (const double size = std::abs(d); size >= 1 && size < 1e15) {
+        if (d == std::trunc(d))
+            return integerText(qint64(d));
         char text[32];
         const auto [end, failed] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
         if (failed == std::errc() && std::count_if(text, end, [](char c) { return c >= '0' && c <= '9'; }) <= 15)
@@ -59,18 +69,20 @@ QString realText(double d)
 
 QString FieldDisplayText(const QVariant& value)
 {
-    if (IsPreview(value)) {
-        const auto* preview = static_cast<const TCellPreview*>(value.constData());
-        return preview->Blob ? QStringLiteral("(BLOB)") : preview->Head;
-    }
     switch (value.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString*>(value.constData());
     case QMetaType::Double:
         return realText(value.toDouble());
     case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
+        return integerText(value.toLongLong());
     case QMetaType::QByteArray:
         return QStringLiteral("(BLOB)");
     default:
+        if (IsPreview(value)) {
+            const auto* preview = static_cast<const TCellPreview*>(value.constData());
+            return preview->Blob ? QStringLiteral("(BLOB)") : preview->Head;
+        }
         return value.toString();
     }
 }

@@ -288,10 +288,10 @@ void KeyedSource::FillRow(qint64 index, TRow& row)
 {
     const qint64 rowId = keyAt(index);
     if (vanished_.count(index)) {
-        row.assign(fields_.size(), QVariant());  // counted, but gone before it was met
+        row = TRow(qsizetype(fields_.size()));  // counted, but gone before it was met
     } else if (!table_.Read(rowId, row, true)) {
         // Gone from the table behind our back: its place stays, empty.
-        row.assign(fields_.size(), QVariant());
+        row = TRow(qsizetype(fields_.size()));
         row.back() = qlonglong(rowId);
     }
 }

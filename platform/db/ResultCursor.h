@@ -66,7 +66,7 @@ private:
     RowBlockCache cache_;
     // Going on through the rows action after action, each read takes more blocks (up to
     // MaxReadAhead), so that one read of the file serves several pages.
-    static constexpr qint64 MaxReadAhead = 16;
+    static constexpr qint64 MaxReadAhead = 64;
     static constexpr qint64 SlowBlockNs = 200'000;  // a read of the file costs ~10 µs
     bool parked_ = false;         // the source was let go of since it was last read
     qint64 lastBlockRead_ = -1;   // the last block the latest read took

@@ -11,14 +11,23 @@ std::vector<TRow>* RowBlockCache::Find(qint64 b)
 
 size_t RowBlockCache::BytesOf(const TRow& row)
 {
-    size_t bytes = row.size() * sizeof(QVariant);
+    size_t bytes = size_t(row.size()) * sizeof(QVariant);
     for (const QVariant& v : row) {
-        if (v.typeId() == QMetaType::QString)
+        switch (const int type = v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+            break;
+        case QMetaType::QString:
             bytes += size_t(static_cast<const QString*>(v.constData())->size()) * sizeof(QChar);
-        else if (v.typeId() == QMetaType::QByteArray)
+            break;
+        case QMetaType::QByteArray:
             bytes += size_t(static_cast<const QByteArray*>(v.constData())->size());
-        else if (IsPreview(v))
-            bytes += sizeof(TCellPreview) + size_t(static_cast<const TCellPreview*>(v.constData())->Head.size()) * sizeof(QChar);
+            break;
+        default:
+            if (type == qMetaTypeId<TCellPreview>())
+                bytes += sizeof(TCellPreview) + size_t(static_cast<const TCellPreview*>(v.constData())->Head.size()) * sizeof(QChar);
+        }
     }
     return bytes;
 }

@@ -9,8 +9,6 @@
 
 struct sqlite3;
 
-using TRow = std::vector<QVariant>;  // an invalid QVariant is NULL
-
 class RowSource {
 public:
     virtual ~RowSource() = default;

@@ -115,26 +115,28 @@ QVariant BlobValue(const char* data, qsizetype bytes, bool preview)
     return QVariant::fromValue(TCellPreview{QString(), true});
 }
 
-std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
+TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
 {
-    std::vector<QVariant> row;
+    TRow row;
     row.reserve(columns);
     for (int i = 0; i < columns; ++i) {
-        switch (sqlite3_column_type(stmt, i)) {
+        // Read through the column's value: each column call would check the statement again.
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            row.emplace_back(qlonglong(sqlite3_column_int64(stmt, i)));
+            row.emplace_back(qlonglong(sqlite3_value_int64(value)));
             break;
         case SQLITE_FLOAT:
-            row.emplace_back(sqlite3_column_double(stmt, i));
+            row.emplace_back(sqlite3_value_double(value));
             break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            row.push_back(TextValue(text, sqlite3_column_bytes(stmt, i), previews));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            row.push_back(TextValue(text, sqlite3_value_bytes(value), previews));
             break;
         }
         case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
-            row.push_back(BlobValue(data, sqlite3_column_bytes(stmt, i), previews));
+            const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+            row.push_back(BlobValue(data, sqlite3_value_bytes(value), previews));
             break;
         }
         default:
@@ -144,7 +146,7 @@ std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
     return row;
 }
 
-std::vector<QVariant> Statement::Decode(int columns, bool previews) const
+TRow Statement::Decode(int columns, bool previews) const
 {
     return DecodeRow(stmt_, columns, previews);
 }

@@ -2,10 +2,15 @@
 // One prepared SQLite statement, owned: finalized when the handle goes. It belongs to the
 // connection it was prepared on, and its errors are that connection's messages.
 #include "db/DB.h"
+#include <QList>
 #include <QVariant>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// A row's values; an invalid QVariant is NULL. Copies share the values until one is changed,
+// so that a grid's window and the rows kept behind it hold each row once.
+using TRow = QList<QVariant>;
 
 class Statement {
 public:
@@ -36,7 +41,7 @@ public:
     bool IsNull(int column) const;
     // The first columns of the current row as values; an invalid QVariant is NULL. With
     // previews, long texts and binary values come as TCellPreview.
-    std::vector<QVariant> Decode(int columns, bool previews = false) const;
+    TRow Decode(int columns, bool previews = false) const;
     // Throws EDatabaseError with the connection's latest message.
     [[noreturn]] void Fail() const;
 
@@ -46,7 +51,7 @@ private:
 
 // The first columns of a statement's current row as values; an invalid QVariant is NULL. With
 // previews, long texts and binary values come as TCellPreview.
-std::vector<QVariant> DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
+TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
 // A text or binary value of bytes bytes: whole, or as a preview when asked for and long.
 QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
 QVariant BlobValue(const char* data, qsizetype bytes, bool preview);

@@ -132,7 +132,11 @@ TDBGrid::TDBGrid(QWidget* parent)
     model_->WholeValue = [this](int row, int field) {
         QVariant value;
         if (TQuery* ds = dataSet())
-            controller_.Guarded([&] { value = ds->WholeRow(controller_.Top() + row).at(field); });
+            controller_.Guarded([&] {
+                const ResultCursor::Row whole = ds->WholeRow(controller_.Top() + row);
+                if (field < whole.size())  // the row may be gone
+                    value = whole[field];
+            });
         return value;
     };
     model_->OnCommit = [this](int column, const QString& text) {
