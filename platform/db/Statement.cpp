@@ -121,6 +121,7 @@ TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
     row.reserve(columns);
     for (int i = 0; i < columns; ++i) {
         // Read through the column's value: each column call would check the statement again.
+        // The value is unprotected, which is safe on a connection only one thread uses.
         sqlite3_value* value = sqlite3_column_value(stmt, i);
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
