@@ -842,7 +842,10 @@ void TestLiveResults::pagedOnWithIdleBetween_data()
 {
     QTest::addColumn<QString>("sql");
     for (const char* sql : {"select n, k from big", "select n, k from big where k % 3 = 1", "select n, k from big order by k",
-                            "select n, k from big order by rowid desc", "select n, count(*) from big group by n"})
+                            "select n, k from big order by rowid desc", "select n, count(*) from big group by n",
+                            "select n, k from big where k % 3 = 1 or n < 5",
+                            "select n, k from big b where b.k % 3 = 1 order by b.rowid desc",
+                            "select n, k from big where k > 10 /* on */ order by rowid", "select n, k from big where k > 10 limit 2000"})
         QTest::newRow(sql) << sql;
 }
 

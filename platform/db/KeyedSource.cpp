@@ -42,7 +42,10 @@ bool KeyedSource::takeKey(qint64 rowId)
         return false;  // written by the grid: it already has its place
     if (yieldedAny_ && rowId <= lastRowId_)
         ascending_ = false;
+    if (yieldedAny_ && rowId >= lowRowId_)
+        descending_ = false;
     lastRowId_ = yieldedAny_ ? std::max(lastRowId_, rowId) : rowId;
+    lowRowId_ = yieldedAny_ ? std::min(lowRowId_, rowId) : rowId;
     yieldedAny_ = true;
     keys_.push_back(rowId);
     ++passed_;
@@ -57,17 +60,17 @@ void KeyedSource::noteWritten(qint64 rowId)
         --passed_;
 }
 
-bool KeyedSource::resumeAfterRowId()
+bool KeyedSource::resumePastRowId()
 {
-    // Rows that came in rising rowids from a plain scan of the whole table: the rest are
-    // those after the highest rowid taken (two rows at least show the direction).
-    if (!ascending_ || taken_ < 2 || plan_.AfterRowId.isEmpty())
+    // Rows that came in rowid order from a plain scan of the table: the rest are those past
+    // the last rowid taken (two rows at least show the direction).
+    if (!inTextOrder() || taken_ < 2 || plan_.BeyondRowId.isEmpty())
         return false;
     if (inRowIdOrder_ < 0) {
         inRowIdOrder_ = 0;
-        if (plan_.WholeTableInRowIdOrder()) {
+        if (plan_.ReadsInRowIdOrder()) {
             try {
-                after_ = Statement(plan_.Db, plan_.AfterRowId);
+                after_ = Statement(plan_.Db, plan_.BeyondRowId);
                 inRowIdOrder_ = 1;
             } catch (const EDatabaseError&) {
             }
@@ -75,7 +78,7 @@ bool KeyedSource::resumeAfterRowId()
     }
     if (!inRowIdOrder_)
         return false;
-    after_.BindInt64(1, lastRowId_);
+    after_.BindInt64(1, plan_.Descending ? lowRowId_ : lastRowId_);
     active_ = &after_;
     return true;
 }
@@ -83,7 +86,7 @@ bool KeyedSource::resumeAfterRowId()
 void KeyedSource::resume()
 {
     setState(State::Reading);
-    if (resumeAfterRowId())
+    if (resumePastRowId())
         return;
     // The statement starts again from its first row: pass over what was taken before.
     active_ = &stmt_;
@@ -266,9 +269,9 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
             fresh.push_back(std::move(row));
         }
     }
-    // A whole table in rising rowids goes on after its last rowid at no cost once let go of.
-    const bool resumesAfterRowId = ascending_ && !plan_.AfterRowId.isEmpty() && inRowIdOrder_ != 0;
-    if (stepping && !resumesAfterRowId) {
+    // Rows in rowid order go on past the last rowid at no cost once let go of.
+    const bool resumesPastRowId = inTextOrder() && !plan_.BeyondRowId.isEmpty() && inRowIdOrder_ != 0;
+    if (stepping && !resumesPastRowId) {
         workedNs_ += worked.nsecsElapsed();
         readAhead([this] { return step(nullptr); });
     }

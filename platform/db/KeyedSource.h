@@ -64,7 +64,9 @@ private:
 
     bool step(TRow* decoded);
     void resume();
-    bool resumeAfterRowId();
+    bool resumePastRowId();
+    // Whether the rowids taken so far came in the order the statement's text asks for.
+    bool inTextOrder() const { return plan_.Descending ? descending_ : ascending_; }
     bool takenBefore(qint64 rowId, qint64 skipped) const;
     bool takeKey(qint64 rowId);
     bool touched(qint64 rowId) const;
@@ -80,7 +82,7 @@ private:
     void shiftVanished(qint64 from, qint64 by);
 
     Statement stmt_;
-    Statement after_;            // the rows after a rowid, for a whole table in rowid order
+    Statement after_;            // the rows past a rowid, for a result in rowid order
     Statement* active_ = &stmt_;  // the one being stepped
     int inRowIdOrder_ = -1;      // whether after_ gives the rest of the result; -1 not known yet
     KeyedTable& table_;
@@ -100,7 +102,9 @@ private:
     std::set<qint64> vanished_;           // places of counted rows another program deleted
     qint64 passed_ = 0;                   // rows taken from the statement that the grid has not written
     qint64 lastRowId_ = 0;                // the highest rowid taken so far
+    qint64 lowRowId_ = 0;                 // the lowest
     qint64 taken_ = 0;                    // rows taken from the statement
     bool yieldedAny_ = false;
     bool ascending_ = true;               // rowids came in increasing order so far
+    bool descending_ = true;              // or in decreasing order
 };

@@ -285,8 +285,9 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     result->Plan.WithRowId = withRowId;
     result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);
     result->Plan.WholeTable = select.WholeTable;
-    if (select.WholeTable)
-        result->Plan.AfterRowId = SqlText::WithRowIdAfter(sql, select, rowIdName);
+    result->Plan.Descending = select.Descending;
+    if (!select.Limited)
+        result->Plan.BeyondRowId = SqlText::WithRowIdBeyond(sql, select, rowIdName);
     return true;
 }
 
@@ -308,11 +309,25 @@ sqlite3_stmt* LivePlan::PrepareKeyScan() const
     return nullptr;
 }
 
+namespace {
+// A plain scan of the table itself (or of a range of its rowids), not of an index, goes in
+// rowid order.
+bool scansInRowIdOrder(sqlite3* db, const QString& sql)
+{
+    const QStringList plan = queryPlan(db, sql);
+    return plan.size() == 1 && !plan[0].contains(QStringLiteral("INDEX"))
+           && (plan[0].startsWith(QStringLiteral("SCAN ")) || plan[0].contains(QStringLiteral("USING INTEGER PRIMARY KEY")));
+}
+}  // namespace
+
 bool LivePlan::WholeTableInRowIdOrder() const
 {
-    // A plain scan of the table itself, not of an index, goes in rowid order.
-    const QStringList plan = WholeTable ? queryPlan(Db, WithRowId) : QStringList();
-    return plan.size() == 1 && plan[0].startsWith(QStringLiteral("SCAN ")) && !plan[0].contains(QStringLiteral("INDEX"));
+    return WholeTable && scansInRowIdOrder(Db, WithRowId);
+}
+
+bool LivePlan::ReadsInRowIdOrder() const
+{
+    return !BeyondRowId.isEmpty() && scansInRowIdOrder(Db, WithRowId) && scansInRowIdOrder(Db, BeyondRowId);
 }
 
 PreparedResult PrepareResult(const QString& sql, bool requestLive)

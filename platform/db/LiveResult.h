@@ -23,12 +23,16 @@ struct LivePlan {
     QString WithRowId;    // the result's statement as it runs
     QStringList KeySqls;  // statements that yield only the same rows' rowids
     bool WholeTable = false;  // the text asks for every row of the table
-    QString AfterRowId;       // for a whole table: its rows after the rowid ?1, as the result has them
+    bool Descending = false;  // the text sorts by the rowid downwards
+    QString BeyondRowId;      // the result's rows past the rowid ?1 in rowid order (none with LIMIT)
     // The first rowid-only statement the engine runs the way it runs the result's own, or
     // nullptr if none.
     sqlite3_stmt* PrepareKeyScan() const;
     // Whether the engine reads the result as every row of its table in rowid order.
     bool WholeTableInRowIdOrder() const;
+    // Whether the engine reads the result, and the rows past a rowid, by a plain scan of the
+    // table in rowid order, so that those are the rest of the result.
+    bool ReadsInRowIdOrder() const;
 };
 
 struct PreparedResult {

@@ -157,6 +157,12 @@ LiveSelect AnalyseSelect(const QString& sql)
         if (depth == 0 && t.kind == Token::Word) {
             if (t.is(sql, "where") || t.is(sql, "limit"))
                 s.WholeTable = false;
+            if (t.is(sql, "where") && s.WherePos < 0)
+                s.WherePos = t.pos + t.len;
+            if ((t.is(sql, "order") || t.is(sql, "limit")) && s.WherePos >= 0 && s.WhereEndPos < 0)
+                s.WhereEndPos = tk[i - 1].pos + tk[i - 1].len;
+            if (t.is(sql, "limit"))
+                s.Limited = true;
             if (t.is(sql, "group"))
                 return notLive(TReadOnlyReason::GroupBy);
             if (t.is(sql, "having"))
@@ -174,8 +180,10 @@ LiveSelect AnalyseSelect(const QString& sql)
                     return notLive(TReadOnlyReason::OrderBy);
                 s.SortName = NameOf(sql, tk[j]);
                 ++j;
-                if (j < n && (tk[j].is(sql, "asc") || tk[j].is(sql, "desc")))
+                if (j < n && (tk[j].is(sql, "asc") || tk[j].is(sql, "desc"))) {
+                    s.Descending = tk[j].is(sql, "desc");
                     ++j;
+                }
                 if (j < n && !tk[j].is(sql, "limit"))
                     return notLive(TReadOnlyReason::OrderBy);
                 // A result column named so would be what ORDER BY sorts by.
@@ -193,6 +201,8 @@ LiveSelect AnalyseSelect(const QString& sql)
                 return notLive(TReadOnlyReason::CompoundSelect);
         }
     }
+    if (s.WherePos >= 0 && s.WhereEndPos < 0)
+        s.WhereEndPos = tk[n - 1].pos + tk[n - 1].len;
     s.Candidate = true;
     if (s.Sorted)
         s.Reason = TReadOnlyReason::OrderBy;
@@ -205,12 +215,20 @@ QString WithRowId(const QString& sql, const LiveSelect& select, const QString& r
            + sql.mid(select.FromPos);
 }
 
-QString WithRowIdAfter(const QString& sql, const LiveSelect& select, const QString& rowIdName)
+QString WithRowIdBeyond(const QString& sql, const LiveSelect& select, const QString& rowIdName)
 {
     const QString withRowId = WithRowId(sql, select, rowIdName);
-    const qsizetype tableEnd = select.TableEndPos + (withRowId.size() - sql.size());
-    return withRowId.left(tableEnd) + QStringLiteral(" WHERE %1.%2 > ?1").arg(select.Qualifier, rowIdName)
-           + withRowId.mid(tableEnd);
+    const qsizetype shift = withRowId.size() - sql.size();  // what follows FROM moved by the rowid
+    const QString past = QStringLiteral("%1.%2 %3 ?1").arg(select.Qualifier, rowIdName, select.Descending ? QStringLiteral("<") : QStringLiteral(">"));
+    if (select.WherePos < 0) {
+        const qsizetype tableEnd = select.TableEndPos + shift;
+        return withRowId.left(tableEnd) + QStringLiteral(" WHERE ") + past + withRowId.mid(tableEnd);
+    }
+    // The statement's own condition stays whole, whatever its ORs.
+    const qsizetype where = select.WherePos + shift;
+    const qsizetype end = select.WhereEndPos + shift;
+    return withRowId.left(where) + u' ' + past + QStringLiteral(" AND (") + withRowId.mid(where, end - where) + u')'
+           + withRowId.mid(end);
 }
 
 QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QString& rowIdName)

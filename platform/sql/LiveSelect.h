@@ -21,15 +21,20 @@ struct LiveSelect {
     // ORDER BY the rowid alone (under this name; no result column may take the name): a
     // candidate for reading by rowid only, read-only as Reason says.
     bool Sorted = false;
+    bool Descending = false;  // sorted by the rowid downwards
     QString SortName;
+    bool Limited = false;          // LIMIT at the outer level
+    qsizetype WherePos = -1;       // just after the outer WHERE keyword, -1 if there is none
+    qsizetype WhereEndPos = -1;    // just after its condition
 };
 
 LiveSelect AnalyseSelect(const QString& sql);
 
 // The statement with the row identity added as a last result column, just before FROM.
 QString WithRowId(const QString& sql, const LiveSelect& select, const QString& rowIdName);
-// For a whole table: the same, limited to the rows whose rowid is above the parameter ?1.
-QString WithRowIdAfter(const QString& sql, const LiveSelect& select, const QString& rowIdName);
+// The same, limited to the rows past the rowid ?1 in the result's rowid order (above it, or
+// below it when sorted downwards); for a statement without LIMIT.
+QString WithRowIdBeyond(const QString& sql, const LiveSelect& select, const QString& rowIdName);
 
 // Statements that yield only the rowids of the same rows: the statement's own FROM clause, then
 // the same with NOT INDEXED, for when the engine would scan an index for rowids alone.
