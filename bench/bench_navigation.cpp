@@ -1,6 +1,6 @@
 // Moving through a big result in the main window's grid, beside the raw SQLite work that
 // gives the same rows: reaching the last row (Ctrl+End) and the first again (Ctrl+Home), paging
-// down through 10,000 rows, and jumping back to rows already read. The result is open before
+// down through 10,000 rows (of the whole table, and of a filtered one), and jumping back to rows already read. The result is open before
 // each measured step; raw work runs on an open connection.
 #include "BenchSupport.h"
 #include "Unit1.h"
@@ -95,24 +95,24 @@ void BM_Quervo_CtrlHome(benchmark::State& state)
 
 // --- PgDn through 10,000 rows ---------------------------------------------------------------
 
-void BM_Raw_Read10000(benchmark::State& state)
+void rawRead10000(benchmark::State& state, const char* sql)
 {
     RawTable t(state.range(0));
     for (auto _ : state) {
-        sqlite3_stmt* stmt = t.prepare("select * from tib");
+        sqlite3_stmt* stmt = t.prepare(sql);
         bench::RawReadText(stmt, PagedRows);
         sqlite3_finalize(stmt);
     }
 }
 
-void BM_Quervo_PageDown10000(benchmark::State& state)
+void quervoPageDown10000(benchmark::State& state, const char* sql)
 {
     bench::UseFolder(bench::TibFolder(state.range(0)));
     TForm1& form = bench::MainWindow();
     int presses = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bench::OpenInGrid("select * from tib");
+        bench::OpenInGrid(sql);
         bench::BackToIdle();
         state.ResumeTiming();
         presses = 0;
@@ -123,6 +123,28 @@ void BM_Quervo_PageDown10000(benchmark::State& state)
         }
     }
     state.counters["presses"] = presses;
+}
+
+constexpr const char* Filtered = "select * from tib where vek > 10";
+
+void BM_Raw_Read10000(benchmark::State& state)
+{
+    rawRead10000(state, "select * from tib");
+}
+
+void BM_Quervo_PageDown10000(benchmark::State& state)
+{
+    quervoPageDown10000(state, "select * from tib");
+}
+
+void BM_Raw_ReadWhere10000(benchmark::State& state)
+{
+    rawRead10000(state, Filtered);
+}
+
+void BM_Quervo_PageDownWhere10000(benchmark::State& state)
+{
+    quervoPageDown10000(state, Filtered);
 }
 
 // --- back to rows already read --------------------------------------------------------------
@@ -181,6 +203,8 @@ BENCHMARK(BM_Raw_FirstRows)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quervo_CtrlHome)->ROWS_ARGS->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_Raw_Read10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_PageDown10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw_ReadWhere10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_PageDownWhere10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_ScreenByRowid)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quervo_JumpBack)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,8 @@ PAIRS = [
     ("Ctrl+End (raw: last 40 rows by rowid)", "BM_Quervo_CtrlEnd", "BM_Raw_LastRowsByRowid", None),
     ("Ctrl+Home after Ctrl+End (raw: first screen)", "BM_Quervo_CtrlHome", "BM_Raw_FirstRows", None),
     ("PgDn through 10,000 rows (raw: read them)", "BM_Quervo_PageDown10000", "BM_Raw_Read10000", 2.0),
+    ("PgDn through 10,000 rows of `select * from tib where vek > 10` (raw: read them)", "BM_Quervo_PageDownWhere10000",
+     "BM_Raw_ReadWhere10000", 2.0),
     ("Jump back to rows already read (raw: a screen by rowid)", "BM_Quervo_JumpBack", "BM_Raw_ScreenByRowid", 2.0),
     ("One cell edited and written back (raw: one committed update)", "BM_Quervo_CellEdit", "BM_Raw_UpdateOneRow", 1.2),
     ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
