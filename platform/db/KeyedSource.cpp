@@ -269,8 +269,10 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
             fresh.push_back(std::move(row));
         }
     }
-    // Rows in rowid order go on past the last rowid at no cost once let go of.
-    const bool resumesPastRowId = inTextOrder() && !plan_.BeyondRowId.isEmpty() && inRowIdOrder_ != 0;
+    // Rows in rowid order go on past the last rowid at no cost once let go of. Until the first
+    // time tells, only a whole table is taken to: it almost always is.
+    const bool resumesPastRowId = inTextOrder() && !plan_.BeyondRowId.isEmpty()
+                                  && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
     if (stepping && !resumesPastRowId) {
         workedNs_ += worked.nsecsElapsed();
         readAhead([this] { return step(nullptr); });
