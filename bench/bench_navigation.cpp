@@ -1,7 +1,8 @@
 // Moving through a big result in the main window's grid, beside the raw SQLite work that
 // gives the same rows: reaching the last row (Ctrl+End) and the first again (Ctrl+Home), paging
-// down through 10,000 rows (of the whole table, and of a filtered one), and jumping back to rows already read. The result is open before
-// each measured step; raw work runs on an open connection.
+// down through 10,000 rows (of the whole table, and of a filtered one), and jumping back to
+// rows already read. The result is open before each measured step; raw work runs on an open
+// connection.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"

@@ -64,7 +64,7 @@ bool KeyedSource::resumePastRowId()
 {
     // Rows that came in rowid order from a plain scan of the table: the rest are those past
     // the last rowid taken (two rows at least show the direction).
-    if (!inTextOrder() || taken_ < 2 || plan_.BeyondRowId.isEmpty())
+    if (!mayResumePastRowId() || taken_ < 2)
         return false;
     if (inRowIdOrder_ < 0) {
         inRowIdOrder_ = 0;
@@ -271,8 +271,7 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     }
     // Rows in rowid order go on past the last rowid at no cost once let go of. Until the first
     // time tells, only a whole table is taken to: it almost always is.
-    const bool resumesPastRowId = inTextOrder() && !plan_.BeyondRowId.isEmpty()
-                                  && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
+    const bool resumesPastRowId = mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
     if (stepping && !resumesPastRowId) {
         workedNs_ += worked.nsecsElapsed();
         readAhead([this] { return step(nullptr); });

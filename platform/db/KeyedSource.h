@@ -65,8 +65,12 @@ private:
     bool step(TRow* decoded);
     void resume();
     bool resumePastRowId();
-    // Whether the rowids taken so far came in the order the statement's text asks for.
-    bool inTextOrder() const { return plan_.Descending ? descending_ : ascending_; }
+    // Whether the rowids taken so far came in the order the statement's text asks for, with a
+    // statement for the rows past the last of them.
+    bool mayResumePastRowId() const
+    {
+        return (plan_.Descending ? descending_ : ascending_) && !plan_.BeyondRowId.isEmpty();
+    }
     bool takenBefore(qint64 rowId, qint64 skipped) const;
     bool takeKey(qint64 rowId);
     bool touched(qint64 rowId) const;

@@ -13,7 +13,7 @@ size_t RowBlockCache::BytesOf(const TRow& row)
 {
     size_t bytes = size_t(row.size()) * sizeof(QVariant);
     for (const QVariant& v : row) {
-        switch (const int type = v.typeId()) {
+        switch (v.typeId()) {
         case QMetaType::UnknownType:
         case QMetaType::LongLong:
         case QMetaType::Double:
@@ -25,7 +25,7 @@ size_t RowBlockCache::BytesOf(const TRow& row)
             bytes += size_t(static_cast<const QByteArray*>(v.constData())->size());
             break;
         default:
-            if (type == qMetaTypeId<TCellPreview>())
+            if (IsPreview(v))
                 bytes += sizeof(TCellPreview) + size_t(static_cast<const TCellPreview*>(v.constData())->Head.size()) * sizeof(QChar);
         }
     }
