@@ -5,6 +5,7 @@
 #include "dbctrls/GridModel.h"
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
@@ -30,6 +31,7 @@ private slots:
     void gridKeysAndScrollBar();
     void gridColumnsMoveAndResize();
     void gridClickOnPartlyShownRow();
+    void rowMarkShownOnCurrentRow();
     void zavritEndsProgram();  // last: it ends the application's loop for good
 
 private:
@@ -396,6 +398,74 @@ void TestMainWindow::gridClickOnPartlyShownRow()
     QCOMPARE(view->verticalScrollBar()->value(), 0);
     QCOMPARE(view->rowAt(0), 0);
     QCOMPARE(grid->CurrentWindowRow(), visible - 1);
+}
+
+namespace {
+
+// The row header as the screen shows it.
+QImage rowHeaderOnScreen(TDBGrid* grid)
+{
+    QWidget* header = grid->View()->verticalHeader()->viewport();
+    const QPoint origin = header->mapTo(grid->window(), QPoint(0, 0));
+    return grid->screen()
+        ->grabWindow(grid->window()->winId(), origin.x(), origin.y(), header->width(), header->height())
+        .toImage();
+}
+
+QImage rowOf(TDBGrid* grid, const QImage& header, int row)
+{
+    const QHeaderView* rows = grid->View()->verticalHeader();
+    // The last row may be cut off by the bottom of the grid.
+    return header.copy(QRect(0, rows->sectionViewportPosition(row), header.width(), rows->sectionSize(row)) & header.rect());
+}
+
+// The window rows whose part of the row header shows a mark (drawn in the window's text
+// colour: nothing else there is nearly as dark).
+QList<int> rowsMarked(TDBGrid* grid, const QImage& header)
+{
+    QList<int> marked;
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        const QImage part = rowOf(grid, header, row);
+        bool dark = false;
+        for (int y = 0; y < part.height() && !dark; ++y)
+            for (int x = 0; x < part.width() && !dark; ++x)
+                dark = qGray(part.pixel(x, y)) < 80;
+        if (dark)
+            marked << row;
+    }
+    return marked;
+}
+
+}  // namespace
+
+void TestMainWindow::rowMarkShownOnCurrentRow()
+{
+    openBig(100);
+    TDBGrid* grid = Form1->DBGrid1;
+    QTRY_VERIFY(grid->View()->hasFocus());
+    // Moves within the window, a page on, back, and a jump to the end: the screen shows the
+    // mark where the current row is, and nowhere else.
+    const QList<std::pair<int, Qt::KeyboardModifiers>> moves = {
+        {Qt::Key_Down, Qt::NoModifier},  {Qt::Key_Down, Qt::NoModifier},     {Qt::Key_PageDown, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier},
+        {Qt::Key_Home, Qt::ControlModifier}};
+    QTRY_COMPARE(rowsMarked(grid, rowHeaderOnScreen(grid)), QList<int>{0});
+    for (const auto& [key, modifiers] : moves) {
+        PressKey(key, modifiers);
+        QTRY_COMPARE(rowsMarked(grid, rowHeaderOnScreen(grid)), QList<int>{grid->CurrentWindowRow()});
+    }
+    QCOMPARE(Form1->Query1->RecNo(), qint64(0));
+    // Typing turns the row's mark into the editing one, on the same row; Esc twice turns it back.
+    const int row = grid->CurrentWindowRow();
+    const QImage browsing = rowOf(grid, rowHeaderOnScreen(grid), row);
+    TypeText("7");
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsEdit);
+    QTRY_VERIFY(rowOf(grid, rowHeaderOnScreen(grid), row) != browsing);
+    QCOMPARE(rowsMarked(grid, rowHeaderOnScreen(grid)), QList<int>{row});
+    PressKey(Qt::Key_Escape);
+    PressKey(Qt::Key_Escape);
+    QCOMPARE(Form1->Query1->State(), TDataSetState::dsBrowse);
+    QTRY_COMPARE(rowOf(grid, rowHeaderOnScreen(grid), row), browsing);
 }
 
 void TestMainWindow::zavritEndsProgram()

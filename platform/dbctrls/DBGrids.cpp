@@ -113,6 +113,9 @@ TDBGrid::TDBGrid(QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view_->verticalHeader()->setDefaultSectionSize(17);
     view_->verticalHeader()->setMinimumSectionSize(17);
+    // Only the row header shows the mark: it alone paints the rows again.
+    connect(model_, &GridModel::indicatorChanged, view_->verticalHeader(),
+            [header = view_->verticalHeader()](int row) { header->headerDataChanged(Qt::Vertical, row, row); });
     view_->horizontalHeader()->setSectionsMovable(true);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view_->horizontalHeader()->setHighlightSections(false);

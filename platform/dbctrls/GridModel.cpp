@@ -138,7 +138,7 @@ void GridModel::SetIndicator(int row, Indicator kind)
     indicator_ = kind;
     for (int r : {before, row})
         if (r >= 0 && r < int(rows_.size()))
-            emit headerDataChanged(Qt::Vertical, r, r);
+            emit indicatorChanged(r);
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const

@@ -17,7 +17,9 @@ public:
     void SetFields(const std::vector<TField>& fields, std::vector<ResultCursor::Row> rows = {});
     // The rows now in view, the first of them at dataset index top.
     void SetWindow(qint64 top, std::vector<ResultCursor::Row> rows);
-    // The window row the row indicator marks (-1 for none) and what it shows.
+    // The window row the row indicator marks (-1 for none) and what it shows. The rows whose
+    // mark changed are told through indicatorChanged, not headerDataChanged: a view lays all its
+    // items out again on that signal, while a mark changes no size.
     void SetIndicator(int row, Indicator kind);
     int IndicatorRow() const { return indicatorRow_; }
     Indicator IndicatorKind() const { return indicator_; }
@@ -41,6 +43,9 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void indicatorChanged(int row);
 
 private:
     bool isNumber(int field, const QVariant& value) const;
