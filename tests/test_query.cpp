@@ -389,12 +389,17 @@ void TestQuery::realsShownWithFifteenDigits()
     QRandomGenerator rng(99);
     std::vector<double> values = {32500, 39500.5, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 123456789012345.0, 1.0 / 3, -2.5, 0,
                                   -0.0, 1, 100000, -1e14, 999999999999999.0, 999999999999999.5, 1e15 - 0.125,
-                                  12345678901234.56, 1.5e-300, 1e300};
+                                  12345678901234.56, 1.5e-300, 1e300, 52489.5, 0.05 + 1, 99999999999999.9, 9999999999999.99,
+                                  999999999999.999, 1.001, 10.010, -7.25};
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, rng.bounded(-12, 20));
         values.push_back((rng.generateDouble() - 0.5) * scale);
         values.push_back(std::round(rng.generateDouble() * 1e6) / std::pow(10.0, rng.bounded(0, 7)));
         values.push_back(-std::round(rng.generateDouble() * scale));
+        // A few decimals at any size, and the reals just beside them.
+        const double decimal = std::round(rng.generateDouble() * std::pow(10.0, rng.bounded(1, 17))) / std::pow(10.0, rng.bounded(1, 4));
+        for (double near : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1e300)})
+            values.insert(values.end(), {near, -near});
     }
     for (double d : values)
         if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))

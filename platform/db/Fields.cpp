@@ -40,6 +40,30 @@ QString integerText(qint64 n)
     return QString::fromLatin1(text, end - text);
 }
 
+// scaled / 10^decimals written out, without the zeros its decimals end in.
+QString decimalText(qint64 scaled, int decimals)
+{
+    char text[32];
+    char* end = text;
+    if (scaled < 0)
+        *end++ = '-';
+    const quint64 size = scaled < 0 ? 0 - quint64(scaled) : quint64(scaled);
+    quint64 unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    end = std::to_chars(end, text + sizeof text, size / unit).ptr;
+    *end++ = '.';
+    for (quint64 rest = size % unit; unit > 1; rest %= unit) {
+        unit /= 10;
+        *end++ = char('0' + rest / unit);
+    }
+    while (end[-1] == '0')
+        --end;
+    if (end[-1] == '.')
+        --end;
+    return QString::fromLatin1(text, end - text);
+}
+
 // A real to up to 15 significant digits, as QString::number(d, 'g', 15) writes it.
 QString realText(double d)
 {
@@ -48,6 +72,18 @@ QString realText(double d)
     if (const double size = std::abs(d); size >= 1 && size < 1e15) {
         if (d == std::trunc(d))
             return integerText(qint64(d));
+        // Most reals people keep have a few decimals. When the value times 10, 100 or 1000 comes
+        // out whole and below 10^15, the value lies within 2^-53 of that many digits: rounded to 15
+        // of them, it is those digits.
+        double scale = 1;
+        for (int decimals = 1; decimals <= 3; ++decimals) {
+            scale *= 10;
+            const double scaled = d * scale;
+            if (std::abs(scaled) >= 1e15)
+                break;
+            if (scaled == std::trunc(scaled))
+                return decimalText(qint64(scaled), decimals);
+        }
         char text[32];
         const auto [end, failed] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
         if (failed == std::errc() && std::count_if(text, end, [](char c) { return c >= '0' && c <= '9'; }) <= 15)
