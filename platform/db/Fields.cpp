@@ -109,9 +109,9 @@ QString FieldDisplayText(const QVariant& value)
     case QMetaType::QString:
         return *static_cast<const QString*>(value.constData());
     case QMetaType::Double:
-        return realText(value.toDouble());
+        return realText(*static_cast<const double*>(value.constData()));
     case QMetaType::LongLong:
-        return integerText(value.toLongLong());
+        return integerText(*static_cast<const qlonglong*>(value.constData()));
     case QMetaType::QByteArray:
         return QStringLiteral("(BLOB)");
     default:

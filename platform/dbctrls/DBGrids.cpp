@@ -311,9 +311,10 @@ void TDBGrid::fitNumbers()
     // A number cut short reads as another number: its column widens to the widest one shown.
     // Text may still be cut.
     const QFont font = view_->font();
+    const int rows = model_->rowCount();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int needed = 0;
-        for (int r = 0; r < model_->rowCount(); ++r)
+        for (int r = 0; r < rows; ++r)
             if (const QString* number = model_->NumberText(r, c))
                 needed = std::max(needed, cellWidths_.Of(font, *number) + 10);
         if (needed > view_->columnWidth(c))

@@ -116,8 +116,10 @@ const QString& GridModel::DisplayText(int row, int column) const
 bool GridModel::isNumber(int field, const QVariant& value) const
 {
     const TFieldType type = fields_[field].DataType;
-    return type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric
-           || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double;
+    if (type == TFieldType::ftInteger || type == TFieldType::ftFloat || type == TFieldType::ftNumeric)
+        return true;
+    const int id = value.typeId();
+    return id == QMetaType::LongLong || id == QMetaType::Double;
 }
 
 const QString* GridModel::NumberText(int row, int column) const
