@@ -4,6 +4,7 @@
 #include <QTest>
 #include "db/DBTables.h"
 #include "db/Session.h"
+#include "db/Statement.h"
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -108,6 +109,7 @@ private slots:
     void cursorReadsOnDemand();
     void realsShownWithFifteenDigits();
     void wholeNumbersShownInFull();
+    void textDecodedAsUtf8();
     void execWhileResultOpen();
     void sampleDatabaseIsMadeOnce();
 };
@@ -405,6 +407,21 @@ void TestQuery::realsShownWithFifteenDigits()
         if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))
             QFAIL(qPrintable(QStringLiteral("%1 shown as %2").arg(QString::number(d, 'g', 17), FieldDisplayText(QVariant(d)))));
     QCOMPARE(FieldDisplayText(QVariant(0.0001)), QStringLiteral("0.0001"));
+}
+
+void TestQuery::textDecodedAsUtf8()
+{
+    // Whatever bytes a text holds, its value is what Qt's UTF-8 decoder makes of them.
+    const QByteArray plain(64, 'x');
+    const QList<QByteArray> texts = {"", "a", "Petr", QByteArray("a\0b", 3), "\x7f~", plain, plain + "y",
+                                     "Nov\xc3\xa1k", "\xff\xfe", "abc\xe2\x82", QByteArray(63, 'x') + "\xc3\xa1",
+                                     "abcdefghijklmno\xc3\xa1", "ab\xc3\xa1" + QByteArray(12, 'x')};
+    for (const QByteArray& utf8 : texts) {
+        const QVariant value = TextValue(utf8.constData(), utf8.size(), false);
+        QCOMPARE(value.typeId(), QMetaType::QString);
+        QCOMPARE(value.toString(), QString::fromUtf8(utf8));
+        QCOMPARE(value.toString().size(), QString::fromUtf8(utf8).size());
+    }
 }
 
 void TestQuery::wholeNumbersShownInFull()

@@ -1,4 +1,6 @@
 #include "db/Statement.h"
+#include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 Statement::Statement(sqlite3* db, const QString& sql)
@@ -97,10 +99,38 @@ bool Statement::IsNull(int column) const
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+namespace {
+// Text as UTF-16. Most cells are short and plain ASCII: widened byte by byte, which costs a
+// fraction of the general decoder's set-up for a few characters.
+bool isAscii(const char* text, qsizetype bytes)
+{
+    quint64 seen = 0;  // the bits of every byte, eight at a time
+    qsizetype i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        seen |= word;
+    }
+    for (; i < bytes; ++i)
+        seen |= uchar(text[i]);
+    return !(seen & 0x8080808080808080ULL);
+}
+
+QString textFromUtf8(const char* utf8, qsizetype bytes)
+{
+    constexpr qsizetype Short = 64;
+    if (bytes == 0 || bytes > Short || !isAscii(utf8, bytes))
+        return QString::fromUtf8(utf8, bytes);
+    QString text(bytes, Qt::Uninitialized);
+    std::copy(utf8, utf8 + bytes, reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+}  // namespace
+
 QVariant TextValue(const char* utf8, qsizetype bytes, bool preview)
 {
     if (!preview || bytes <= PreviewBytes)
-        return QString::fromUtf8(utf8, bytes);
+        return textFromUtf8(utf8, bytes);
     // PreviewBytes hold at least PreviewChars whole characters, however long each is.
     QString head = QString::fromUtf8(utf8, PreviewBytes).left(PreviewChars);
     if (!head.isEmpty() && head.back().isHighSurrogate())
