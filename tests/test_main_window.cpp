@@ -5,8 +5,8 @@
 #include "dbctrls/GridModel.h"
 #include <QHeaderView>
 #include <QLabel>
-#include <QScreen>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QToolTip>
@@ -416,7 +416,8 @@ QImage rowOf(TDBGrid* grid, const QImage& header, int row)
 {
     const QHeaderView* rows = grid->View()->verticalHeader();
     // The last row may be cut off by the bottom of the grid.
-    return header.copy(QRect(0, rows->sectionViewportPosition(row), header.width(), rows->sectionSize(row)) & header.rect());
+    const QRect part(0, rows->sectionViewportPosition(row), header.width(), rows->sectionSize(row));
+    return header.copy(part & header.rect());
 }
 
 // The window rows whose part of the row header shows a mark (drawn in the window's text

@@ -399,7 +399,8 @@ void TestQuery::realsShownWithFifteenDigits()
         values.push_back(std::round(rng.generateDouble() * 1e6) / std::pow(10.0, rng.bounded(0, 7)));
         values.push_back(-std::round(rng.generateDouble() * scale));
         // A few decimals at any size, and the reals just beside them.
-        const double decimal = std::round(rng.generateDouble() * std::pow(10.0, rng.bounded(1, 17))) / std::pow(10.0, rng.bounded(1, 4));
+        const double decimal =
+            std::round(rng.generateDouble() * std::pow(10.0, rng.bounded(1, 17))) / std::pow(10.0, rng.bounded(1, 4));
         for (double near : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1e300)})
             values.insert(values.end(), {near, -near});
     }
@@ -420,7 +421,6 @@ void TestQuery::textDecodedAsUtf8()
         const QVariant value = TextValue(utf8.constData(), utf8.size(), false);
         QCOMPARE(value.typeId(), QMetaType::QString);
         QCOMPARE(value.toString(), QString::fromUtf8(utf8));
-        QCOMPARE(value.toString().size(), QString::fromUtf8(utf8).size());
     }
 }
 

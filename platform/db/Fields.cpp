@@ -73,8 +73,8 @@ QString realText(double d)
         if (d == std::trunc(d))
             return integerText(qint64(d));
         // Most reals people keep have a few decimals. When the value times 10, 100 or 1000 comes
-        // out whole and below 10^15, the value lies within 2^-53 of that many digits: rounded to 15
-        // of them, it is those digits.
+        // out whole and below 10^15, the value is within a relative 2^-53 of that whole number
+        // over 10, 100 or 1000, far closer than half the 15th digit: those are its 15 digits.
         double scale = 1;
         for (int decimals = 1; decimals <= 3; ++decimals) {
             scale *= 10;

@@ -100,8 +100,6 @@ bool Statement::IsNull(int column) const
 }
 
 namespace {
-// Text as UTF-16. Most cells are short and plain ASCII: widened byte by byte, which costs a
-// fraction of the general decoder's set-up for a few characters.
 bool isAscii(const char* text, qsizetype bytes)
 {
     quint64 seen = 0;  // the bits of every byte, eight at a time
@@ -116,6 +114,8 @@ bool isAscii(const char* text, qsizetype bytes)
     return !(seen & 0x8080808080808080ULL);
 }
 
+// Text as UTF-16. Most cells are short and plain ASCII: widened byte by byte, which costs a
+// fraction of the general decoder's set-up for a few characters.
 QString textFromUtf8(const char* utf8, qsizetype bytes)
 {
     constexpr qsizetype Short = 64;
