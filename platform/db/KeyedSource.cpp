@@ -271,7 +271,8 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     }
     // Rows in rowid order go on past the last rowid at no cost once let go of. Until the first
     // time tells, only a whole table is taken to: it almost always is.
-    const bool resumesPastRowId = mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
+    const bool resumesPastRowId =
+        mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
     if (stepping && !resumesPastRowId) {
         workedNs_ += worked.nsecsElapsed();
         readAhead([this] { return step(nullptr); });

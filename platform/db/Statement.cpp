@@ -1,6 +1,4 @@
 #include "db/Statement.h"
-#include <algorithm>
-#include <cstring>
 #include <sqlite3.h>
 
 Statement::Statement(sqlite3* db, const QString& sql)
@@ -100,30 +98,15 @@ bool Statement::IsNull(int column) const
 }
 
 namespace {
-bool isAscii(const char* text, qsizetype bytes)
-{
-    quint64 seen = 0;  // the bits of every byte, eight at a time
-    qsizetype i = 0;
-    for (; i + 8 <= bytes; i += 8) {
-        quint64 word;
-        std::memcpy(&word, text + i, 8);
-        seen |= word;
-    }
-    for (; i < bytes; ++i)
-        seen |= uchar(text[i]);
-    return !(seen & 0x8080808080808080ULL);
-}
-
-// Text as UTF-16. Most cells are short and plain ASCII: widened byte by byte, which costs a
+// Text as UTF-16. Most cells are short and plain ASCII, which Latin-1 widening gives at a
 // fraction of the general decoder's set-up for a few characters.
 QString textFromUtf8(const char* utf8, qsizetype bytes)
 {
     constexpr qsizetype Short = 64;
-    if (bytes == 0 || bytes > Short || !isAscii(utf8, bytes))
+    const QLatin1StringView bytesAsLatin1(utf8, bytes);
+    if (bytes == 0 || bytes > Short || !QtPrivate::isAscii(bytesAsLatin1))
         return QString::fromUtf8(utf8, bytes);
-    QString text(bytes, Qt::Uninitialized);
-    std::copy(utf8, utf8 + bytes, reinterpret_cast<char16_t*>(text.data()));
-    return text;
+    return QString(bytesAsLatin1);
 }
 }  // namespace
 

@@ -219,7 +219,8 @@ QString WithRowIdBeyond(const QString& sql, const LiveSelect& select, const QStr
 {
     const QString withRowId = WithRowId(sql, select, rowIdName);
     const qsizetype shift = withRowId.size() - sql.size();  // what follows FROM moved by the rowid
-    const QString past = QStringLiteral("%1.%2 %3 ?1").arg(select.Qualifier, rowIdName, select.Descending ? QStringLiteral("<") : QStringLiteral(">"));
+    const QString past = QStringLiteral("%1.%2 %3 ?1")
+                             .arg(select.Qualifier, rowIdName, select.Descending ? QStringLiteral("<") : QStringLiteral(">"));
     if (select.WherePos < 0) {
         const qsizetype tableEnd = select.TableEndPos + shift;
         return withRowId.left(tableEnd) + QStringLiteral(" WHERE ") + past + withRowId.mid(tableEnd);
