@@ -270,9 +270,10 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
         }
     }
     // Rows in rowid order go on past the last rowid at no cost once let go of. Until the first
-    // time tells, only a whole table is taken to: it almost always is.
+    // time tells, only every row of a table, in either direction, is taken to: it almost always
+    // is.
     const bool resumesPastRowId =
-        mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.WholeTable));
+        mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.EveryRow));
     if (stepping && !resumesPastRowId) {
         workedNs_ += worked.nsecsElapsed();
         readAhead([this] { return step(nullptr); });

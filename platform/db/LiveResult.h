@@ -22,7 +22,8 @@ struct LivePlan {
     sqlite3* Db = nullptr;  // the connection the result is read through
     QString WithRowId;    // the result's statement as it runs
     QStringList KeySqls;  // statements that yield only the same rows' rowids
-    bool WholeTable = false;  // the text asks for every row of the table
+    bool WholeTable = false;  // the text asks for every row of the table, in rowid order
+    bool EveryRow = false;    // the same, or sorted by the rowid either way
     bool Descending = false;  // the text sorts by the rowid downwards
     QString BeyondRowId;      // the result's rows past the rowid ?1 in rowid order (none with LIMIT)
     // The first rowid-only statement the engine runs the way it runs the result's own, or

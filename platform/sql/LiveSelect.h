@@ -18,6 +18,7 @@ struct LiveSelect {
     qsizetype FromPos = -1;      // where the FROM keyword starts
     qsizetype TableEndPos = -1;  // just after the table's name, or its alias
     bool WholeTable = false;     // neither WHERE nor LIMIT nor ORDER BY: every row of the table in rowid order
+    bool EveryRow = false;       // neither WHERE nor LIMIT: every row of the table, perhaps sorted by rowid
     // ORDER BY the rowid alone (under this name; no result column may take the name): a
     // candidate for reading by rowid only, read-only as Reason says.
     bool Sorted = false;
