@@ -383,8 +383,10 @@ void TestPresentation::longTextsDrawnAsWhole()
     // Only a prefix of a long text is laid out; drawn into the cell, it looks as the whole.
     QFETCH(QString, text);
     QFETCH(int, width);
-    const QFontMetrics metrics(Form1->DBGrid1->View()->font());
-    const QString laidOut = CellTextToLayOut(text, metrics, width);
+    const QFont font = Form1->DBGrid1->View()->font();
+    const QFontMetrics metrics(font);
+    static TextWidths widths;  // kept from row to row, as the grid keeps its own
+    const QString laidOut = CellTextToLayOut(text, widths, font, width);
     QVERIFY(text.startsWith(laidOut));
     QVERIFY(laidOut.size() < text.size() || metrics.horizontalAdvance(text) <= width + 100);
     QCOMPARE(metrics.elidedText(laidOut, Qt::ElideRight, width), metrics.elidedText(text, Qt::ElideRight, width));

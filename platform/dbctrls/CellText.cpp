@@ -6,7 +6,7 @@
 #include <QTextLayout>
 #include <algorithm>
 
-QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width)
+QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width)
 {
     // Laying out a text costs what its length costs, however little of it shows. A prefix
     // still wider than the cell is elided exactly as the whole text would be; the margin
@@ -14,16 +14,10 @@ QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int w
     constexpr qsizetype Checked = 64;  // shorter texts are laid out as they are
     if (text.size() <= Checked)
         return text;
+    const QFontMetrics& metrics = widths.Metrics(font);
     const int wanted = width + metrics.horizontalAdvance(QChar(0x2026)) + 2 * metrics.averageCharWidth() + 8;
-    int advances = 0;
-    qsizetype i = 0;
-    while (i < text.size() && advances <= wanted) {
-        // A character outside the first plane is two halves, measured together.
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        advances += length == 1 ? metrics.horizontalAdvance(text.at(i)) : metrics.horizontalAdvance(text.mid(i, 2));
-        i += length;
-    }
-    return i < text.size() ? text.left(i) : text;
+    const qsizetype shown = widths.CharsBeyond(font, text, wanted);
+    return shown < text.size() ? text.left(shown) : text;
 }
 
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 // A grid cell's line of text: how much of it needs laying out, and drawing it.
+#include "dbctrls/TextWidths.h"
 #include <QString>
 #include <QStyleOptionViewItem>
 
-class QFontMetrics;
 class QPainter;
 
-// What of a cell's text needs laying out to draw it in width pixels, elided at its right end
-// as the whole text would be.
-QString CellTextToLayOut(const QString& text, const QFontMetrics& metrics, int width);
+// What of a cell's text needs laying out to draw it in width pixels in font, elided at its
+// right end as the whole text would be; widths measures the characters.
+QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width);
 
 // Draws a cell as the widget's style draws it, pixel for pixel, laying out a line of plain text
 // once where the style lays it out for each of its steps.

@@ -102,7 +102,7 @@ void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const 
 void GridEditor::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->text = CellTextToLayOut(option->text, QFontMetrics(option->font), option->rect.width());
+    option->text = CellTextToLayOut(option->text, widths_, option->font, option->rect.width());
 }
 
 void GridEditor::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "db/DB.h"
+#include "dbctrls/TextWidths.h"
 
 class QLineEdit;
 
@@ -54,4 +55,5 @@ protected:
 private:
     CellEditorHost* host_;
     mutable QPointer<QLineEdit> current_;
+    mutable TextWidths widths_;  // how much of a long text a cell shows
 };

@@ -1,6 +1,6 @@
 #include "dbctrls/TextWidths.h"
 
-int TextWidths::Of(const QFont& font, const QString& text)
+const QFontMetrics& TextWidths::Metrics(const QFont& font)
 {
     // Comparing fonts is dear; the same font handed on again is a copy of the last one.
     if (!metrics_ || !font.isCopyOf(font_)) {
@@ -11,20 +11,46 @@ int TextWidths::Of(const QFont& font, const QString& text)
         }
         font_ = font;
     }
-    int width = 0;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < latin1_.size()) {
-            int& w = latin1_[u];
-            if (w == 0)
-                w = metrics_->horizontalAdvance(c) + 1;  // kept one wider, so that 0 means unknown
-            width += w - 1;
-            continue;
-        }
-        auto found = others_.constFind(u);
-        if (found == others_.constEnd())
-            found = others_.insert(u, metrics_->horizontalAdvance(c));
-        width += *found;
+    return *metrics_;
+}
+
+int TextWidths::advance(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < latin1_.size()) {
+        int& w = latin1_[u];
+        if (w == 0)
+            w = metrics_->horizontalAdvance(c) + 1;  // kept one wider, so that 0 means unknown
+        return w - 1;
     }
+    auto found = others_.constFind(u);
+    if (found == others_.constEnd())
+        found = others_.insert(u, metrics_->horizontalAdvance(c));
+    return *found;
+}
+
+int TextWidths::Of(const QFont& font, const QString& text)
+{
+    Metrics(font);
+    int width = 0;
+    for (QChar c : text)
+        width += advance(c);
     return width;
+}
+
+qsizetype TextWidths::CharsBeyond(const QFont& font, const QString& text, int width)
+{
+    Metrics(font);
+    int advances = 0;
+    qsizetype i = 0;
+    while (i < text.size() && advances <= width) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size()) {
+            advances += metrics_->horizontalAdvance(text.mid(i, 2));
+            i += 2;
+        } else {
+            advances += advance(text.at(i));
+            ++i;
+        }
+    }
+    return i;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Widths of texts as the sum of their characters' advances, each character measured once for
-// as long as the font stays: close enough to size a column, and far cheaper than shaping every
-// text.
+// as long as the font stays: close enough to size a column or to tell how much of a long text
+// a cell can show, and far cheaper than shaping every text.
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
@@ -12,8 +12,14 @@ class TextWidths {
 public:
     // The width of text in font; measuring in another font than the last starts over.
     int Of(const QFont& font, const QString& text);
+    // How many of text's first characters add up to more than width in font, a character
+    // outside the first plane (two halves) measured as one; all of them if they never do.
+    qsizetype CharsBeyond(const QFont& font, const QString& text, int width);
+    // The metrics of font, which the widths come from.
+    const QFontMetrics& Metrics(const QFont& font);
 
 private:
+    int advance(QChar c);
     QFont font_;
     std::optional<QFontMetrics> metrics_;
     std::array<int, 256> latin1_{};  // each advance plus one; 0: not measured yet
