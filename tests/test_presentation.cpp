@@ -409,7 +409,8 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
     const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ");
     fixture_.Folder().Exec("insert into tib values ('" + czech.repeated(40) + "', 'Krátké', '', 42, -1234.5),"
                            " ('iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii', 'WWWWWWWWWWWWWWWWWW', null, 0, 7),"
-                           " ('\U0001F600 \u0301x', 'fi ffl AV Ta', 'Na', 1234567890123, 0.5)");
+                           " ('\U0001F600 \u0301x', 'fi ffl AV Ta', 'Na', 1234567890123, 0.5),"
+                           " ('Mezery na konci      ', 'Tab\tuvnitř ', 'Delší varianta\u009cKratší', -1, 1e300)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
     if (focused) {

@@ -44,7 +44,8 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
     const bool drawnHere = drawsItemsAsQtDoes(style) && (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
         && !(opt.state & QStyle::State_Editing) && !opt.text.isEmpty()
         && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
-               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+               // Line breaks, and the mark that parts variants of a text, which the style treats its own way.
+               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\x9c';
            });
     if (!drawnHere) {
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
