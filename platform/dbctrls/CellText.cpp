@@ -33,7 +33,7 @@ bool drawsItemsAsQtDoes(const QStyle* style)
 }
 }  // namespace
 
-void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
+void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, bool cut)
 {
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
@@ -68,14 +68,27 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt)
     textOption.setWrapMode(QTextOption::ManualWrap);
     textOption.setTextDirection(opt.direction);
     textOption.setAlignment(QStyle::visualAlignment(opt.direction, opt.displayAlignment));
-    QTextLayout layout(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()), opt.font);
+    QTextLayout layout(text, opt.font);
     layout.setTextOption(textOption);
     layout.setCacheEnabled(true);  // drawn as laid out, not shaped again
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(textRect.width());
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    QTextLine line;
+    const auto layOut = [&] {
+        layout.beginLayout();
+        line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+    };
+    // A text that fits is drawn whole, as eliding would leave it. One whose advances leave room
+    // to spare (each rounded by up to half a pixel, kerning aside) is laid out at once, its width
+    // then known without shaping it a second time to elide it; any other is elided first.
+    const bool roomToSpare = !cut && widths.Of(opt.font, text) + text.size() / 2 + 4 <= textRect.width();
+    if (roomToSpare)
+        layOut();
+    if (!roomToSpare || (line.naturalTextWidth() > textRect.width() && text.size() > 1)) {
+        layout.setText(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()));
+        layOut();
+    }
     const QSize layoutSize(textRect.width(), int(line.height()));
     const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask, layoutSize, textRect);
     painter->save();

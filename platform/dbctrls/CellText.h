@@ -10,6 +10,7 @@ class QPainter;
 // right end as the whole text would be; widths measures the characters.
 QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width);
 
-// Draws a cell as the widget's style draws it, pixel for pixel, laying out a line of plain text
-// once where the style lays it out for each of its steps.
-void DrawCell(QPainter* painter, QStyleOptionViewItem option);
+// Draws a cell as the widget's style draws it, pixel for pixel, shaping a line of plain text
+// once or twice where the style shapes it for each of its steps. widths measures characters;
+// cut: the text is the start of a longer one, too wide for the cell.
+void DrawCell(QPainter* painter, QStyleOptionViewItem option, TextWidths& widths, bool cut);

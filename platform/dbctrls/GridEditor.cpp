@@ -99,17 +99,25 @@ void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const 
         model->setData(index, line->text(), Qt::EditRole);
 }
 
+bool GridEditor::cutToCell(QStyleOptionViewItem* option) const
+{
+    const qsizetype whole = option->text.size();
+    option->text = CellTextToLayOut(option->text, widths_, option->font, option->rect.width());
+    return option->text.size() < whole;
+}
+
 void GridEditor::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->text = CellTextToLayOut(option->text, widths_, option->font, option->rect.width());
+    cutToCell(option);
 }
 
 void GridEditor::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    DrawCell(painter, opt);
+    QStyledItemDelegate::initStyleOption(&opt, index);
+    const bool cut = cutToCell(&opt);
+    DrawCell(painter, opt, widths_, cut);
 }
 
 bool GridEditor::eventFilter(QObject* object, QEvent* event)

@@ -53,6 +53,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    // Cuts the option's text to what of it the cell needs laid out; true if it was cut.
+    bool cutToCell(QStyleOptionViewItem* option) const;
     CellEditorHost* host_;
     mutable QPointer<QLineEdit> current_;
     mutable TextWidths widths_;  // how much of a long text a cell shows
