@@ -1,7 +1,8 @@
 // Read-only results (sorted, grouped, joined, computed) and heavy cells in the main window's
 // grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
 // raw: stepping the statement through once), going back to the middle afterwards (raw: a
-// screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted.
+// screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted, beside
+// the same paging through short cells.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
@@ -142,13 +143,14 @@ void BM_Quervo_HeavyOpenReady(benchmark::State& state)
     quervoOpenPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy", false);
 }
 
-void BM_Raw_HeavyPaged(benchmark::State& state)
+// A screen of rows read PagedPresses times over, as text.
+void rawPaged(benchmark::State& state, const std::string& folder, const char* sql)
 {
-    sqlite3* db = bench::RawOpen(bench::HeavyFolder(HeavyRows));
+    sqlite3* db = bench::RawOpen(folder);
     int64_t rows = 0;
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "select * from heavy", -1, &stmt, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
         rows = bench::RawReadText(stmt, int64_t(PagedPresses) * bench::GridRows());
         sqlite3_finalize(stmt);
     }
@@ -156,13 +158,14 @@ void BM_Raw_HeavyPaged(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 
-void BM_Quervo_HeavyPageDown(benchmark::State& state)
+// PgDn PagedPresses times, each new screen painted.
+void quervoPagedPainted(benchmark::State& state, const std::string& folder, const char* sql)
 {
-    bench::UseFolder(bench::HeavyFolder(HeavyRows));
+    bench::UseFolder(folder);
     TForm1& form = bench::MainWindow();
     for (auto _ : state) {
         state.PauseTiming();
-        bench::OpenInGrid("select * from heavy");
+        bench::OpenInGrid(sql);
         bench::BackToIdle();
         state.ResumeTiming();
         for (int i = 0; i < PagedPresses; ++i) {
@@ -172,6 +175,27 @@ void BM_Quervo_HeavyPageDown(benchmark::State& state)
         }
     }
     state.counters["rows"] = double(form.Query1->RecNo());
+}
+
+void BM_Raw_HeavyPaged(benchmark::State& state)
+{
+    rawPaged(state, bench::HeavyFolder(HeavyRows), "select * from heavy");
+}
+
+void BM_Quervo_HeavyPageDown(benchmark::State& state)
+{
+    quervoPagedPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy");
+}
+
+// The same on the short cells of tib, for what painting a screen costs whatever its cells hold.
+void BM_Raw_LightPaged(benchmark::State& state)
+{
+    rawPaged(state, bench::TibFolder(100000), "select * from tib");
+}
+
+void BM_Quervo_LightPageDown(benchmark::State& state)
+{
+    quervoPagedPainted(state, bench::TibFolder(100000), "select * from tib");
 }
 
 // --- one huge cell on the first screen ---------------------------------------------------------
@@ -205,6 +229,8 @@ BENCHMARK(BM_Quervo_HeavyOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyOpenReady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Raw_LightPaged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_LightPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -41,12 +41,16 @@ PAIRS += [
     ("10,000 cells of 100 KB: open, first screen ready, not painted (raw: read it)", "BM_Quervo_HeavyOpenReady",
      "BM_Raw_HeavyScreen", None),
     ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
+    ("Short cells (`select * from tib`): PgDn ×100, painted (raw: read those rows)", "BM_Quervo_LightPageDown",
+     "BM_Raw_LightPaged", None),
+    ("100 KB cells: PgDn ×100, painted (against the same on short cells)", "BM_Quervo_HeavyPageDown",
+     "BM_Quervo_LightPageDown", None),
     ("One cell of 10 MB among short rows: open, first screen painted (raw: read it)", "BM_Quervo_HugeCellOpen",
      "BM_Raw_HugeCellScreen", 2.0),
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
-ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_HugeCellOpen": "1k",
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_LightPageDown": "100k", "BM_Quervo_HugeCellOpen": "1k",
         "BM_Quervo_HugeCellRepaint": "1k"}
 
 
