@@ -412,6 +412,22 @@ QImage rowHeaderOnScreen(TDBGrid* grid)
         .toImage();
 }
 
+// The grid's cells as the screen shows them, and as the grid would draw them now.
+QImage cellsOnScreen(TDBGrid* grid)
+{
+    QWidget* cells = grid->View()->viewport();
+    const QPoint origin = cells->mapTo(grid->window(), QPoint(0, 0));
+    return grid->screen()
+        ->grabWindow(grid->window()->winId(), origin.x(), origin.y(), cells->width(), cells->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage cellsDrawnNow(TDBGrid* grid)
+{
+    return grid->View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 QImage rowOf(TDBGrid* grid, const QImage& header, int row)
 {
     const QHeaderView* rows = grid->View()->verticalHeader();
@@ -445,7 +461,8 @@ void TestMainWindow::rowMarkShownOnCurrentRow()
     TDBGrid* grid = Form1->DBGrid1;
     QTRY_VERIFY(grid->View()->hasFocus());
     // Moves within the window, a page on, back, and a jump to the end: the screen shows the
-    // mark where the current row is, and nowhere else.
+    // mark where the current row is, and nowhere else, and cells as they are now: nothing left
+    // over from before the move.
     const QList<std::pair<int, Qt::KeyboardModifiers>> moves = {
         {Qt::Key_Down, Qt::NoModifier},  {Qt::Key_Down, Qt::NoModifier},     {Qt::Key_PageDown, Qt::NoModifier},
         {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Up, Qt::NoModifier},
@@ -454,6 +471,7 @@ void TestMainWindow::rowMarkShownOnCurrentRow()
     for (const auto& [key, modifiers] : moves) {
         PressKey(key, modifiers);
         QTRY_COMPARE(rowsMarked(grid, rowHeaderOnScreen(grid)), QList<int>{grid->CurrentWindowRow()});
+        QTRY_COMPARE(cellsOnScreen(grid), cellsDrawnNow(grid));
     }
     QCOMPARE(Form1->Query1->RecNo(), qint64(0));
     // Typing turns the row's mark into the editing one, on the same row; Esc twice turns it back.
