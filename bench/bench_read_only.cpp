@@ -2,10 +2,11 @@
 // grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
 // raw: stepping the statement through once), going back to the middle afterwards (raw: a
 // screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted, beside
-// the same paging through short cells.
+// the same paging through short cells, and moves within a screen.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
+#include <QCoreApplication>
 #include <QTableView>
 #include <sqlite3.h>
 
@@ -198,6 +199,25 @@ void BM_Quervo_LightPageDown(benchmark::State& state)
     quervoPagedPainted(state, bench::TibFolder(100000), "select * from tib");
 }
 
+// Down ten times, then Up ten times, PagedPresses moves in all, painted as the program paints:
+// what the moves leave to repaint, when Qt gets to it.
+void BM_Quervo_MovesPainted(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(100000));
+    TForm1& form = bench::MainWindow();
+    bench::OpenInGrid("select * from tib");
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        for (int i = 0; i < PagedPresses; ++i) {
+            form.DBGrid1->HandleKey(i % 20 < 10 ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+            QCoreApplication::processEvents();
+            bench::BackToIdle();
+        }
+    }
+    if (form.Query1->RecNo() != 0)
+        state.SkipWithError("the grid is not back at its first row");
+}
+
 // --- one huge cell on the first screen ---------------------------------------------------------
 
 void BM_Raw_HugeCellScreen(benchmark::State& state)
@@ -231,6 +251,7 @@ BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Raw_LightPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_LightPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Quervo_MovesPainted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -45,12 +45,14 @@ PAIRS += [
      "BM_Raw_LightPaged", None),
     ("100 KB cells: PgDn ×100, painted (against the same on short cells)", "BM_Quervo_HeavyPageDown",
      "BM_Quervo_LightPageDown", None),
+    ("Down ×10, Up ×10, five times, painted (against PgDn ×100 painted, short cells)", "BM_Quervo_MovesPainted",
+     "BM_Quervo_LightPageDown", None),
     ("One cell of 10 MB among short rows: open, first screen painted (raw: read it)", "BM_Quervo_HugeCellOpen",
      "BM_Raw_HugeCellScreen", 2.0),
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
-ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_LightPageDown": "100k", "BM_Quervo_HugeCellOpen": "1k",
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_LightPageDown": "100k", "BM_Quervo_MovesPainted": "100k", "BM_Quervo_HugeCellOpen": "1k",
         "BM_Quervo_HugeCellRepaint": "1k"}
 
 
