@@ -14,14 +14,12 @@ const QFontMetrics& TextWidths::Metrics(const QFont& font)
     return *metrics_;
 }
 
-int TextWidths::advance(QChar c)
+int TextWidths::measure(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < latin1_.size()) {
-        int& w = latin1_[u];
-        if (w == 0)
-            w = metrics_->horizontalAdvance(c) + 1;  // kept one wider, so that 0 means unknown
-        return w - 1;
+        latin1_[u] = metrics_->horizontalAdvance(c) + 1;  // kept one wider, so that 0 means unknown
+        return latin1_[u] - 1;
     }
     auto found = others_.constFind(u);
     if (found == others_.constEnd())

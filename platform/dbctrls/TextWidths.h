@@ -19,7 +19,13 @@ public:
     const QFontMetrics& Metrics(const QFont& font);
 
 private:
-    int advance(QChar c);
+    // The advance of c, measured once: inline for the Latin-1 ones already measured.
+    int advance(QChar c)
+    {
+        const char16_t u = c.unicode();
+        return u < latin1_.size() && latin1_[u] != 0 ? latin1_[u] - 1 : measure(c);
+    }
+    int measure(QChar c);
     QFont font_;
     std::optional<QFontMetrics> metrics_;
     std::array<int, 256> latin1_{};  // each advance plus one; 0: not measured yet
