@@ -5,6 +5,8 @@
 #include "dbctrls/CellText.h"
 #include <QStyle>
 #include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include "Unit1.h"
@@ -18,6 +20,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+#include <memory>
 
 namespace {
 
@@ -395,8 +398,11 @@ void TestPresentation::longTextsDrawnAsWhole()
 void TestPresentation::cellsDrawnAsTheStyleDraws_data()
 {
     QTest::addColumn<bool>("focused");
-    QTest::newRow("grid focused") << true;
-    QTest::newRow("focus elsewhere") << false;
+    QTest::addColumn<QString>("style");
+    for (const char* style : {"fusion", "windows"}) {
+        QTest::addRow("grid focused, %s", style) << true << style;
+        QTest::addRow("focus elsewhere, %s", style) << false << style;
+    }
 }
 
 void TestPresentation::cellsDrawnAsTheStyleDraws()
@@ -404,6 +410,7 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
     // The grid lays out each cell's text itself under Qt's own styles; every pixel must be
     // what the style draws.
     QFETCH(bool, focused);
+    QFETCH(QString, style);
     const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
     QCOMPARE((proxy ? proxy->baseStyle() : QApplication::style())->name().toLower(), QStringLiteral("fusion"));
     const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ");
@@ -413,6 +420,11 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
                            " ('Mezery na konci      ', 'Tab\tuvnitř ', 'Delší varianta\u009cKratší', -1, 1e300)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
+    // Qt's other style of its own, on the grid alone.
+    const std::unique_ptr<QStyle> other(style == u"fusion" ? nullptr : QStyleFactory::create(style));
+    if (other)
+        view->setStyle(other.get());
+    const auto ownStyle = qScopeGuard([view] { view->setStyle(nullptr); });
     if (focused) {
         Form1->DBGrid1->setFocus();
         QTRY_VERIFY(view->hasFocus());

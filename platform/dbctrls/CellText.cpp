@@ -54,10 +54,12 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, b
     const QString text = opt.text;
     opt.text.clear();
     opt.features &= ~QStyleOptionViewItem::HasDisplay;
-    // The background and selection first, the focus frame over the text, as the style does.
+    // The background and selection first, the focus frame over the text, as the style does. A
+    // cell neither selected nor given a brush of its own has no background to draw.
     const bool focus = opt.state & QStyle::State_HasFocus;
     opt.state &= ~QStyle::State_HasFocus;
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if ((opt.state & QStyle::State_Selected) || opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
