@@ -52,7 +52,8 @@ PAIRS += [
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
-ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k", "BM_Quervo_LightPageDown": "100k", "BM_Quervo_MovesPainted": "100k", "BM_Quervo_HugeCellOpen": "1k",
+ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k",
+        "BM_Quervo_LightPageDown": "100k", "BM_Quervo_MovesPainted": "100k", "BM_Quervo_HugeCellOpen": "1k",
         "BM_Quervo_HugeCellRepaint": "1k"}
 
 

@@ -44,8 +44,10 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, b
     const bool drawnHere = drawsItemsAsQtDoes(style) && (opt.features & QStyleOptionViewItem::HasDisplay) && !(opt.features & Others)
         && !(opt.state & QStyle::State_Editing) && !opt.text.isEmpty()
         && std::none_of(opt.text.begin(), opt.text.end(), [](QChar c) {
-               // Line breaks, and the mark that parts variants of a text, which the style treats its own way.
-               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator || c == u'\x9c';
+               // Line breaks, and the mark that parts variants of a text: the style treats those its
+               // own way.
+               return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+                      || c == u'\x9c';
            });
     if (!drawnHere) {
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

@@ -1,9 +1,9 @@
 #include "dbctrls/GridModel.h"
 #include <QApplication>
-#include <algorithm>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <algorithm>
 
 namespace {
 // The row marks: a triangle at the current row, an I-beam while it is edited, an asterisk
@@ -68,7 +68,9 @@ void GridModel::SetWindow(qint64 top, std::vector<ResultCursor::Row> rows)
     // A move within the window hands the very same rows again: nothing to draw anew, and the
     // cells' texts stay made. A row changed since is another row's data (rows are shared
     // copies, and changing one that is shared copies it first).
-    const auto sameRow = [](const ResultCursor::Row& a, const ResultCursor::Row& b) { return a.constData() == b.constData(); };
+    const auto sameRow = [](const ResultCursor::Row& a, const ResultCursor::Row& b) {
+        return a.constData() == b.constData();
+    };
     if (top == top_ && std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(), sameRow))
         return;
     const int before = int(rows_.size());
