@@ -222,7 +222,9 @@ std::vector<ResultCursor::Row> TDBGrid::windowRows(qint64 top) const
 {
     std::vector<ResultCursor::Row> rows;
     TQuery* ds = dataSet();
-    for (int i = 0, shown = shownRowCount(); i < shown; ++i) {
+    const int shown = shownRowCount();
+    rows.reserve(size_t(std::max(shown, 0)));
+    for (int i = 0; i < shown; ++i) {
         const ResultCursor::Row* row = ds->RowAt(top + i);
         if (!row)
             break;
