@@ -402,25 +402,25 @@ void TestMainWindow::gridClickOnPartlyShownRow()
 
 namespace {
 
-// The row header as the screen shows it.
+// A widget as the screen shows it.
+QImage onScreen(QWidget* widget)
+{
+    const QPoint origin = widget->mapTo(widget->window(), QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 QImage rowHeaderOnScreen(TDBGrid* grid)
 {
-    QWidget* header = grid->View()->verticalHeader()->viewport();
-    const QPoint origin = header->mapTo(grid->window(), QPoint(0, 0));
-    return grid->screen()
-        ->grabWindow(grid->window()->winId(), origin.x(), origin.y(), header->width(), header->height())
-        .toImage();
+    return onScreen(grid->View()->verticalHeader()->viewport());
 }
 
 // The grid's cells as the screen shows them, and as the grid would draw them now.
 QImage cellsOnScreen(TDBGrid* grid)
 {
-    QWidget* cells = grid->View()->viewport();
-    const QPoint origin = cells->mapTo(grid->window(), QPoint(0, 0));
-    return grid->screen()
-        ->grabWindow(grid->window()->winId(), origin.x(), origin.y(), cells->width(), cells->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return onScreen(grid->View()->viewport());
 }
 
 QImage cellsDrawnNow(TDBGrid* grid)

@@ -285,7 +285,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     result->Plan.WithRowId = withRowId;
     result->Plan.KeySqls = SqlText::RowIdOnly(sql, select, rowIdName);
     result->Plan.WholeTable = select.WholeTable;
-    result->Plan.EveryRow = select.EveryRow;
+    result->Plan.EveryRow = select.EveryRow();
     result->Plan.Descending = select.Descending;
     if (!select.Limited)
         result->Plan.BeyondRowId = SqlText::WithRowIdBeyond(sql, select, rowIdName);

@@ -150,14 +150,13 @@ LiveSelect AnalyseSelect(const QString& sql)
     // What may follow: WHERE and LIMIT, with subqueries of their own.
     depth = 0;
     s.WholeTable = true;
-    s.EveryRow = true;
     for (; i < n; ++i) {
         const Token& t = tk[i];
         if (nests(sql, t, depth))
             continue;
         if (depth == 0 && t.kind == Token::Word) {
             if (t.is(sql, "where") || t.is(sql, "limit"))
-                s.WholeTable = s.EveryRow = false;
+                s.WholeTable = false;
             if (t.is(sql, "where") && s.WherePos < 0)
                 s.WherePos = t.pos + t.len;
             if ((t.is(sql, "order") || t.is(sql, "limit")) && s.WherePos >= 0 && s.WhereEndPos < 0)

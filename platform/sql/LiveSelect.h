@@ -18,7 +18,6 @@ struct LiveSelect {
     qsizetype FromPos = -1;      // where the FROM keyword starts
     qsizetype TableEndPos = -1;  // just after the table's name, or its alias
     bool WholeTable = false;     // neither WHERE nor LIMIT nor ORDER BY: every row of the table in rowid order
-    bool EveryRow = false;       // neither WHERE nor LIMIT: every row of the table, perhaps sorted by rowid
     // ORDER BY the rowid alone (under this name; no result column may take the name): a
     // candidate for reading by rowid only, read-only as Reason says.
     bool Sorted = false;
@@ -27,6 +26,8 @@ struct LiveSelect {
     bool Limited = false;          // LIMIT at the outer level
     qsizetype WherePos = -1;       // just after the outer WHERE keyword, -1 if there is none
     qsizetype WhereEndPos = -1;    // just after its condition
+    // Neither WHERE nor LIMIT: every row of the table, perhaps sorted by rowid.
+    bool EveryRow() const { return WherePos < 0 && !Limited; }
 };
 
 LiveSelect AnalyseSelect(const QString& sql);
