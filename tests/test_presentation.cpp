@@ -342,7 +342,7 @@ void TestPresentation::numbersNeverCut()
     fixture_.Folder().Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 60)"
                            " insert into tib select 'J', 'P', 'A', 1, 5 from c;"
                            " insert into tib values ('Dlouhé jméno, které se nevejde nikam', 'P', 'A', 1234567890123, 39500.5),"
-                           " ('J', 'P', 'A', -7, -1234567.25)");
+                           " ('J', 'P', 'A', -7, -1234567.25), ('J', 'P', 'A', 'věk neuveden, ani odhadem', 1)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
     const int firstWidth = view->columnWidth(0);
@@ -358,6 +358,7 @@ void TestPresentation::numbersNeverCut()
             QVERIFY2(view->fontMetrics().horizontalAdvance(text) + margin <= view->columnWidth(c), qPrintable(text));
         }
     QVERIFY(numbers.contains(QStringLiteral("39500.5")) && numbers.contains(QStringLiteral("1234567890123")));
+    QVERIFY(numbers.contains(QStringLiteral("věk neuveden, ani odhadem")));  // a number column's text too
     QCOMPARE(view->columnWidth(0), firstWidth);  // text keeps its width, cut
 }
 

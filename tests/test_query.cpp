@@ -404,9 +404,14 @@ void TestQuery::realsShownWithFifteenDigits()
         for (double near : {decimal, std::nextafter(decimal, 0.0), std::nextafter(decimal, 1e300)})
             values.insert(values.end(), {near, -near});
     }
-    for (double d : values)
+    TNumberText number;
+    for (double d : values) {
         if (FieldDisplayText(QVariant(d)) != QString::number(d, 'g', 15))
             QFAIL(qPrintable(QStringLiteral("%1 shown as %2").arg(QString::number(d, 'g', 17), FieldDisplayText(QVariant(d)))));
+        // The text measured for sizing a column is the text shown.
+        if (!FieldNumberText(QVariant(d), number) || QString::fromLatin1(number.View()) != QString::number(d, 'g', 15))
+            QFAIL(qPrintable(QStringLiteral("%1 measured as %2").arg(QString::number(d, 'g', 17), QString::fromLatin1(number.View()))));
+    }
     QCOMPARE(FieldDisplayText(QVariant(0.0001)), QStringLiteral("0.0001"));
 }
 
@@ -430,8 +435,13 @@ void TestQuery::wholeNumbersShownInFull()
     std::vector<qint64> values = {0, -1, 1, 9, 10, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()};
     for (int i = 0; i < 2000; ++i)
         values.push_back(qint64(rng.generate64()) >> rng.bounded(0, 63));
-    for (qint64 n : values)
+    TNumberText number;
+    for (qint64 n : values) {
         QCOMPARE(FieldDisplayText(QVariant(qlonglong(n))), QString::number(n));
+        QVERIFY(FieldNumberText(QVariant(qlonglong(n)), number));
+        QCOMPARE(QString::fromLatin1(number.View()), QString::number(n));
+    }
+    QVERIFY(!FieldNumberText(QVariant(QStringLiteral("12")), number));
 }
 
 void TestQuery::execWhileResultOpen()

@@ -4,6 +4,7 @@
 #include "toolkit/SysUtils.h"
 #include <QString>
 #include <QVariant>
+#include <string_view>
 
 class EDatabaseError : public Exception {
 public:
@@ -46,6 +47,15 @@ bool IsPreview(const QVariant& value);
 // How a value shows in a cell: reals with up to 15 significant digits, binary data as "(BLOB)",
 // a preview as its first characters.
 QString FieldDisplayText(const QVariant& value);
+// The text a number value shows, written out without making a string, for measuring it; false
+// for a value that is not a number.
+struct TNumberText {
+    static constexpr int Room = 32;  // more than the longest number written out
+    char Text[Room];
+    int Size = 0;
+    std::string_view View() const { return {Text, size_t(Size)}; }
+};
+bool FieldNumberText(const QVariant& value, TNumberText& number);
 
 // Whether a character typed into a field of this type can be part of its value.
 bool FieldAcceptsChar(TFieldType type, QChar c);

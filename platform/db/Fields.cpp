@@ -33,17 +33,14 @@ bool IsPreview(const QVariant& value)
 namespace {
 
 // A whole number as QString::number writes it, without going through the locale.
-QString integerText(qint64 n)
+char* integerText(char* text, qint64 n)
 {
-    char text[24];
-    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
-    return QString::fromLatin1(text, end - text);
+    return std::to_chars(text, text + TNumberText::Room, n).ptr;
 }
 
 // scaled / 10^decimals written out, without the zeros its decimals end in.
-QString decimalText(qint64 scaled, int decimals)
+char* decimalText(char* text, qint64 scaled, int decimals)
 {
-    char text[32];
     char* end = text;
     if (scaled < 0)
         *end++ = '-';
@@ -51,7 +48,7 @@ QString decimalText(qint64 scaled, int decimals)
     quint64 unit = 1;
     for (int i = 0; i < decimals; ++i)
         unit *= 10;
-    end = std::to_chars(end, text + sizeof text, size / unit).ptr;
+    end = std::to_chars(end, text + TNumberText::Room, size / unit).ptr;
     *end++ = '.';
     for (quint64 rest = size % unit; unit > 1; rest %= unit) {
         unit /= 10;
@@ -61,17 +58,23 @@ QString decimalText(qint64 scaled, int decimals)
         --end;
     if (end[-1] == '.')
         --end;
-    return QString::fromLatin1(text, end - text);
+    return end;
+}
+
+char* latin1Text(char* text, const QString& written)
+{
+    const QByteArray latin1 = written.toLatin1();
+    return std::copy_n(latin1.constData(), std::min<qsizetype>(latin1.size(), TNumberText::Room), text);
 }
 
 // A real to up to 15 significant digits, as QString::number(d, 'g', 15) writes it.
-QString realText(double d)
+char* realText(char* text, double d)
 {
     // From 1 on, below 10^15, that is the shortest exact form written out without an exponent,
     // when it has at most 15 digits: made far quicker here than through the locale's formatting.
     if (const double size = std::abs(d); size >= 1 && size < 1e15) {
         if (d == std::trunc(d))
-            return integerText(qint64(d));
+            return integerText(text, qint64(d));
         // Most reals people keep have a few decimals. When the value times 10, 100 or 1000 comes
         // out whole and below 10^15, the value is within a relative 2^-53 of that whole number
         // over 10, 100 or 1000, far closer than half the 15th digit: those are its 15 digits.
@@ -82,12 +85,11 @@ QString realText(double d)
             if (std::abs(scaled) >= 1e15)
                 break;
             if (scaled == std::trunc(scaled))
-                return decimalText(qint64(scaled), decimals);
+                return decimalText(text, qint64(scaled), decimals);
         }
-        char text[32];
-        const auto [end, failed] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+        const auto [end, failed] = std::to_chars(text, text + TNumberText::Room, d, std::chars_format::fixed);
         if (failed == std::errc() && std::count_if(text, end, [](char c) { return c >= '0' && c <= '9'; }) <= 15)
-            return QString::fromLatin1(text, end - text);
+            return end;
     }
     // Otherwise the shortest form is still far quicker to make and, when it is that short and has
     // no exponent, the same text.
@@ -95,23 +97,35 @@ QString realText(double d)
     int digits = 0;
     for (QChar c : shortest) {
         if (c == u'e')
-            return QString::number(d, 'g', 15);
+            return latin1Text(text, QString::number(d, 'g', 15));
         digits += c.isDigit() ? 1 : 0;
     }
-    return digits <= 15 ? shortest : QString::number(d, 'g', 15);
+    return latin1Text(text, digits <= 15 ? shortest : QString::number(d, 'g', 15));
 }
 
 }  // namespace
 
+bool FieldNumberText(const QVariant& value, TNumberText& number)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        number.Size = int(realText(number.Text, *static_cast<const double*>(value.constData())) - number.Text);
+        return true;
+    case QMetaType::LongLong:
+        number.Size = int(integerText(number.Text, *static_cast<const qlonglong*>(value.constData())) - number.Text);
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString FieldDisplayText(const QVariant& value)
 {
+    if (TNumberText number; FieldNumberText(value, number))
+        return QString::fromLatin1(number.View());
     switch (value.typeId()) {
     case QMetaType::QString:
         return *static_cast<const QString*>(value.constData());
-    case QMetaType::Double:
-        return realText(*static_cast<const double*>(value.constData()));
-    case QMetaType::LongLong:
-        return integerText(*static_cast<const qlonglong*>(value.constData()));
     case QMetaType::QByteArray:
         return QStringLiteral("(BLOB)");
     default:

@@ -316,9 +316,14 @@ void TDBGrid::fitNumbers()
     const int rows = model_->rowCount();
     for (int c = 0; c < model_->columnCount(); ++c) {
         int needed = 0;
-        for (int r = 0; r < rows; ++r)
-            if (const QString* number = model_->NumberText(r, c))
-                needed = std::max(needed, cellWidths_.Of(font, *number) + 10);
+        for (int r = 0; r < rows; ++r) {
+            if (!model_->ShowsNumber(r, c))
+                continue;
+            TNumberText number;
+            const int width = model_->NumberText(r, c, number) ? cellWidths_.Of(font, number.View())
+                                                               : cellWidths_.Of(font, model_->DisplayText(r, c));
+            needed = std::max(needed, width + 10);
+        }
         if (needed > view_->columnWidth(c))
             view_->setColumnWidth(c, needed);
     }

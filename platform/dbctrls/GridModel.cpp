@@ -131,13 +131,18 @@ bool GridModel::isNumber(int field, const QVariant& value) const
     return id == QMetaType::LongLong || id == QMetaType::Double;
 }
 
-const QString* GridModel::NumberText(int row, int column) const
+bool GridModel::ShowsNumber(int row, int column) const
 {
     const int field = fieldOf_[column];
     const auto& values = rows_[row];
-    if (field >= int(values.size()) || !isNumber(field, values[field]))
-        return nullptr;
-    return &DisplayText(row, column);
+    return field < int(values.size()) && isNumber(field, values[field]);
+}
+
+bool GridModel::NumberText(int row, int column, TNumberText& number) const
+{
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    return field < int(values.size()) && FieldNumberText(values[field], number);
 }
 
 void GridModel::SetIndicator(int row, Indicator kind)

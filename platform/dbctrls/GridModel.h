@@ -26,8 +26,12 @@ public:
 
     // The text a cell shows.
     const QString& DisplayText(int row, int column) const;
-    // The text of a cell that shows a number (right-aligned), or nullptr for any other.
-    const QString* NumberText(int row, int column) const;
+    // Whether a cell shows a number (right-aligned).
+    bool ShowsNumber(int row, int column) const;
+    // The text of a cell that holds a number value, written out without making the cell's text
+    // (a cell that is never drawn never needs it); false for any other cell, even one that
+    // shows a number column's text.
+    bool NumberText(int row, int column, TNumberText& number) const;
     // The field a column shows.
     int FieldOf(int column) const { return fieldOf_.at(column); }
     const TField& ColumnField(int column) const { return fields_.at(FieldOf(column)); }

@@ -36,6 +36,15 @@ int TextWidths::Of(const QFont& font, const QString& text)
     return width;
 }
 
+int TextWidths::Of(const QFont& font, std::string_view latin1)
+{
+    Metrics(font);
+    int width = 0;
+    for (char c : latin1)
+        width += advance(QLatin1Char(c));
+    return width;
+}
+
 qsizetype TextWidths::CharsBeyond(const QFont& font, const QString& text, int width)
 {
     Metrics(font);

@@ -7,11 +7,13 @@
 #include <QHash>
 #include <array>
 #include <optional>
+#include <string_view>
 
 class TextWidths {
 public:
     // The width of text in font; measuring in another font than the last starts over.
     int Of(const QFont& font, const QString& text);
+    int Of(const QFont& font, std::string_view latin1);
     // How many of text's first characters add up to more than width in font, a character
     // outside the first plane (two halves) measured as one; all of them if they never do.
     qsizetype CharsBeyond(const QFont& font, const QString& text, int width);
