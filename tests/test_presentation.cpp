@@ -418,7 +418,9 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
     fixture_.Folder().Exec("insert into tib values ('" + czech.repeated(40) + "', 'Krátké', '', 42, -1234.5),"
                            " ('iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii', 'WWWWWWWWWWWWWWWWWW', null, 0, 7),"
                            " ('\U0001F600 \u0301x', 'fi ffl AV Ta', 'Na', 1234567890123, 0.5),"
-                           " ('Mezery na konci      ', 'Tab\tuvnitř ', 'Delší varianta\u009cKratší', -1, 1e300)");
+                           " ('Mezery na konci      ', 'Tab\tuvnitř ', 'Delší varianta\u009cKratší', -1, 1e300),"
+                           // Kerned pairs wherever a text is cut, and letters that may kern with the ellipsis.
+                           " ('AVAVAVAVAVAVAVAVAVAV', 'TTTTTTTTTTTTTTTT', 'Ty. Vo. Wa. Yo. LT P.', 2, 3)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
     // Qt's other style of its own, on the grid alone.
@@ -437,7 +439,7 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
     QStyledItemDelegate styleOnly;
     QAbstractItemDelegate* grids = view->itemDelegate();
     // Widths where texts are elided within a character or two of their ends, or just fit.
-    for (int width : {12, 23, 37, 46, 58, 71, 95, 140}) {
+    for (int width : {12, 15, 19, 23, 27, 31, 37, 41, 46, 52, 58, 64, 71, 83, 95, 140}) {
         for (int c : {0, 1, 2})
             view->setColumnWidth(c, width);
         const QImage ours = view->viewport()->grab().toImage();

@@ -1,10 +1,12 @@
 #include "dbctrls/CellText.h"
 #include <QApplication>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 
 QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width)
 {
@@ -21,6 +23,57 @@ QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& f
 }
 
 namespace {
+// Text whose glyphs stand one for each character, left to right, each placed by what comes
+// before it alone: Latin letters without combining marks, digits, signs and spaces.
+bool plainLatin(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f) || (u >= 0xa0 && u < 0x300 && u != 0xad);
+    });
+}
+
+// Draws a line of text laid out whole, too wide for width, as the style draws it elided at its
+// right end: the characters QFontMetrics::elidedText keeps, where this shaping placed them (what
+// follows a glyph moves only the next one), and the ellipsis where shaping the elided text
+// places it. False, drawing nothing, where the line is not one glyph for each character in the
+// font's main font.
+bool drawElided(QPainter* painter, QPointF at, const QTextLine& line, const QString& text, qreal width,
+                TextWidths& widths, const QFont& font)
+{
+    const TextWidths::Ellipsis* ellipsis = widths.EllipsisOf(font);
+    if (!ellipsis)
+        return false;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1 || runs[0].rawFont() != ellipsis->Font || runs[0].glyphIndexes().size() != text.size())
+        return false;
+    QGlyphRun run = runs[0];
+    const QList<QPointF> positions = run.positions();
+    const qreal available = width - ellipsis->Width;
+    if (available < 0)
+        return true;  // eliding leaves nothing to draw
+    // Characters are kept while the width up to the end of the next one stays short of the
+    // room before the ellipsis.
+    qsizetype kept = 0;
+    while (kept + 1 < text.size() && positions[kept + 1].x() - positions[0].x() < available)
+        ++kept;
+    qreal ellipsisAt = positions[0].x();
+    if (kept > 0) {
+        const qreal before = widths.AdvanceBeforeEllipsis(text[kept - 1]);
+        if (std::isnan(before))
+            return false;
+        ellipsisAt = positions[kept - 1].x() + before;
+    }
+    QList<quint32> glyphs = run.glyphIndexes().first(kept);
+    QList<QPointF> placed = positions.first(kept);
+    glyphs.append(ellipsis->Glyph);
+    placed.append(QPointF(ellipsisAt, positions[0].y()));
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(placed);
+    painter->drawGlyphRun(at, run);
+    return true;
+}
+
 // Whether the style draws an item as Qt's own styles do (what DrawCell repeats); a style of
 // the desktop's may draw it its own way.
 bool drawsItemsAsQtDoes(const QStyle* style)
@@ -83,21 +136,34 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, b
         line.setPosition(QPointF(0, 0));
         layout.endLayout();
     };
-    // A text that fits is drawn whole, as eliding would leave it. One whose advances leave room
-    // to spare (each rounded by up to half a pixel, kerning aside) is laid out at once, its width
-    // then known without shaping it a second time to elide it; any other is elided first.
-    const bool roomToSpare = !cut && widths.Of(opt.font, text) + text.size() / 2 + 4 <= textRect.width();
-    if (roomToSpare)
+    // A text that fits is drawn whole, as eliding would leave it. A line of plain Latin is laid
+    // out once and, when too wide, elided from that shaping. Any other text is laid out at once
+    // only when its advances leave room to spare (each rounded by up to half a pixel, kerning
+    // aside), its width then known without shaping it again to elide it, and elided first if not.
+    const bool plain = opt.textElideMode == Qt::ElideRight && opt.direction == Qt::LeftToRight
+        && (textOption.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignLeft
+        && !opt.font.underline() && !opt.font.overline() && !opt.font.strikeOut() && plainLatin(text);
+    const bool layOutFirst = plain || (!cut && widths.Of(opt.font, text) + text.size() / 2 + 4 <= textRect.width());
+    if (layOutFirst)
         layOut();
-    if (!roomToSpare || (line.naturalTextWidth() > textRect.width() && text.size() > 1)) {
-        layout.setText(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()));
-        layOut();
-    }
-    const QSize layoutSize(textRect.width(), int(line.height()));
-    const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask, layoutSize, textRect);
+    // Eliding keeps a text whose advances fit, though its last glyph may reach beyond them.
+    // A text cut short is the start of one too wide.
+    const bool fits = layOutFirst && !cut
+        && ((plain ? line.horizontalAdvance() : line.naturalTextWidth()) <= textRect.width() || text.size() <= 1);
     painter->save();
     painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    layout.draw(painter, QPointF(textRect.x(), placed.y()));
+    const auto placedAt = [&] {
+        const QSize layoutSize(textRect.width(), int(line.height()));
+        const QRect placed = QStyle::alignedRect(opt.direction, opt.displayAlignment & Qt::AlignVertical_Mask, layoutSize, textRect);
+        return QPointF(textRect.x(), placed.y());
+    };
+    if (fits || !plain || !drawElided(painter, placedAt(), line, text, textRect.width(), widths, opt.font)) {
+        if (!fits) {
+            layout.setText(QFontMetrics(opt.font).elidedText(text, opt.textElideMode, textRect.width()));
+            layOut();
+        }
+        layout.draw(painter, placedAt());
+    }
     painter->restore();
     if (focus) {
         opt.state |= QStyle::State_HasFocus;
