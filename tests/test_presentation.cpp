@@ -8,6 +8,8 @@
 #include <QScopeGuard>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include "Unit1.h"
 #include "Unit2.h"
@@ -86,6 +88,8 @@ private slots:
     void longTextsDrawnAsWhole();
     void cellsDrawnAsTheStyleDraws_data();
     void cellsDrawnAsTheStyleDraws();
+    void gridLinesDrawnAsTheTableDraws_data();
+    void gridLinesDrawnAsTheTableDraws();
 
 private:
     MainWindowFixture fixture_;
@@ -456,4 +460,54 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
 }
 
 QUERVO_TEST_MAIN(TestPresentation)
+void TestPresentation::gridLinesDrawnAsTheTableDraws_data()
+{
+    cellsDrawnAsTheStyleDraws_data();
+}
+
+void TestPresentation::gridLinesDrawnAsTheTableDraws()
+{
+    // The grid fills in its lines itself; they must be the pixels the table's own pen draws.
+    QFETCH(bool, focused);
+    QFETCH(QString, style);
+    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});  // fewer rows than the grid shows
+    QTableView* view = Form1->DBGrid1->View();
+    const std::unique_ptr<QStyle> other(style == u"fusion" ? nullptr : QStyleFactory::create(style));
+    if (other)
+        view->setStyle(other.get());
+    const auto restore = qScopeGuard([view] {
+        view->setStyle(nullptr);
+        view->setGridStyle(Qt::NoPen);
+    });
+    if (focused) {
+        Form1->DBGrid1->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+    }
+    QCOMPARE(view->gridStyle(), Qt::NoPen);
+    const auto compare = [&](const char* what) {
+        const QImage ours = view->viewport()->grab().toImage();
+        view->setGridStyle(Qt::SolidLine);
+        const QImage theTables = view->viewport()->grab().toImage();
+        view->setGridStyle(Qt::NoPen);
+        int differing = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x)
+                differing += ours.pixel(x, y) != theTables.pixel(x, y);
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ: %2").arg(differing).arg(what)));
+    };
+    compare("as opened");
+    // Columns narrower than the grid, one moved, and the view scrolled part of a column across.
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        view->setColumnWidth(c, 37 + 11 * c);
+    view->horizontalHeader()->moveSection(0, 3);
+    compare("narrow, moved");
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        view->setColumnWidth(c, 400);
+    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 75);  // the view lays itself out again
+    view->horizontalScrollBar()->setValue(75);
+    QCOMPARE(view->horizontalHeader()->offset(), 75);
+    compare("scrolled");
+    view->horizontalHeader()->moveSection(3, 0);
+}
+
 #include "test_presentation.moc"
