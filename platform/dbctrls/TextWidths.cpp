@@ -92,8 +92,11 @@ qreal TextWidths::AdvanceBeforeEllipsis(QChar c)
     if (const Ellipsis* ellipsis = EllipsisOf(font_)) {
         const QChar chars[2] = {c, QChar(0x2026)};
         QTextLayout pair(QString(chars, 2), font_);
+        QTextOption oneLine;
+        oneLine.setWrapMode(QTextOption::ManualWrap);
+        pair.setTextOption(oneLine);
         pair.beginLayout();
-        pair.createLine();
+        pair.createLine().setLineWidth(1000);
         pair.endLayout();
         const QList<QGlyphRun> runs = pair.glyphRuns();
         if (runs.size() == 1 && runs[0].rawFont() == ellipsis->Font && runs[0].glyphIndexes().size() == 2
