@@ -150,7 +150,9 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, b
     // A text cut short is the start of one too wide.
     const bool fits = layOutFirst && !cut
         && ((plain ? line.horizontalAdvance() : line.naturalTextWidth()) <= textRect.width() || text.size() <= 1);
-    painter->save();
+    // Drawing text changes nothing of the painter's but its pen: only that is put back, far
+    // cheaper than saving its whole state.
+    const QPen pen = painter->pen();
     painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     const auto placedAt = [&] {
         const QSize layoutSize(textRect.width(), int(line.height()));
@@ -164,7 +166,7 @@ void DrawCell(QPainter* painter, QStyleOptionViewItem opt, TextWidths& widths, b
         }
         layout.draw(painter, placedAt());
     }
-    painter->restore();
+    painter->setPen(pen);
     if (focus) {
         opt.state |= QStyle::State_HasFocus;
         QStyleOptionFocusRect frame;
