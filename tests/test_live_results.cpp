@@ -70,6 +70,7 @@ private slots:
     void pagedOnWithIdleBetween_data();
     void pagedOnWithIdleBetween();
     void rowsComeBackAsFirstShown();
+    void rowsReadIntoRoomOfRowsLetGo();
     void rowsOfAReplacedFileStayTheirs();
     void longValuesKeptAsPreviews();
 
@@ -892,6 +893,57 @@ void TestLiveResults::rowsComeBackAsFirstShown()
     for (qint64 i = 0; i < 40; ++i)
         again << q_->RowAt(i)->at(0).toString();
     QCOMPARE(again, first);
+}
+
+void TestLiveResults::rowsReadIntoRoomOfRowsLetGo()
+{
+    // Paging far enough on that rows read long before are let go of, and new rows take their
+    // room: each value is still exactly what the table holds, whatever kind each column held
+    // there before, and a text still held elsewhere stays what it was.
+    folder_->Exec("create table mix (a, b); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 6000) insert into mix select case when i % 7 = 0 then i when i % 7 = 3 then null"
+                  " when i % 7 = 5 then x'00ff' when i % 11 = 4 then 'Příliš ' || i when i % 13 = 2 then i + 0.5"
+                  " else printf('T%05d', i) end,"
+                  " case i % 4 when 0 then 'b' || i when 1 then i when 2 then '' else 'dlouhý text ' || i end from c");
+    const QString kinds = QStringLiteral("typeof(%1) || '|' || case typeof(%1) when 'blob' then '(BLOB)' when 'null'"
+                                         " then '' else cast(%1 as text) end");
+    const QStringList expected =
+        folder_->Column(QStringLiteral("select %1 || '#' || %2 from mix").arg(kinds.arg('a'), kinds.arg('b')));
+    const auto kindOf = [](const QVariant& v) {
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            return "integer";
+        case QMetaType::Double:
+            return "real";
+        case QMetaType::QString:
+            return "text";
+        case QMetaType::QByteArray:
+            return "blob";
+        default:
+            return v.isValid() ? "?" : "null";
+        }
+    };
+    const auto shown = [&](const QVariant& v) { return kindOf(v) + (u'|' + FieldDisplayText(v)); };
+    openQuery(*q_, "select * from mix");
+    // Every text read is held on to, as a copy of a cell's value may be: it shares the row's string.
+    QStringList held, heldAsRead;
+    constexpr int Page = 11;
+    for (qint64 top = 0; top < expected.size(); top += Page) {
+        BackToIdle();
+        q_->MoveTo(top);
+        for (qint64 i = top; i < std::min<qint64>(top + Page, expected.size()); ++i) {
+            const auto* row = q_->RowAt(i);
+            QVERIFY2(row, qPrintable(QStringLiteral("no row %1").arg(i)));
+            QCOMPARE(shown(row->at(0)) + u'#' + shown(row->at(1)), expected.at(i));
+            held << row->at(0).toString();
+            heldAsRead << QString(held.back().constData(), held.back().size());  // a copy of its own
+        }
+    }
+    QCOMPARE(held, heldAsRead);
+    // Back at the start, read again into the room of rows let go of on the way.
+    BackToIdle();
+    q_->MoveTo(0);
+    QCOMPARE(shown(q_->RowAt(0)->at(0)) + u'#' + shown(q_->RowAt(0)->at(1)), expected.at(0));
 }
 
 QTEST_GUILESS_MAIN(TestLiveResults)

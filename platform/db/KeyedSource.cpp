@@ -125,7 +125,7 @@ bool KeyedSource::step(TRow* decoded)
         if (!takeKey(stmt.Int64(last)))
             continue;
         if (decoded)
-            *decoded = stmt.Decode(int(fields_.size()), true);
+            stmt.DecodeInto(int(fields_.size()), true, *decoded);
         return true;
     }
 }
@@ -247,7 +247,7 @@ void KeyedSource::fillGap(qint64 gapIndex)
     }
 }
 
-std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
+std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare)
 {
     const qint64 end = start + count;
     // Read on until the block's rows have rowids, decoding those that arrive now.
@@ -261,6 +261,10 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
     while (state_ != State::Done && keys_.size() < end) {
         const qint64 pos = keys_.size();
         TRow row;
+        if (pos >= start && !spare.empty()) {
+            row = std::move(spare.back());
+            spare.pop_back();
+        }
         if (!step(pos >= start ? &row : nullptr))
             break;
         if (pos >= start) {

@@ -63,7 +63,7 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
     Session->ReleaseWhenIdle();
     QElapsedTimer took;
     took.start();
-    std::vector<Row> read = source_->ReadBlock(b * BlockRows, blocks * BlockRows);
+    std::vector<Row> read = source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare());
     // Rows that take long to read (long values) gain nothing from sharing a read of the file.
     if (took.nsecsElapsed() / blocks > SlowBlockNs)
         readAhead_ = 1;

@@ -98,13 +98,15 @@ bool Statement::IsNull(int column) const
 }
 
 namespace {
-// Text as UTF-16. Most cells are short and plain ASCII, which Latin-1 widening gives at a
-// fraction of the general decoder's set-up for a few characters.
+// Most cells are short and plain ASCII, which Latin-1 widening gives at a fraction of the
+// general decoder's set-up for a few characters.
+constexpr qsizetype ShortText = 64;
+
+// Text as UTF-16.
 QString textFromUtf8(const char* utf8, qsizetype bytes)
 {
-    constexpr qsizetype Short = 64;
     const QLatin1StringView bytesAsLatin1(utf8, bytes);
-    if (bytes == 0 || bytes > Short || !QtPrivate::isAscii(bytesAsLatin1))
+    if (bytes == 0 || bytes > ShortText || !QtPrivate::isAscii(bytesAsLatin1))
         return QString::fromUtf8(utf8, bytes);
     return QString(bytesAsLatin1);
 }
@@ -128,41 +130,82 @@ QVariant BlobValue(const char* data, qsizetype bytes, bool preview)
     return QVariant::fromValue(TCellPreview{QString(), true});
 }
 
+namespace {
+// A column's value; an invalid QVariant is NULL.
+QVariant valueOf(sqlite3_value* value, bool previews)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(value);
+    case SQLITE_TEXT: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        return TextValue(text, sqlite3_value_bytes(value), previews);
+    }
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        return BlobValue(data, sqlite3_value_bytes(value), previews);
+    }
+    default:
+        return {};
+    }
+}
+}  // namespace
+
 TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
 {
     TRow row;
     row.reserve(columns);
+    // Read through the columns' values: each column call would check the statement again. The
+    // values are unprotected, which is safe on a connection only one thread uses.
+    for (int i = 0; i < columns; ++i)
+        row.push_back(valueOf(sqlite3_column_value(stmt, i), previews));
+    return row;
+}
+
+void DecodeRowInto(sqlite3_stmt* stmt, int columns, bool previews, TRow& row)
+{
+    if (row.isEmpty() || !row.isDetached()) {
+        row = DecodeRow(stmt, columns, previews);
+        return;
+    }
+    row.resize(columns);
+    QVariant* values = row.data();
     for (int i = 0; i < columns; ++i) {
-        // Read through the column's value: each column call would check the statement again.
-        // The value is unprotected, which is safe on a connection only one thread uses.
         sqlite3_value* value = sqlite3_column_value(stmt, i);
+        QVariant& slot = values[i];
+        // A number goes where a number was; a short ASCII text into the string there.
         switch (sqlite3_value_type(value)) {
         case SQLITE_INTEGER:
-            row.emplace_back(qlonglong(sqlite3_value_int64(value)));
-            break;
+            slot.setValue(qlonglong(sqlite3_value_int64(value)));
+            continue;
         case SQLITE_FLOAT:
-            row.emplace_back(sqlite3_value_double(value));
-            break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            row.push_back(TextValue(text, sqlite3_value_bytes(value), previews));
+            slot.setValue(sqlite3_value_double(value));
+            continue;
+        case SQLITE_TEXT:
+            if (slot.typeId() == QMetaType::QString) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                const QLatin1StringView ascii(text, sqlite3_value_bytes(value));
+                if (!ascii.isEmpty() && ascii.size() <= ShortText && QtPrivate::isAscii(ascii)) {
+                    *static_cast<QString*>(slot.data()) = ascii;  // the string's own room, if it is its alone
+                    continue;
+                }
+            }
             break;
         }
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
-            row.push_back(BlobValue(data, sqlite3_value_bytes(value), previews));
-            break;
-        }
-        default:
-            row.emplace_back();
-        }
+        slot = valueOf(value, previews);
     }
-    return row;
 }
 
 TRow Statement::Decode(int columns, bool previews) const
 {
     return DecodeRow(stmt_, columns, previews);
+}
+
+void Statement::DecodeInto(int columns, bool previews, TRow& row) const
+{
+    DecodeRowInto(stmt_, columns, previews, row);
 }
 
 void Statement::Fail() const

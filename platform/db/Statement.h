@@ -42,6 +42,8 @@ public:
     // The first columns of the current row as values; an invalid QVariant is NULL. With
     // previews, long texts and binary values come as TCellPreview.
     TRow Decode(int columns, bool previews = false) const;
+    // The same into row, reusing the room of the values it holds.
+    void DecodeInto(int columns, bool previews, TRow& row) const;
     // Throws EDatabaseError with the connection's latest message.
     [[noreturn]] void Fail() const;
 
@@ -52,6 +54,9 @@ private:
 // The first columns of a statement's current row as values; an invalid QVariant is NULL. With
 // previews, long texts and binary values come as TCellPreview.
 TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
+// The same into a row no longer used: a value of the same kind as the one before it in the same
+// column takes its place, a short text going into the string already there.
+void DecodeRowInto(sqlite3_stmt* stmt, int columns, bool previews, TRow& row);
 // A text or binary value of bytes bytes: whole, or as a preview when asked for and long.
 QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
 QVariant BlobValue(const char* data, qsizetype bytes, bool preview);

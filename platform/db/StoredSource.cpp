@@ -32,7 +32,7 @@ bool StoredSource::stepOn()
     return true;
 }
 
-std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count)
+std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>&)
 {
     if (count_ < 0 && store_.Count() < start + count) {
         QElapsedTimer worked;
