@@ -67,6 +67,35 @@ void withAbout(const std::function<void()>& drive)
         drive));
 }
 
+// How many pixels two pictures of the same size differ in (all of them if the sizes differ).
+int pixelsDiffering(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+// One of Qt's own styles on a view alone, for as long as this lives; "fusion" leaves the
+// application's own.
+class ViewStyle {
+public:
+    ViewStyle(QTableView* view, const QString& name)
+        : view_(view), style_(name == u"fusion" ? nullptr : QStyleFactory::create(name))
+    {
+        if (style_)
+            view_->setStyle(style_.get());
+    }
+    ~ViewStyle() { view_->setStyle(nullptr); }
+
+private:
+    QTableView* view_;
+    std::unique_ptr<QStyle> style_;
+};
+
 }  // namespace
 
 class TestPresentation : public QObject {
@@ -427,11 +456,7 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
                            " ('AVAVAVAVAVAVAVAVAVAV', 'TTTTTTTTTTTTTTTT', 'Ty. Vo. Wa. Yo. LT P.', 2, 3)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
-    // Qt's other style of its own, on the grid alone.
-    const std::unique_ptr<QStyle> other(style == u"fusion" ? nullptr : QStyleFactory::create(style));
-    if (other)
-        view->setStyle(other.get());
-    const auto ownStyle = qScopeGuard([view] { view->setStyle(nullptr); });
+    const ViewStyle viewStyle(view, style);  // Qt's other style of its own, on the grid alone
     if (focused) {
         Form1->DBGrid1->setFocus();
         QTRY_VERIFY(view->hasFocus());
@@ -451,15 +476,11 @@ void TestPresentation::cellsDrawnAsTheStyleDraws()
         const QImage theStyles = view->viewport()->grab().toImage();
         view->setItemDelegate(grids);
         QCOMPARE(ours.size(), theStyles.size());
-        int differing = 0;
-        for (int y = 0; y < ours.height(); ++y)
-            for (int x = 0; x < ours.width(); ++x)
-                differing += ours.pixel(x, y) != theStyles.pixel(x, y);
+        const int differing = pixelsDiffering(ours, theStyles);
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ at width %2").arg(differing).arg(width)));
     }
 }
 
-QUERVO_TEST_MAIN(TestPresentation)
 void TestPresentation::gridLinesDrawnAsTheTableDraws_data()
 {
     cellsDrawnAsTheStyleDraws_data();
@@ -472,13 +493,8 @@ void TestPresentation::gridLinesDrawnAsTheTableDraws()
     QFETCH(QString, style);
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});  // fewer rows than the grid shows
     QTableView* view = Form1->DBGrid1->View();
-    const std::unique_ptr<QStyle> other(style == u"fusion" ? nullptr : QStyleFactory::create(style));
-    if (other)
-        view->setStyle(other.get());
-    const auto restore = qScopeGuard([view] {
-        view->setStyle(nullptr);
-        view->setGridStyle(Qt::NoPen);
-    });
+    const ViewStyle viewStyle(view, style);
+    const auto ownLines = qScopeGuard([view] { view->setGridStyle(Qt::NoPen); });
     if (focused) {
         Form1->DBGrid1->setFocus();
         QTRY_VERIFY(view->hasFocus());
@@ -489,10 +505,7 @@ void TestPresentation::gridLinesDrawnAsTheTableDraws()
         view->setGridStyle(Qt::SolidLine);
         const QImage theTables = view->viewport()->grab().toImage();
         view->setGridStyle(Qt::NoPen);
-        int differing = 0;
-        for (int y = 0; y < ours.height(); ++y)
-            for (int x = 0; x < ours.width(); ++x)
-                differing += ours.pixel(x, y) != theTables.pixel(x, y);
+        const int differing = pixelsDiffering(ours, theTables);
         QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ: %2").arg(differing).arg(what)));
     };
     compare("as opened");
@@ -510,4 +523,5 @@ void TestPresentation::gridLinesDrawnAsTheTableDraws()
     view->horizontalHeader()->moveSection(3, 0);
 }
 
+QUERVO_TEST_MAIN(TestPresentation)
 #include "test_presentation.moc"
