@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         PreparedResult result = PrepareResult(sql, true);
         if (result.Live) {
             sqlite3_finalize(result.Plan.PrepareKeyScan());
-            (void)result.Plan.WholeTableInRowIdOrder();
+            (void)result.Plan.EveryRowInRowIdOrder();
             if (!result.Plan.AfterRowId.isEmpty()) {
                 try {
                     const Statement after(result.Plan.Db, result.Plan.AfterRowId);

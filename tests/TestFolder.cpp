@@ -81,4 +81,6 @@ void MakeSmallTib(const TestFolder& folder)
 void BackToIdle()
 {
     QCoreApplication::sendPostedEvents();
+    while (Session->ReadingOn())
+        QCoreApplication::sendPostedEvents();
 }

@@ -26,7 +26,8 @@ private:
 };
 
 // Lets the program get back to waiting for the user, as between two of the user's actions:
-// what it leaves until then (results letting go of the file) runs now.
+// what it leaves until then (results letting go of the file, or first reading on within the read
+// they have) runs now.
 void BackToIdle();
 
 // A minimal table tib with the sample's columns and a few rows.

@@ -11,6 +11,16 @@ public:
     using Exception::Exception;
 };
 
+// Going on through a result found that running its statement again no longer yields the rows
+// already shown: the result starts over as a new run, from its first row.
+class EResultChanged : public EDatabaseError {
+public:
+    EResultChanged()
+        : EDatabaseError(QStringLiteral("The result has changed since it was read; it is shown again from its first row"))
+    {
+    }
+};
+
 // ftNumeric: a column of NUMERIC affinity (NUMERIC, DECIMAL, BOOLEAN …) takes the characters of
 // a number, and the engine's affinity decides how the typed text is stored. ftUnknown: no type
 // at all (typeless, BLOB or STRICT's ANY), so any text goes in as it is.

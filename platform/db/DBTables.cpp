@@ -112,7 +112,32 @@ const ResultCursor::Row* TQuery::RowAt(qint64 index)
     if (edit_.Editing() && index == recNo_)
         return &edit_.Buffer();
     const qint64 resultIndex = edit_.ResultIndex(index);
-    return resultIndex < 0 ? &edit_.Buffer() : cursor_->RowAt(resultIndex);
+    if (resultIndex < 0)
+        return &edit_.Buffer();
+    try {
+        return cursor_->RowAt(resultIndex);
+    } catch (const EResultChanged&) {
+        resultChanged();
+        throw;
+    }
+}
+
+void TQuery::resultChanged()
+{
+    // The result starts over as a new run: so does the current row, once the failing read has
+    // unwound. A row being edited keeps its place and its typing.
+    QTimer::singleShot(0, this, [this] {
+        if (!Active())
+            return;
+        if (!edit_.Editing()) {
+            try {
+                recNo_ = cursor_->RowAt(0) ? 0 : -1;
+            } catch (const EDatabaseError&) {
+                recNo_ = -1;
+            }
+        }
+        emit Scrolled();
+    });
 }
 
 ResultCursor::Row TQuery::WholeRow(qint64 index)
@@ -132,7 +157,17 @@ qint64 TQuery::KnownRecordCount() const
 
 qint64 TQuery::RecordCount()
 {
-    return cursor_ ? edit_.DatasetCount(cursor_->Count()) : 0;
+    return cursor_ ? edit_.DatasetCount(cursorCount()) : 0;
+}
+
+qint64 TQuery::cursorCount()
+{
+    try {
+        return cursor_->Count();
+    } catch (const EResultChanged&) {
+        resultChanged();
+        throw;
+    }
 }
 
 bool TQuery::IsLast()
@@ -153,7 +188,7 @@ void TQuery::Last()
     emit UpdateRecord();
     CheckBrowseMode();
     if (recNo_ >= 0)
-        MoveTo(cursor_->Count() - 1);
+        MoveTo(cursorCount() - 1);
 }
 
 void TQuery::MoveBy(qint64 distance)
@@ -187,7 +222,7 @@ void TQuery::MoveTo(qint64 index)
     }
     Moving busy;
     if (!RowAt(index))
-        index = cursor_->Count() - 1;
+        index = cursorCount() - 1;
     if (index != recNo_) {
         recNo_ = index;
         emit Scrolled();
@@ -239,7 +274,7 @@ void TQuery::Append()
     emit UpdateRecord();
     CheckBrowseMode();
     Moving busy;
-    beginInsert(cursor_->Count());
+    beginInsert(cursorCount());
 }
 
 void TQuery::SetFieldText(int field, const QString& text)

@@ -84,6 +84,9 @@ private:
     // (why in readFailure).
     ResultCursor::Row readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure);
     void transactionLost();
+    void resultChanged();
+    // The cursor's row count, reaching the end if needed.
+    qint64 cursorCount();
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.

@@ -1,5 +1,4 @@
 #include "db/KeyedSource.h"
-#include <QElapsedTimer>
 #include <limits>
 
 KeyedSource::KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
@@ -16,19 +15,61 @@ void KeyedSource::Park()
 {
     active_->Reset();
     table_.LetGo();
-    workedNs_ = 0;
     if (state_ != State::Done)
         setState(State::Parked);
 }
 
-bool KeyedSource::takenBefore(qint64 rowId, qint64 skipped) const
+bool KeyedSource::inRowIdOrder() const
 {
-    // Rows in rowid order are recognised by rowid, which stays right whatever the grid or
-    // another program changed; in any other order by counting the rows the grid has not
-    // written, whose order stays.
-    if (ascending_ && yieldedAny_)
-        return rowId <= lastRowId_;
-    return skipped < passed_;
+    if (!(plan_.Descending ? descending_ : ascending_) || plan_.BeyondRowId.isEmpty())
+        return false;
+    if (inRowIdOrder_ < 0)
+        inRowIdOrder_ = plan_.ReadsInRowIdOrder() ? 1 : 0;
+    return inRowIdOrder_ > 0;
+}
+
+bool KeyedSource::passes(Pass& pass, qint64 rowId)
+{
+    // In rowid order a row is recognised by its rowid: rows another program put among those
+    // passed were not there when they were read. In any other order the run must be the same.
+    if (inRowIdOrder())
+        return yieldedAny_ && (plan_.Descending ? rowId >= lowRowId_ : rowId <= lastRowId_);
+    while (pass.next < keys_.size() && touched(keys_.at(pass.next)))
+        ++pass.next;  // written by the grid: the run yields it elsewhere, or not at all
+    if (pass.next == keys_.size())
+        return false;
+    if (keys_.at(pass.next) != rowId)
+        startOver();
+    ++pass.next;
+    return true;
+}
+
+void KeyedSource::passEnded(Pass& pass)
+{
+    if (inRowIdOrder())
+        return;
+    while (pass.next < keys_.size() && touched(keys_.at(pass.next)))
+        ++pass.next;
+    if (pass.next < keys_.size())
+        startOver();
+}
+
+void KeyedSource::startOver()
+{
+    active_->Reset();
+    active_ = &stmt_;
+    table_.LetGo();
+    state_ = State::Reading;
+    countTried_ = scanTried_ = false;
+    keys_ = KeySet();
+    gap_ = front_ = back_ = 0;
+    fromEnd_ = KeySet();
+    touched_.clear();
+    vanished_.clear();
+    lastRowId_ = lowRowId_ = taken_ = 0;
+    yieldedAny_ = false;
+    ascending_ = descending_ = true;
+    throw EResultChanged();
 }
 
 bool KeyedSource::touched(qint64 rowId) const
@@ -48,36 +89,30 @@ bool KeyedSource::takeKey(qint64 rowId)
     lowRowId_ = yieldedAny_ ? std::min(lowRowId_, rowId) : rowId;
     yieldedAny_ = true;
     keys_.push_back(rowId);
-    ++passed_;
     ++taken_;
     return true;
 }
 
 void KeyedSource::noteWritten(qint64 rowId)
 {
-    // A row the statement gave that the grid now writes leaves the count of passed rows.
-    if (touched_.insert(rowId).second)
-        --passed_;
+    // A row the statement gave that the grid now writes: a run again is no longer held to it.
+    touched_.insert(rowId);
 }
 
 bool KeyedSource::resumePastRowId()
 {
     // Rows that came in rowid order from a plain scan of the table: the rest are those past
     // the last rowid taken (two rows at least show the direction).
-    if (!mayResumePastRowId() || taken_ < 2)
+    if (!yieldedAny_ || !inRowIdOrder())
         return false;
-    if (inRowIdOrder_ < 0) {
-        inRowIdOrder_ = 0;
-        if (plan_.ReadsInRowIdOrder()) {
-            try {
-                after_ = Statement(plan_.Db, plan_.BeyondRowId);
-                inRowIdOrder_ = 1;
-            } catch (const EDatabaseError&) {
-            }
+    if (!afterReady_) {
+        try {
+            after_ = Statement(plan_.Db, plan_.BeyondRowId);
+            afterReady_ = true;
+        } catch (const EDatabaseError&) {
+            return false;  // a run again passes the rows taken by rowid
         }
     }
-    if (!inRowIdOrder_)
-        return false;
     after_.BindInt64(1, plan_.Descending ? lowRowId_ : lastRowId_);
     active_ = &after_;
     return true;
@@ -91,15 +126,16 @@ void KeyedSource::resume()
     // The statement starts again from its first row: pass over what was taken before.
     active_ = &stmt_;
     const int last = int(fields_.size()) - 1;
-    for (qint64 skipped = 0;;) {
+    for (Pass pass;;) {
         if (!stepOrPark(stmt_)) {
+            passEnded(pass);
             setState(State::Done);
             return;
         }
         const qint64 rowId = stmt_.Int64(last);
         if (touched(rowId))
             continue;
-        if (!takenBefore(rowId, skipped++)) {
+        if (!passes(pass, rowId)) {
             setState(State::OnRow);
             return;
         }
@@ -142,15 +178,26 @@ bool KeyedSource::endFromRowCount()
     if (countTried_)
         return false;
     countTried_ = true;
-    if (!ascending_ || !plan_.WholeTableInRowIdOrder())
+    const bool down = plan_.Descending;
+    if (!(down ? descending_ : ascending_) || !plan_.EveryRowInRowIdOrder())
         return false;
+    // Every row of the table is in the result once: the rows past the last rowid taken form
+    // the gap; rows another program put among those taken were not there when they were read.
     const qint64 total = table_.CountRows();
-    // Every row of the table is in the result once: those not taken yet form the gap.
+    const qint64 front = down ? lowRowId_ : lastRowId_;
+    const qint64 through = yieldedAny_ ? table_.CountRowIdsThrough(front, down) : 0;
+    // Rows the grid put past the last rowid taken already have their places.
+    qint64 placed = 0;
+    TRow row;
+    for (qint64 id : touched_)
+        if ((!yieldedAny_ || (down ? id < front : id > front)) && table_.Read(id, row, true))
+            ++placed;
     active_->Reset();
     setState(State::Done);
-    gap_ = std::max<qint64>(0, total - keys_.size());
-    front_ = yieldedAny_ ? lastRowId_ : std::numeric_limits<qint64>::min();
-    back_ = std::numeric_limits<qint64>::max();
+    gap_ = std::max<qint64>(0, total - through - placed);
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min(), Highest = std::numeric_limits<qint64>::max();
+    front_ = yieldedAny_ ? front : (down ? Highest : Lowest);
+    back_ = down ? Lowest : Highest;
     return true;
 }
 
@@ -166,8 +213,8 @@ bool KeyedSource::endByRowIdScan()
     active_->Reset();
     active_ = &stmt_;
     setState(State::Reading);
-    qint64 skipped = 0;
-    bool passing = passed_ > 0;
+    Pass pass;
+    bool passing = taken_ > 0;
     for (;;) {
         bool more = false;
         try {
@@ -176,11 +223,14 @@ bool KeyedSource::endByRowIdScan()
             setState(State::Parked);  // what was taken so far stays; the statement goes on from there
             throw;
         }
-        if (!more)
+        if (!more) {
+            if (passing)
+                passEnded(pass);
             break;
+        }
         const qint64 rowId = keys.Int64(0);
         if (passing && !touched(rowId)) {
-            if (takenBefore(rowId, skipped++))
+            if (passes(pass, rowId))
                 continue;
             passing = false;
         }
@@ -214,17 +264,20 @@ qint64 KeyedSource::keyAt(qint64 index)
 
 void KeyedSource::fillGap(qint64 gapIndex)
 {
-    // From the nearer side, with some rows to spare for the next screen.
+    // From the nearer side, with some rows to spare for the next screen. The result goes
+    // down the rowids when it is sorted so.
     constexpr qint64 Spare = 256;
     const bool backwards = gapIndex >= gap_ / 2;
+    const bool down = backwards != plan_.Descending;  // through the rowids
+    const qint64 other = backwards ? front_ : back_;
     const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
     qint64 found = 0;
     qint64 from = backwards ? back_ : front_;
     while (found < wanted) {
         const qint64 asked = wanted - found;
-        const std::vector<qint64> ids = table_.RowIds(from, backwards, asked);
+        const std::vector<qint64> ids = table_.RowIds(from, down, asked);
         for (qint64 id : ids) {
-            if (backwards ? id <= front_ : id >= back_)
+            if (down ? id <= other : id >= other)
                 break;  // the other side's rows: the gap is closed
             from = id;
             if (touched(id))
@@ -253,8 +306,6 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector
     // Read on until the block's rows have rowids, decoding those that arrive now.
     std::vector<TRow> fresh;
     qint64 freshStart = -1;
-    QElapsedTimer worked;
-    worked.start();
     const bool stepping = state_ != State::Done && keys_.size() < end;
     if (stepping)
         fresh.reserve(size_t(std::min<qint64>(end - std::max<qint64>(start, keys_.size()), 4096)));
@@ -273,15 +324,6 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector
             fresh.push_back(std::move(row));
         }
     }
-    // Rows in rowid order go on past the last rowid at no cost once let go of. Until the first
-    // time tells, only every row of a table, in either direction, is taken to: it almost always
-    // is.
-    const bool resumesPastRowId =
-        mayResumePastRowId() && (inRowIdOrder_ > 0 || (inRowIdOrder_ < 0 && plan_.EveryRow));
-    if (stepping && !resumesPastRowId) {
-        workedNs_ += worked.nsecsElapsed();
-        readAhead([this] { return step(nullptr); });
-    }
     const qint64 stop = std::min<qint64>(end, state_ == State::Done ? keyCount() : keys_.size());
     if (start >= stop)
         return {};
@@ -292,6 +334,15 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector
     if (freshStart >= 0)
         std::move(fresh.begin(), fresh.end(), rows.begin() + (freshStart - start));
     return rows;
+}
+
+bool KeyedSource::ReadOn(const std::function<bool()>& stop)
+{
+    if (state_ == State::Parked)
+        return false;  // let go of: only a read that was asked for runs it again
+    while (state_ != State::Done && !stop())
+        step(nullptr);
+    return state_ != State::Done;
 }
 
 void KeyedSource::FillRow(qint64 index, TRow& row)

@@ -3,14 +3,15 @@
 // kept in result order; rows already passed are read again by rowid, one at a time as they are
 // asked for, so the rows keep their places while the grid changes, inserts and deletes them.
 //
-// Let go of, the statement goes on from the last rowid taken where the result is a whole table
-// in rowid order; otherwise it runs again and passes what was taken, and each read takes
-// rowids ahead for half as long as the statement has worked so far, so such re-runs grow rarer.
+// Let go of, the statement goes on from the last rowid taken where the engine reads the result
+// in rowid order (either way); otherwise it runs again, and goes on only if that run yields the
+// rowids taken, in their order (rows the grid wrote aside): else the result starts over as the
+// new run (EResultChanged).
 //
 // The end is reached by the cheapest of three ways, each tried once: from the table's row
-// count (a whole table in rowid order; the rowids between the rows read from the start and
-// those read from the end are looked up by rowid range when they are asked for), by a
-// statement that yields only the rowids, or by stepping the statement itself.
+// count (every row of a table in rowid order, either way; the rowids between the rows read from
+// the start and those read from the end are looked up by rowid range when they are asked for),
+// by a statement that yields only the rowids, or by stepping the statement itself.
 #include "db/KeySet.h"
 #include "db/LiveResult.h"
 #include "db/RowSource.h"
@@ -25,6 +26,8 @@ public:
     // long values come as TCellPreview.
     virtual bool Read(qint64 rowId, TRow& row, bool previews) = 0;
     virtual qint64 CountRows() = 0;
+    // The number of rows with a rowid up to this one, or from it on when downwards.
+    virtual qint64 CountRowIdsThrough(qint64 rowId, bool downwards) = 0;
     // Up to limit of the table's rowids after from in rowid order, or before it backwards.
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
     // Ends the one read that rows read together share.
@@ -45,6 +48,8 @@ public:
     qint64 KnownCount() const override { return state_ == State::Done ? keyCount() : -1; }
     qint64 Count() override;
     void Park() override;
+    bool RunsAgainAfterPark() const override { return !inRowIdOrder(); }
+    bool ReadOn(const std::function<bool()>& stop) override;
     sqlite3* Connection() const override { return stmt_.Connection(); }
 
     // The grid's own changes, each row given with its rowid last.
@@ -65,13 +70,20 @@ private:
     bool step(TRow* decoded);
     void resume();
     bool resumePastRowId();
-    // Whether the rowids taken so far came in the order the statement's text asks for, with a
-    // statement for the rows past the last of them.
-    bool mayResumePastRowId() const
-    {
-        return (plan_.Descending ? descending_ : ascending_) && !plan_.BeyondRowId.isEmpty();
-    }
-    bool takenBefore(qint64 rowId, qint64 skipped) const;
+    // Whether the engine reads the rows in rowid order, as the statement's text asks for, and
+    // the rowids taken so far came so: the rows past the last of them are the rest.
+    bool inRowIdOrder() const;
+    // Passing the rows taken before in a run again, from the first row on.
+    struct Pass {
+        qint64 next = 0;  // the place of the next row taken that the run must yield
+    };
+    // Whether the run's row was taken before; false for the first row not taken yet. Throws
+    // EResultChanged, the result started over, if the run yields another row than was taken.
+    bool passes(Pass& pass, qint64 rowId);
+    // The run ended while passing: throws EResultChanged unless every row taken came again.
+    void passEnded(Pass& pass);
+    // Drops every row taken, so that the next read starts the new run; throws EResultChanged.
+    [[noreturn]] void startOver();
     bool takeKey(qint64 rowId);
     bool touched(qint64 rowId) const;
     void noteWritten(qint64 rowId);
@@ -88,7 +100,8 @@ private:
     Statement stmt_;
     Statement after_;            // the rows past a rowid, for a result in rowid order
     Statement* active_ = &stmt_;  // the one being stepped
-    int inRowIdOrder_ = -1;      // whether after_ gives the rest of the result; -1 not known yet
+    mutable int inRowIdOrder_ = -1;  // whether the engine reads in rowid order; -1 not known yet
+    bool afterReady_ = false;        // after_ is prepared
     KeyedTable& table_;
     LivePlan plan_;
     State state_ = State::Reading;
@@ -104,7 +117,6 @@ private:
     KeySet fromEnd_;
     std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
     std::set<qint64> vanished_;           // places of counted rows another program deleted
-    qint64 passed_ = 0;                   // rows taken from the statement that the grid has not written
     qint64 lastRowId_ = 0;                // the highest rowid taken so far
     qint64 lowRowId_ = 0;                 // the lowest
     qint64 taken_ = 0;                    // rows taken from the statement

@@ -321,9 +321,9 @@ bool scansInRowIdOrder(sqlite3* db, const QString& sql)
 }
 }  // namespace
 
-bool LivePlan::WholeTableInRowIdOrder() const
+bool LivePlan::EveryRowInRowIdOrder() const
 {
-    return WholeTable && scansInRowIdOrder(Db, WithRowId);
+    return EveryRow && scansInRowIdOrder(Db, WithRowId);
 }
 
 bool LivePlan::ReadsInRowIdOrder() const

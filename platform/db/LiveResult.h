@@ -29,8 +29,8 @@ struct LivePlan {
     // The first rowid-only statement the engine runs the way it runs the result's own, or
     // nullptr if none.
     sqlite3_stmt* PrepareKeyScan() const;
-    // Whether the engine reads the result as every row of its table in rowid order.
-    bool WholeTableInRowIdOrder() const;
+    // Whether the engine reads the result as every row of its table in rowid order, either way.
+    bool EveryRowInRowIdOrder() const;
     // Whether the engine reads the result, and the rows past a rowid, by a plain scan of the
     // table in rowid order, so that those are the rest of the result.
     bool ReadsInRowIdOrder() const;

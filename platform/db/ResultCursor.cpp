@@ -1,7 +1,6 @@
 #include "db/ResultCursor.h"
 #include "db/StoredSource.h"
 #include "db/Session.h"
-#include <QElapsedTimer>
 #include <algorithm>
 
 ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields)
@@ -61,11 +60,14 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
     while (blocks > 1 && cache_.Has(b + blocks - 1))
         --blocks;
     Session->ReleaseWhenIdle();
-    QElapsedTimer took;
-    took.start();
-    std::vector<Row> read = source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare());
-    // Rows that take long to read (long values) gain nothing from sharing a read of the file.
-    if (took.nsecsElapsed() / blocks > SlowBlockNs)
+    std::vector<Row> read;
+    try {
+        read = source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare());
+    } catch (const EResultChanged&) {
+        startedOver();
+        throw;
+    }
+    if (std::any_of(read.begin(), read.end(), [](const Row& row) { return std::any_of(row.begin(), row.end(), IsPreview); }))
         readAhead_ = 1;
     parked_ = false;
     // The later blocks first, so that the one asked for is the most recently used and no
@@ -130,7 +132,34 @@ void ResultCursor::forgetWhole(qint64 index)
 qint64 ResultCursor::Count()
 {
     Session->ReleaseWhenIdle();
-    return source_->Count();
+    try {
+        return source_->Count();
+    } catch (const EResultChanged&) {
+        startedOver();
+        throw;
+    }
+}
+
+void ResultCursor::startedOver()
+{
+    cache_.Clear();
+    forgetWhole(wholeIndex_);
+    lastBlockRead_ = -1;
+    readAhead_ = 1;
+}
+
+void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
+{
+    const qint64 end = std::min(sliceEndNs, readOnUntilNs_);
+    int sinceLook = 0;
+    try {
+        // The clock is looked at every few rows: a row takes far less than a look.
+        readingOn_ = source_->ReadOn([&] { return ++sinceLook % 16 == 0 && Session->NowNs() >= end; });
+    } catch (const EDatabaseError&) {
+        readingOn_ = false;  // the read that asks for these rows meets the failure again
+    }
+    if (readingOn_ && Session->NowNs() >= readOnUntilNs_)
+        Park();
 }
 
 void ResultCursor::ReplaceRow(qint64 index, Row row)

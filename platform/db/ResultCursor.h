@@ -40,7 +40,20 @@ public:
     {
         source_->Park();
         parked_ = true;
+        readingOn_ = false;
     }
+    // Reading on while the program waits for the user, within the read the latest action
+    // began: for a result that would otherwise run its statement again to go on, until its end
+    // or until the time given (a clock reading in nanoseconds), when it lets go.
+    bool MayReadOn() const { return !parked_ && KnownCount() < 0 && source_->RunsAgainAfterPark(); }
+    void StartReadingOn(qint64 untilNs)
+    {
+        readingOn_ = true;
+        readOnUntilNs_ = untilNs;
+    }
+    bool ReadingOn() const { return readingOn_; }
+    // Reads on until the clock passes sliceEndNs; lets go once past the time given to read on.
+    void ReadOnUntil(qint64 sliceEndNs);
     // The connection the cursor reads through.
     sqlite3* Connection() const { return source_->Connection(); }
 
@@ -64,11 +77,16 @@ private:
     Row whole_;
     KeyedSource* keyed_ = nullptr;  // source_, when it is keyed
     RowBlockCache cache_;
+    // The cache is out of date: the source started over as a new run.
+    void startedOver();
+
     // Going on through the rows action after action, each read takes more blocks (up to
-    // MaxReadAhead), so that one read of the file serves several pages.
+    // MaxReadAhead), so that one read of the file serves several pages; rows with long values
+    // gain nothing from sharing a read.
     static constexpr qint64 MaxReadAhead = 64;
-    static constexpr qint64 SlowBlockNs = 200'000;  // a read of the file costs ~10 µs
     bool parked_ = false;         // the source was let go of since it was last read
+    bool readingOn_ = false;
+    qint64 readOnUntilNs_ = 0;
     qint64 lastBlockRead_ = -1;   // the last block the latest read took
     qint64 readAhead_ = 1;        // blocks the next read in order takes
 };

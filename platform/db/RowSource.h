@@ -3,7 +3,7 @@
 // keyed (live) result's rowids. A cache of blocks sits in front of it.
 #include "db/DB.h"
 #include "db/Statement.h"
-#include <QElapsedTimer>
+#include <functional>
 #include <QVariant>
 #include <vector>
 
@@ -30,6 +30,13 @@ public:
     virtual qint64 Count() = 0;
     // Lets go of the statement (no read lock held); a later read goes on where it was.
     virtual void Park() = 0;
+    // Whether going on after Park runs the statement again: the rows read so far give no key
+    // to go on from. Such a source is better read on within the read it has.
+    virtual bool RunsAgainAfterPark() const = 0;
+    // Steps on within the read the statement has, without being asked for rows, until stop()
+    // says so; false once the end is reached or when it has been let go of, as it never runs
+    // the statement again.
+    virtual bool ReadOn(const std::function<bool()>& stop) = 0;
     // The connection the rows are read through.
     virtual sqlite3* Connection() const = 0;
 
@@ -38,30 +45,8 @@ protected:
     // The statement's next row (false at its end); a failure parks the source first, so that
     // the next read runs the statement again.
     bool stepOrPark(Statement& stmt);
-    // Steps on while step() yields, for half as long as the statement has worked since it
-    // started, so that running it again after it was let go of grows rarer the further the
-    // user goes. A failure only ends it: the rows asked for are there, those taken stay.
-    template <typename Step>
-    void readAhead(Step step);
-
     std::vector<TField> fields_;
-    qint64 workedNs_ = 0;  // how long the statement has worked since it started
 };
-
-template <typename Step>
-void RowSource::readAhead(Step step)
-{
-    QElapsedTimer ahead;
-    ahead.start();
-    try {
-        bool more = true;
-        while (more && ahead.nsecsElapsed() < workedNs_ / 2)
-            for (int i = 0; i < 64 && (more = step()); ++i) {
-            }
-    } catch (const EDatabaseError&) {
-    }
-    workedNs_ += ahead.nsecsElapsed();
-}
 
 inline bool RowSource::stepOrPark(Statement& stmt)
 {

@@ -30,6 +30,37 @@ void RowStore::Append(sqlite3_stmt* stmt, int columns)
             flush();
         blockStarts_.push_back(fileBytes_ + pending_.size());
     }
+    encode(stmt, columns, pending_);
+    ++count_;
+    matchIndex_ = -1;  // the block being proved may have grown
+}
+
+bool RowStore::Matches(qint64 index, sqlite3_stmt* stmt, int columns)
+{
+    if (index < 0 || index >= count_)
+        return false;
+    // Rows are proved one after the other: the block read for one serves the next.
+    if (index != matchIndex_) {
+        matchBlock_ = blockBytes(index);
+        matchAt_ = 0;
+        const char* in = matchBlock_.constData();
+        for (qint64 r = index - index % blockRows_; r < index; ++r)
+            decodeRow(in, columns, false, nullptr);
+        matchAt_ = in - matchBlock_.constData();
+    }
+    const char* begin = matchBlock_.constData() + matchAt_;
+    const char* end = begin;
+    decodeRow(end, columns, false, nullptr);
+    scratch_.resize(0);
+    encode(stmt, columns, scratch_);
+    const bool same = scratch_.size() == end - begin && std::memcmp(scratch_.constData(), begin, size_t(end - begin)) == 0;
+    matchIndex_ = (index + 1) % blockRows_ == 0 ? -1 : index + 1;
+    matchAt_ = end - matchBlock_.constData();
+    return same;
+}
+
+void RowStore::encode(sqlite3_stmt* stmt, int columns, QByteArray& into)
+{
     // The row's size first, so that it goes in with one copy per value. Each value is looked
     // at through its column's value object, which costs less than asking the statement each
     // time; the connection is used by this thread alone.
@@ -45,11 +76,11 @@ void RowStore::Append(sqlite3_stmt* stmt, int columns)
         default: break;
         }
     }
-    const qsizetype at = pending_.size();
-    if (pending_.capacity() < at + size)
-        pending_.reserve(std::max(PendingLimit + PendingLimit / 4, 2 * (at + size)));
-    pending_.resize(at + size);
-    char* out = pending_.data() + at;
+    const qsizetype at = into.size();
+    if (into.capacity() < at + size)
+        into.reserve(&into == &pending_ ? std::max(PendingLimit + PendingLimit / 4, 2 * (at + size)) : at + size);
+    into.resize(at + size);
+    char* out = into.data() + at;
     for (sqlite3_value* v : values_) {
         const int type = sqlite3_value_type(v);
         switch (type) {
@@ -83,7 +114,6 @@ void RowStore::Append(sqlite3_stmt* stmt, int columns)
             *out++ = Null;
         }
     }
-    ++count_;
 }
 
 void RowStore::flush()
@@ -195,6 +225,16 @@ void RowStore::decodeRow(const char*& in, int columns, bool previews, TRow* row)
                 row->emplace_back();
         }
     }
+}
+
+void RowStore::Clear()
+{
+    count_ = 0;
+    blockStarts_.clear();
+    pending_.resize(0);
+    fileBytes_ = 0;
+    file_.reset();
+    matchIndex_ = -1;
 }
 
 size_t RowStore::MemoryBytes() const

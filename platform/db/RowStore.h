@@ -19,15 +19,22 @@ public:
     // Appends the statement's current row, its first columns. Throws EDatabaseError if the
     // rows cannot be written to the temporary folder; the rows kept before stay readable.
     void Append(sqlite3_stmt* stmt, int columns);
+    // Whether the statement's current row, its first columns, is the kept row at index, value
+    // for value and kind for kind. Throws EDatabaseError if the kept rows cannot be read.
+    bool Matches(qint64 index, sqlite3_stmt* stmt, int columns);
     // The kept rows from start on (a block's first row), up to count of them, long values as
     // previews (TCellPreview).
     std::vector<TRow> Read(qint64 start, qint64 count, int columns);
     // The kept row at index with every value whole.
     TRow ReadWhole(qint64 index, int columns);
+    // Drops every kept row, as for a new run.
+    void Clear();
     // The bytes kept in memory, for the memory figures.
     size_t MemoryBytes() const;
 
 private:
+    // Appends the statement's current row, encoded, to into.
+    void encode(sqlite3_stmt* stmt, int columns, QByteArray& into);
     void flush();
     QByteArray bytesAt(qint64 from, qint64 to);
     QByteArray blockBytes(qint64 index);  // the block that holds the row at index
@@ -41,4 +48,9 @@ private:
     qint64 fileBytes_ = 0;
     std::unique_ptr<QTemporaryFile> file_;
     std::vector<sqlite3_value*> values_;  // the current row's values
+    // Where proving rows stands: the block of the next row to prove, and that row's offset.
+    qint64 matchIndex_ = -1;
+    QByteArray matchBlock_;
+    qsizetype matchAt_ = 0;
+    QByteArray scratch_;
 };

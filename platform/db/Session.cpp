@@ -1,5 +1,6 @@
 #include "db/Session.h"
 #include "db/ResultCursor.h"
+#include "db/Statement.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
@@ -195,8 +196,82 @@ void TSession::ReleaseWhenIdle()
         if (workDepth_ > 0)
             releaseAfterWork_ = true;  // a statement is being stepped below this event
         else
-            ReleaseReaders();
+            becomeIdle();
     });
+}
+
+namespace {
+// In WAL mode a read stands in the way of no other program's write; with a rollback journal it
+// keeps them from committing.
+bool readBlocksWriters(sqlite3* db)
+{
+    try {
+        Statement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
+        return !mode.Step() || mode.Text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    } catch (const EDatabaseError&) {
+        return true;
+    }
+}
+}  // namespace
+
+void TSession::becomeIdle()
+{
+    const qint64 now = NowNs();
+    for (ResultCursor* c : cursors_) {
+        if (c->ReadingOn())
+            continue;
+        if (c->MayReadOn())
+            c->StartReadingOn(now + (readBlocksWriters(c->Connection()) ? ReadOnBlockingNs : ReadOnNs));
+        else
+            c->Park();
+    }
+    if (current_)
+        current_->LetGoRead();
+    for (const auto& retired : retired_)
+        retired->LetGoRead();
+    if (ReadingOn())
+        queueReadOn();
+}
+
+bool TSession::ReadingOn() const
+{
+    return std::any_of(cursors_.begin(), cursors_.end(), [](ResultCursor* c) { return c->ReadingOn(); });
+}
+
+void TSession::queueReadOn()
+{
+    if (readOnQueued_ || !QCoreApplication::instance())
+        return;
+    readOnQueued_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { readOnSlice(); });
+}
+
+void TSession::readOnSlice()
+{
+    readOnQueued_ = false;
+    if (workDepth_ > 0 || pumping_) {
+        releaseAfterWork_ = true;  // a statement is being stepped below this event
+        return;
+    }
+    const qint64 sliceEnd = NowNs() + ReadOnSliceNs;
+    const std::vector<ResultCursor*> cursors(cursors_.begin(), cursors_.end());
+    for (ResultCursor* c : cursors)
+        if (cursors_.count(c) && c->ReadingOn())
+            c->ReadOnUntil(sliceEnd);
+    if (ReadingOn())
+        queueReadOn();
+}
+
+qint64 TSession::NowNs() const
+{
+    if (clock_)
+        return clock_();
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.nsecsElapsed();
 }
 
 void TSession::Close()

@@ -96,8 +96,23 @@ public:
     // let go of when the program is idle again (or before a write).
     void HoldRead();
     // After a cursor has read: once the program is back to waiting for the user, every cursor
-    // lets go, so that no idle result holds a read lock or an old snapshot of the file.
+    // lets go, so that no idle result holds a read lock or an old snapshot of the file. A
+    // result that could go on later only by running its statement again first reads on within
+    // the read it has, a slice at a time with the windows taking input between slices: to its
+    // end, or until ReadOnBlockingNs have passed (ReadOnNs in WAL mode, where a read does not
+    // stand in the way of other programs' writes), when it lets go too.
     void ReleaseWhenIdle();
+    static constexpr qint64 ReadOnSliceNs = 5'000'000;
+    static constexpr qint64 ReadOnBlockingNs = 500'000'000;
+    static constexpr qint64 ReadOnNs = 10'000'000'000;
+    // Whether a result is reading on while the program waits for the user.
+    bool ReadingOn() const;
+
+    // The clock that times reading on, in nanoseconds; tests set their own (an empty one puts
+    // back the steady clock).
+    using Clock = std::function<qint64()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
+    qint64 NowNs() const;
 
 
 private:
@@ -105,6 +120,10 @@ private:
     static int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*);
     void transactionLost();
     void closeRetired();
+    // The program waits for the user: results let go of the file, or read on.
+    void becomeIdle();
+    void queueReadOn();
+    void readOnSlice();
 
     QString database_;  // empty: DefaultDatabase in the working directory
     std::unique_ptr<::Connection> current_;
@@ -123,6 +142,8 @@ private:
     bool tempObjects_ = false;
     bool releaseQueued_ = false;
     bool releaseAfterWork_ = false;
+    bool readOnQueued_ = false;
+    Clock clock_;
     WaitHooks hooks_;
 };
 

@@ -1,5 +1,4 @@
 #include "db/StoredSource.h"
-#include <QElapsedTimer>
 
 StoredSource::StoredSource(sqlite3_stmt* stmt, std::vector<TField> fields, qint64 blockRows)
     : RowSource(std::move(fields)), stmt_(stmt), store_(blockRows)
@@ -8,13 +7,18 @@ StoredSource::StoredSource(sqlite3_stmt* stmt, std::vector<TField> fields, qint6
 
 bool StoredSource::stepOn()
 {
-    // Run again: pass the rows kept before without decoding them.
+    const int columns = int(fields_.size());
+    // Run again: its first rows must be the rows kept, or it is another result.
     while (stmtPos_ < store_.Count()) {
-        if (!stepOrPark(stmt_)) {
-            count_ = store_.Count();  // fewer rows now: the result ends with those kept
+        bool same = false;
+        try {
+            same = stepOrPark(stmt_) && store_.Matches(stmtPos_, stmt_.Handle(), columns);
+        } catch (const EDatabaseError&) {
             Park();
-            return false;
+            throw;
         }
+        if (!same)
+            startOver();
         ++stmtPos_;
     }
     if (!stepOrPark(stmt_)) {
@@ -24,7 +28,7 @@ bool StoredSource::stepOn()
     }
     ++stmtPos_;
     try {
-        store_.Append(stmt_.Handle(), int(fields_.size()));
+        store_.Append(stmt_.Handle(), columns);
     } catch (const EDatabaseError&) {
         Park();  // the row is not kept: the next read comes back for it
         throw;
@@ -32,17 +36,28 @@ bool StoredSource::stepOn()
     return true;
 }
 
+void StoredSource::startOver()
+{
+    Park();
+    store_.Clear();
+    count_ = -1;
+    throw EResultChanged();
+}
+
 std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>&)
 {
-    if (count_ < 0 && store_.Count() < start + count) {
-        QElapsedTimer worked;
-        worked.start();
-        while (store_.Count() < start + count && stepOn()) {
-        }
-        workedNs_ += worked.nsecsElapsed();
-        readAhead([this] { return count_ < 0 && stepOn(); });
+    while (count_ < 0 && store_.Count() < start + count && stepOn()) {
     }
     return store_.Read(start, count, int(fields_.size()));
+}
+
+bool StoredSource::ReadOn(const std::function<bool()>& stop)
+{
+    if (stmtPos_ < store_.Count())
+        return false;  // let go of: only a read that was asked for runs it again
+    while (count_ < 0 && !stop())
+        stepOn();
+    return count_ < 0;
 }
 
 qint64 StoredSource::Count()
@@ -56,5 +71,4 @@ void StoredSource::Park()
 {
     stmt_.Reset();
     stmtPos_ = 0;
-    workedNs_ = 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The rows of a read-only result: each row the statement yields is kept in a row store, so
-// that going back never runs the statement again. Once let go of, the statement runs again
-// only to go past the rows kept; each read also reads ahead for half as long as the statement has
-// worked so far, so such re-runs grow rarer the further the user goes.
+// that going back never runs the statement again. Once let go of, going past the kept rows runs
+// the statement again and goes on only if that run yields the kept rows first, value for value;
+// otherwise the result starts over as the new run (EResultChanged).
 #include "db/RowSource.h"
 #include "db/RowStore.h"
 #include "db/Statement.h"
@@ -18,11 +18,16 @@ public:
     qint64 KnownCount() const override { return count_; }
     qint64 Count() override;
     void Park() override;
+    bool RunsAgainAfterPark() const override { return true; }
+    bool ReadOn(const std::function<bool()>& stop) override;
     sqlite3* Connection() const override { return stmt_.Connection(); }
 
 private:
     // Keeps the statement's next row; false at its end.
     bool stepOn();
+    // The run again does not yield the kept rows: they are dropped, and the next read starts
+    // the new run. Throws EResultChanged.
+    [[noreturn]] void startOver();
 
     Statement stmt_;
     RowStore store_;

@@ -203,6 +203,17 @@ qint64 TableRows::CountRows()
     return count.Int64(0);
 }
 
+qint64 TableRows::CountRowIdsThrough(qint64 rowId, bool downwards)
+{
+    const QString sql = downwards ? QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= ?1")
+                                  : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= ?1");
+    Statement count(db_, sql.arg(target(), table_.RowIdName));
+    count.BindInt64(1, rowId);
+    if (!count.Step())
+        count.Fail();
+    return count.Int64(0);
+}
+
 std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)
 {
     const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")

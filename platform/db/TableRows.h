@@ -30,6 +30,7 @@ public:
     bool Read(qint64 rowId, ResultCursor::Row& row, bool previews = false) override;
     // The number of rows in the table.
     qint64 CountRows() override;
+    qint64 CountRowIdsThrough(qint64 rowId, bool downwards) override;
     // Up to limit rowids of the table after from in rowid order, or before it backwards.
     std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) override;
     void LetGo() override { hold_.Reset(); }
