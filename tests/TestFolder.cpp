@@ -80,7 +80,7 @@ void MakeSmallTib(const TestFolder& folder)
 
 void BackToIdle()
 {
-    QCoreApplication::sendPostedEvents();
-    while (Session->ReadingOn())
+    do
         QCoreApplication::sendPostedEvents();
+    while (Session->IdleWorkPending());
 }

@@ -340,6 +340,7 @@ bool KeyedSource::ReadOn(const std::function<bool()>& stop)
 {
     if (state_ == State::Parked)
         return false;  // let go of: only a read that was asked for runs it again
+    table_.LetGo();  // the statement keeps the read while it reads on, and lets go at its end
     while (state_ != State::Done && !stop())
         step(nullptr);
     return state_ != State::Done;

@@ -107,6 +107,8 @@ public:
     static constexpr qint64 ReadOnNs = 10'000'000'000;
     // Whether a result is reading on while the program waits for the user.
     bool ReadingOn() const;
+    // Whether letting go of the file, or reading on, is still to come.
+    bool IdleWorkPending() const { return releaseQueued_ || readOnQueued_ || ReadingOn(); }
 
     // The clock that times reading on, in nanoseconds; tests set their own (an empty one puts
     // back the steady clock).
