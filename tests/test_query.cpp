@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <cmath>
 #include <QSignalSpy>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -91,6 +93,7 @@ private slots:
     void databaseNamedOnTheCommandLine();
     void readOnlyRowsAsAFullRead_data();
     void readOnlyRowsAsAFullRead();
+    void rowsKeptWhenTheTemporaryFolderFails_data();
     void rowsKeptWhenTheTemporaryFolderFails();
     void open_data();
     void open();
@@ -560,20 +563,42 @@ void TestQuery::readOnlyRowsAsAFullRead()
     QCOMPARE(rowText(q, count), QStringLiteral("<none>"));
 }
 
+void TestQuery::rowsKeptWhenTheTemporaryFolderFails_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("a folder nobody can create files in") << false << "No such file or directory";
+    QTest::newRow("no room left") << true << "File too large";
+}
+
 void TestQuery::rowsKeptWhenTheTemporaryFolderFails()
 {
+    QFETCH(bool, full);
+    QFETCH(QString, cause);
     TestFolder folder;
     makePaddedTable(folder);
     const QString sql = QStringLiteral("select n, pad from big order by k, n");
     const QStringList expected = fullRead(folder, sql);
     const QByteArray temp = qgetenv("TMPDIR");
+    rlimit fileSize{};
+    getrlimit(RLIMIT_FSIZE, &fileSize);
     const auto restore = qScopeGuard([&] {
         if (temp.isEmpty())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", temp);
+        setrlimit(RLIMIT_FSIZE, &fileSize);
     });
-    qputenv("TMPDIR", "/proc");  // a folder nobody can create files in, not even root
+    if (full) {
+        // Files may not grow past 256 KB: the rows' first write to the temporary file is cut
+        // short, as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = fileSize;
+        small.rlim_cur = 256 << 10;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    } else {
+        qputenv("TMPDIR", "/proc");  // a folder nobody can create files in, not even root
+    }
     TQuery q;
     setSql(q, {sql});
     q.Open();
@@ -589,11 +614,12 @@ void TestQuery::rowsKeptWhenTheTemporaryFolderFails()
         }
     }
     QVERIFY(failedAt > 100);
-    QVERIFY2(message.contains(QStringLiteral("temporary folder")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("temporary folder: ") + cause), qPrintable(message));
     QCOMPARE(rowTexts(q, 0, failedAt), expected.mid(0, failedAt));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.RowAt(failedAt));
     // With room again, the rest comes.
     qunsetenv("TMPDIR");
+    setrlimit(RLIMIT_FSIZE, &fileSize);
     QCOMPARE(rowTexts(q, 0, expected.size()), expected);
 }
 

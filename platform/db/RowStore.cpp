@@ -124,7 +124,11 @@ void RowStore::flush()
             throw EDatabaseError(QStringLiteral("The rows cannot be kept in the temporary folder: %1").arg(file->errorString()));
         file_ = std::move(file);
     }
-    const qint64 written = file_->write(pending_);
+    // A write cut short says nothing of why: writing the rest meets the cause (a full disk).
+    qint64 written = 0;
+    for (qint64 n = 0; written < pending_.size(); written += n)
+        if ((n = file_->write(pending_.constData() + written, pending_.size() - written)) <= 0)
+            break;
     if (written != pending_.size() || !file_->flush()) {
         // What reached the file is not trusted: it is written again on the next try.
         const QString reason = file_->errorString();
