@@ -139,6 +139,11 @@ void BackToIdle()
     Session->ReleaseReaders();
 }
 
+void OneTurn()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
 int GridRows()
 {
     return MainWindow().DBGrid1->VisibleRowCount();

@@ -32,6 +32,9 @@ void OpenInGrid(const std::string& sql);
 // What the event loop does for the results between two of the user's actions: they let go of
 // the file (the painting it would also do is left out, as everywhere here).
 void BackToIdle();
+// One turn of the event loop between two of the user's actions, as quick as keys follow each
+// other: what was posted runs once (a result that reads on while idle reads one slice).
+void OneTurn();
 // Rows the grid shows at once.
 int GridRows();
 

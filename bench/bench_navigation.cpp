@@ -160,20 +160,16 @@ qint64 jumpTarget(int64_t i)
 void BM_Raw_ScreenByRowid(benchmark::State& state)
 {
     RawTable t(state.range(0));
-    // One read of the file per screen, let go of afterwards, as a program that holds no lock
-    // while the user looks must do.
-    sqlite3_stmt* stmt = t.prepare("select * from tib where rowid = ?1");
+    // One range read of the file per screen, let go of afterwards, as a program that holds no
+    // lock while the user looks must do.
+    sqlite3_stmt* stmt = t.prepare("select * from tib where rowid >= ?1 order by rowid limit ?2");
     const int screen = bench::GridRows() + 1;
     int64_t i = 0;
     for (auto _ : state) {
-        const qint64 top = jumpTarget(i++);
-        sqlite3_exec(t.db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int r = 0; r < screen; ++r) {
-            sqlite3_bind_int64(stmt, 1, top + r + 1);
-            bench::RawReadText(stmt, 1);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_exec(t.db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_bind_int64(stmt, 1, jumpTarget(i++) + 1);
+        sqlite3_bind_int64(stmt, 2, screen);
+        bench::RawReadText(stmt, screen);
+        sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
 }
@@ -194,6 +190,38 @@ void BM_Quervo_JumpBack(benchmark::State& state)
     state.counters["grid_rows"] = form.DBGrid1->Model()->rowCount();
 }
 
+// --- the middle of a live table, after Ctrl+End ---------------------------------------------
+
+void BM_Raw_OffsetMiddle(benchmark::State& state)
+{
+    RawTable t(state.range(0));
+    const int screen = bench::GridRows() + 1;
+    sqlite3_stmt* stmt = t.prepare("select * from tib limit ?1 offset ?2");
+    for (auto _ : state) {
+        sqlite3_bind_int64(stmt, 1, screen);
+        sqlite3_bind_int64(stmt, 2, state.range(0) / 2);
+        bench::RawReadText(stmt, screen);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+void BM_Quervo_LiveMiddle(benchmark::State& state)
+{
+    bench::UseFolder(bench::TibFolder(state.range(0)));
+    TForm1& form = bench::MainWindow();
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::OpenInGrid("select * from tib");
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        bench::BackToIdle();
+        state.ResumeTiming();
+        form.Query1->MoveTo(state.range(0) / 2);
+        checkAt(state, form, state.range(0) / 2);
+        bench::BackToIdle();
+    }
+}
+
 }  // namespace
 
 #define ROWS_ARGS ArgsProduct({Sizes})->ArgName("rows")
@@ -208,6 +236,8 @@ BENCHMARK(BM_Raw_ReadWhere10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_PageDownWhere10000)->ROWS_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_ScreenByRowid)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quervo_JumpBack)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Raw_OffsetMiddle)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_LiveMiddle)->ROWS_ARGS->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -89,6 +89,24 @@ void quervoCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
     state.counters["rows"] = double(form.Query1->RecNo() + 1);
 }
 
+// Otevři, then Ctrl+End as soon as the user can press it: one run of the statement.
+void quervoOpenCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    TForm1& form = bench::MainWindow();
+    form.Memo1->setPlainText(QString::fromUtf8(s.sql));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.Query1->Close();
+        bench::UseFolder(bench::TibFolder(state.range(0)));
+        state.ResumeTiming();
+        form.Button4Click(form.Button4);
+        bench::OneTurn();
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+    }
+    state.counters["rows"] = double(form.Query1->RecNo() + 1);
+    bench::BackToIdle();
+}
+
 void quervoBackToMiddle(benchmark::State& state, const ReadOnlyStatement& s)
 {
     bench::UseFolder(bench::TibFolder(state.range(0)));
@@ -142,6 +160,12 @@ void BM_Quervo_HeavyOpen(benchmark::State& state)
 void BM_Quervo_HeavyOpenReady(benchmark::State& state)
 {
     quervoOpenPainted(state, bench::HeavyFolder(HeavyRows), "select * from heavy", false);
+}
+
+// The same screen of short cells, for what reading 100 KB cells costs beyond it.
+void BM_Quervo_LightOpenReady(benchmark::State& state)
+{
+    quervoOpenPainted(state, bench::TibFolder(100000), "select * from tib", false);
 }
 
 // A screen of rows read PagedPresses times over, as text.
@@ -247,6 +271,7 @@ BENCHMARK(BM_Quervo_HugeCellRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyOpenReady)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_LightOpenReady)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Raw_HeavyPaged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_HeavyPageDown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Raw_LightPaged)->Unit(benchmark::kMillisecond);
@@ -269,6 +294,9 @@ int main(int argc, char** argv)
             args(benchmark::RegisterBenchmark(("BM_Quervo_Open" + name).c_str(), quervoOpen, s))->Unit(benchmark::kMicrosecond);
             args(benchmark::RegisterBenchmark(("BM_Raw_StepThrough" + name).c_str(), rawStepThrough, s))->Unit(benchmark::kMillisecond);
             args(benchmark::RegisterBenchmark(("BM_Quervo_CtrlEnd" + name).c_str(), quervoCtrlEnd, s))->Unit(benchmark::kMillisecond)->Iterations(big ? 1 : 3);
+            args(benchmark::RegisterBenchmark(("BM_Quervo_OpenCtrlEnd" + name).c_str(), quervoOpenCtrlEnd, s))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(big ? 1 : 3);
             // Its setup (Ctrl+End) runs once per run: many jumps, so that one cold jump does not decide.
             args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s), 2000)
                 ->Unit(benchmark::kMicrosecond);

@@ -17,6 +17,10 @@ PAIRS = [
     ("PgDn through 10,000 rows of `select * from tib where vek > 10` (raw: read them)", "BM_Quervo_PageDownWhere10000",
      "BM_Raw_ReadWhere10000", 2.0),
     ("Jump back to rows already read (raw: a screen by rowid)", "BM_Quervo_JumpBack", "BM_Raw_ScreenByRowid", 2.0),
+    ("After Ctrl+End, the middle row of `select * from tib` (raw: a screen at `offset` half the rows)",
+     "BM_Quervo_LiveMiddle", "BM_Raw_OffsetMiddle", 1.0),
+    ("Ctrl+End on `select * from tib order by rowid desc` (raw: `count(*)`)", "BM_Quervo_CtrlEndRowidDesc",
+     "BM_Raw_Count", 1.5),
     ("One cell edited and written back (raw: one committed update)", "BM_Quervo_CellEdit", "BM_Raw_UpdateOneRow", 1.2),
     ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
 ]
@@ -32,7 +36,10 @@ READ_ONLY = [
 for name, sql in READ_ONLY:
     PAIRS += [
         (f"Open `{sql}`, first screen", f"BM_Quervo_Open{name}", f"BM_Raw_Open{name}", 2.0),
-        (f"Ctrl+End on it (raw: stepping it through once)", f"BM_Quervo_CtrlEnd{name}", f"BM_Raw_StepThrough{name}", 1.5),
+        (f"Open and Ctrl+End at once (raw: stepping it through once)", f"BM_Quervo_OpenCtrlEnd{name}",
+         f"BM_Raw_StepThrough{name}", 1.2 if name in ("OrderBy", "GroupBy") else 1.5),
+        (f"Ctrl+End after it let go of the file (raw: stepping it through once)", f"BM_Quervo_CtrlEnd{name}",
+         f"BM_Raw_StepThrough{name}", None),
         (f"Back to the middle after Ctrl+End (raw: a screen by rowid)", f"BM_Quervo_BackToMiddle{name}",
          "BM_Raw_ScreenByRowid", 2.0),
     ]
@@ -40,6 +47,8 @@ PAIRS += [
     ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen", 2.0),
     ("10,000 cells of 100 KB: open, first screen ready, not painted (raw: read it)", "BM_Quervo_HeavyOpenReady",
      "BM_Raw_HeavyScreen", None),
+    ("A screen of 100 KB cells read, not painted (against a screen of short cells)", "BM_Quervo_HeavyOpenReady",
+     "BM_Quervo_LightOpenReady", 2.0),
     ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
     ("Short cells (`select * from tib`): PgDn ×100, painted (raw: read those rows)", "BM_Quervo_LightPageDown",
      "BM_Raw_LightPaged", None),

@@ -39,7 +39,7 @@ struct TestClock {
 quint32 seedOfThisRun()
 {
     bool ok = false;
-    const quint32 given = quint32(qEnvironmentVariableIntValue("QUERVO_SEED", &ok));
+    const quint32 given = qgetenv("QUERVO_SEED").toUInt(&ok);
     return ok ? given : QRandomGenerator::global()->generate();
 }
 
@@ -62,7 +62,8 @@ private:
     void idleLettingGo();
     // Another program's change: rows of its own come and go, the rows that are not stable
     // change and go, the file is vacuumed.
-    void anotherProgramWrites(QRandomGenerator& random);
+    // Returns what it did.
+    QString anotherProgramWrites(QRandomGenerator& random);
 
     std::unique_ptr<TestFolder> folder_;
     TestClock clock_;
@@ -97,28 +98,25 @@ void TestOneRun::cleanup()
     folder_.reset();
 }
 
-void TestOneRun::anotherProgramWrites(QRandomGenerator& random)
+QString TestOneRun::anotherProgramWrites(QRandomGenerator& random)
 {
     const int volatileId = 10 * (1 + int(random.bounded(Rows / 10)));
+    const int a = 900 + int(random.bounded(50));
+    QString sql;
     switch (random.bounded(6)) {
-    case 0:
-        folder_->Exec(QStringLiteral("insert into t values (%1, %2, 'new')").arg(nextId_++).arg(900 + random.bounded(50)));
-        break;
+    case 0: sql = QStringLiteral("insert into t values (%1, %2, 'new')").arg(nextId_++).arg(a); break;
     case 1:  // before every row, in rowid order
-        folder_->Exec(QStringLiteral("insert into t values ((select min(id) - 1 from t), %1, 'low')").arg(900 + random.bounded(50)));
+        sql = QStringLiteral("insert into t values ((select min(id) - 1 from t), %1, 'low')").arg(a);
         break;
     case 2:
-        folder_->Exec(QStringLiteral("delete from t where id = %1 or id = (select max(id) from t where id > %2)").arg(volatileId).arg(Rows));
+        sql = QStringLiteral("delete from t where id = %1 or id = (select max(id) from t where id > %2)").arg(volatileId).arg(Rows);
         break;
-    case 3:
-        folder_->Exec(QStringLiteral("update t set a = %1, b = 'changed' where id = %2").arg(900 + random.bounded(50)).arg(volatileId));
-        break;
-    case 4:
-        folder_->Exec(QStringLiteral("insert or replace into t values (%1, %2, 'back')").arg(volatileId).arg(900 + random.bounded(50)));
-        break;
-    default:
-        folder_->Exec(QStringLiteral("vacuum"));
+    case 3: sql = QStringLiteral("update t set a = %1, b = 'changed' where id = %2").arg(a).arg(volatileId); break;
+    case 4: sql = QStringLiteral("insert or replace into t values (%1, %2, 'back')").arg(volatileId).arg(a); break;
+    default: sql = QStringLiteral("vacuum");
     }
+    folder_->Exec(sql);
+    return sql;
 }
 
 void TestOneRun::randomMovesWhileAnotherProgramWrites_data()
@@ -154,8 +152,11 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
     QFETCH(bool, byKey);
     folder_->Exec(QStringLiteral("pragma journal_mode = %1").arg(journal));
     const quint32 seed = seedOfThisRun();
-    auto tellSeed = qScopeGuard([seed] { qWarning("seed %u (QUERVO_SEED=%u replays it)", seed, seed); });
     QRandomGenerator random(seed);
+    QStringList steps;  // told with the seed on failure
+    auto tellSteps = qScopeGuard([&] {
+        qWarning("seed %u (QUERVO_SEED=%u replays it), steps: %s", seed, seed, qPrintable(steps.join(QLatin1String("; "))));
+    });
     // Whether a key (the first column) stands for rows another program never touches.
     const bool grouped = sql.contains(QLatin1String("group by"));
     const bool joined = sql.contains(QLatin1String("join"));
@@ -169,7 +170,6 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
     q.RequestLive = true;
     openQuery(q, sql);
     std::map<QString, qint64> placeOf;  // where each row of this run has been shown
-    int startedOver = 0;
     // The rows from first on as far as shown; a row at two places fails.
     const auto look = [&](qint64 first, qint64 rows) {
         for (qint64 i = first; i < first + rows; ++i) {
@@ -185,25 +185,30 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
         }
     };
     for (int move = 0; move < 30; ++move) {
-        if (random.bounded(3) == 0)
+        if (random.bounded(3) == 0) {
             idleLettingGo();  // the next read past the rows kept runs the statement again
-        else
+            steps << QStringLiteral("idle, let go");
+        } else {
             BackToIdle();
+        }
         if (random.bounded(2) == 0)
-            anotherProgramWrites(random);
+            steps << anotherProgramWrites(random);
         try {
+            const int to = int(random.bounded(Rows + 50));
             switch (random.bounded(6)) {
-            case 0: q.MoveBy(11); break;
-            case 1: q.MoveBy(-11); break;
-            case 2: q.Last(); break;
-            case 3: q.First(); break;
-            case 4: Session->ReleaseReaders(); break;  // as a write of the grid's does
-            default: q.MoveTo(random.bounded(Rows + 50)); break;
+            case 0: steps << QStringLiteral("PgDn"); q.MoveBy(11); break;
+            case 1: steps << QStringLiteral("PgUp"); q.MoveBy(-11); break;
+            case 2: steps << QStringLiteral("Ctrl+End"); q.Last(); break;
+            case 3: steps << QStringLiteral("Ctrl+Home"); q.First(); break;
+            case 4: steps << QStringLiteral("let go"); Session->ReleaseReaders(); break;  // as a grid's write does
+            default: steps << QStringLiteral("to %1").arg(to); q.MoveTo(to); break;
             }
             look(std::max<qint64>(0, q.RecNo() - 5), 16);
         } catch (const EResultChanged&) {
-            QVERIFY2(!byKey, "a result that goes on by rowid started over");
-            ++startedOver;
+            // By rowid, only a row put among the rows counted for Ctrl+End has no place.
+            QVERIFY2(!byKey || steps.join(QLatin1Char(';')).contains(QLatin1String("insert or replace")),
+                     "a result that goes on by rowid started over");
+            steps << QStringLiteral("started over");
             placeOf.clear();
         }
         if (QTest::currentTestFailed())
@@ -242,7 +247,7 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
         for (qsizetype i = 1; i < shownStable.size(); ++i)
             QVERIFY(shownStable[i - 1].toLongLong() < shownStable[i].toLongLong());
     }
-    tellSeed.dismiss();
+    tellSteps.dismiss();
 }
 
 void TestOneRun::rowidDownwardsWithRowsInsertedAbove()

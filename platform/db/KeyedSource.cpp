@@ -1,4 +1,5 @@
 #include "db/KeyedSource.h"
+#include <algorithm>
 #include <limits>
 
 KeyedSource::KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
@@ -251,18 +252,45 @@ qint64 KeyedSource::keyCount() const
     return keys_.size() + gap_ + fromEnd_.size();
 }
 
+bool KeyedSource::denseGap() const
+{
+    // The sides' nearest rowids with as many numbers between them as the gap has rows: every
+    // number between is a rowid.
+    if (gap_ == 0 || !vanished_.empty())
+        return false;
+    const qint64 low = plan_.Descending ? back_ : front_, high = plan_.Descending ? front_ : back_;
+    qint64 span = 0;
+    if (__builtin_sub_overflow(high, low, &span) || span - 1 != gap_)
+        return false;
+    // A row the grid wrote there has its place elsewhere.
+    return std::none_of(touched_.begin(), touched_.end(), [&](qint64 id) { return id > low && id < high; });
+}
+
 qint64 KeyedSource::keyAt(qint64 index)
 {
     if (index < keys_.size())
         return keys_.at(index);
-    if (index - keys_.size() < gap_)
-        fillGap(index - keys_.size());
+    const qint64 gapIndex = index - keys_.size();
+    if (gapIndex < gap_ && denseGap())
+        return plan_.Descending ? front_ - 1 - gapIndex : front_ + 1 + gapIndex;
+    return keyAtFilled(index, true);
+}
+
+void KeyedSource::materialize(qint64 index, bool mayStartOver)
+{
+    if (index >= keys_.size() && index - keys_.size() < gap_)
+        fillGap(index - keys_.size(), mayStartOver);
+}
+
+qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
+{
+    materialize(index, mayStartOver);
     if (index < keys_.size())
         return keys_.at(index);
     return fromEnd_.at(keyCount() - 1 - index);
 }
 
-void KeyedSource::fillGap(qint64 gapIndex)
+void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
 {
     // From the nearer side, with some rows to spare for the next screen. The result goes
     // down the rowids when it is sorted so.
@@ -271,14 +299,26 @@ void KeyedSource::fillGap(qint64 gapIndex)
     const bool down = backwards != plan_.Descending;  // through the rowids
     const qint64 other = backwards ? front_ : back_;
     const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
+    // Closing the gap, one row more is asked for: a row there that is not the other side's was
+    // put between the counted ones by another program, and no place is left for it.
+    const bool closes = wanted == gap_;
     qint64 found = 0;
     qint64 from = backwards ? back_ : front_;
-    while (found < wanted) {
-        const qint64 asked = wanted - found;
+    bool beyondCount = false;
+    for (bool more = true; more && found < wanted;) {
+        const qint64 asked = wanted - found + (closes ? 1 : 0);
         const std::vector<qint64> ids = table_.RowIds(from, down, asked);
+        more = qint64(ids.size()) == asked;  // else no more rows on this side
         for (qint64 id : ids) {
-            if (down ? id <= other : id >= other)
-                break;  // the other side's rows: the gap is closed
+            if (down ? id <= other : id >= other) {
+                more = false;  // the other side's rows: the gap is closed
+                break;
+            }
+            if (found == wanted) {
+                beyondCount = !touched(id);
+                more = false;
+                break;
+            }
             from = id;
             if (touched(id))
                 continue;  // written by the grid: it already has its place
@@ -286,10 +326,10 @@ void KeyedSource::fillGap(qint64 gapIndex)
             --gap_;
             ++found;
         }
-        if (qint64(ids.size()) < asked || from != ids.back())
-            break;  // no more rows on this side
     }
     (backwards ? back_ : front_) = from;
+    if (beyondCount && mayStartOver)
+        startOver();
     if (found < wanted) {
         // Fewer rows than counted: another program deleted some. Their places stay, empty and
         // without a rowid (every 64-bit number is a rowid a table may hold).
@@ -400,7 +440,7 @@ void KeyedSource::shiftVanished(qint64 from, qint64 by)
 
 void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
 {
-    const qint64 before = keyAt(index);
+    const qint64 before = keyAtFilled(index, false);
     if (!vanished_.erase(index))
         noteWritten(before);
     if (index < keys_.size())
@@ -413,7 +453,7 @@ void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
 void KeyedSource::InsertRow(qint64 index, qint64 rowId)
 {
     if (index < keyCount())
-        keyAt(index);  // the row it goes before has its rowid
+        materialize(index, false);  // the row it goes before has its rowid, and its place
     if (index <= keys_.size())
         keys_.insert(index, rowId);
     else
@@ -424,7 +464,7 @@ void KeyedSource::InsertRow(qint64 index, qint64 rowId)
 
 void KeyedSource::RemoveRow(qint64 index)
 {
-    const qint64 rowId = keyAt(index);
+    const qint64 rowId = keyAtFilled(index, false);
     if (!vanished_.count(index))
         noteWritten(rowId);
     if (index < keys_.size())

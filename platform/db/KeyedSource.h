@@ -92,8 +92,15 @@ private:
     bool endByRowIdScan();
     void endByStepping();
     qint64 keyCount() const;
+    // The rowid at index; in a gap of consecutive rowids it follows from the place.
     qint64 keyAt(qint64 index);
-    void fillGap(qint64 gapIndex);
+    bool denseGap() const;
+    // The same with the rowid kept at its place, as the grid's changes need. Unless
+    // mayStartOver, a row another program put among rows counted is left without a place rather
+    // than the result starting over (EResultChanged).
+    qint64 keyAtFilled(qint64 index, bool mayStartOver);
+    void materialize(qint64 index, bool mayStartOver);
+    void fillGap(qint64 gapIndex, bool mayStartOver);
     // Moves the vanished places at from and after by one place up or down.
     void shiftVanished(qint64 from, qint64 by);
 

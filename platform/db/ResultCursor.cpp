@@ -94,7 +94,12 @@ void ResultCursor::fill(qint64 index, Row& row)
     Session->ReleaseWhenIdle();
     const qint64 before = qint64(RowBlockCache::BytesOf(row));
     row.clear();
-    source_->FillRow(index, row);
+    try {
+        source_->FillRow(index, row);
+    } catch (const EResultChanged&) {
+        startedOver();  // row went with the cache
+        throw;
+    }
     cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)) - before);
     forgetWhole(index);
 }
@@ -158,7 +163,8 @@ void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
     } catch (const EDatabaseError&) {
         readingOn_ = false;  // the read that asks for these rows meets the failure again
     }
-    if (readingOn_ && Session->NowNs() >= readOnUntilNs_)
+    // Done reading on, or out of time: nothing of the read stays.
+    if (!readingOn_ || Session->NowNs() >= readOnUntilNs_)
         Park();
 }
 
