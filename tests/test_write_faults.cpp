@@ -11,6 +11,7 @@
 #include "shell/ShellApi.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -47,6 +48,7 @@ private slots:
     void deletingANewRowDropsOnlyIt();
     void longCellsKeepTheirLength();
     void longCellChangedElsewhereNotEdited();
+    void changedResultShownAgainFromItsFirstRow();
     void pastedTextCheckedAsTyped_data();
     void pastedTextCheckedAsTyped();
     void scrollBarWaitsForARunningStatement();
@@ -217,6 +219,34 @@ void TestWriteFaults::longCellChangedElsewhereNotEdited()
     QCOMPARE(editor()->text().front(), u'b');
     PressKey(Qt::Key_Escape);
     QCOMPARE(table("substr(adresa, 1, 2) || length(adresa)").first(), QStringLiteral("ba5000"));
+}
+
+void TestWriteFaults::changedResultShownAgainFromItsFirstRow()
+{
+    // A sorted result let go of before its end, its first rows deleted by another program:
+    // going on says the result changed, and the grid shows the new run from its first row.
+    fixture_.Folder().Exec("create table many (n integer); with recursive c(i) as (select 1 union all"
+                           " select i + 1 from c where i < 2000) insert into many select i from c");
+    qint64 now = 0;
+    Session->SetClock([&now] { return now += 1'000'000'000; });  // reading on stops at its first look
+    const auto restore = qScopeGuard([] { Session->SetClock({}); });
+    open("select n from many order by n desc");
+    const GridModel* model = Form1->DBGrid1->Model();
+    QCOMPARE(model->DisplayText(0, 0), QStringLiteral("2000"));
+    BackToIdle();
+    QVERIFY(!Session->IdleWorkPending());
+    fixture_.Folder().Exec("delete from many where n > 1995");
+    {
+        BoxWatcher watcher;
+        PressKey(Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("The result has changed since it was read; it is shown again from its first row."));
+        QTRY_COMPARE(model->DisplayText(0, 0), QStringLiteral("1995"));
+        QCOMPARE(Form1->Query1->RecNo(), qint64(0));
+    }
+    // The new run goes on as one.
+    PressKey(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Form1->Query1->RecNo(), qint64(1994));
 }
 
 void TestWriteFaults::pastedTextCheckedAsTyped_data()
