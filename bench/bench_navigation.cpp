@@ -7,6 +7,7 @@
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
 #include <QRandomGenerator>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -157,21 +158,27 @@ qint64 jumpTarget(int64_t i)
     return (i * 3907) % (PagedRows - 100);
 }
 
-void BM_Raw_ScreenByRowid(benchmark::State& state)
+// One read of the file for a screen of rows, let go of afterwards, as a program that holds no
+// lock while the user looks must do: sql takes where the screen is (?1) and its rows (?2).
+void rawScreens(benchmark::State& state, const char* sql, const std::function<int64_t(int64_t)>& where)
 {
     RawTable t(state.range(0));
-    // One range read of the file per screen, let go of afterwards, as a program that holds no
-    // lock while the user looks must do.
-    sqlite3_stmt* stmt = t.prepare("select * from tib where rowid >= ?1 order by rowid limit ?2");
+    sqlite3_stmt* stmt = t.prepare(sql);
     const int screen = bench::GridRows() + 1;
     int64_t i = 0;
     for (auto _ : state) {
-        sqlite3_bind_int64(stmt, 1, jumpTarget(i++) + 1);
+        sqlite3_bind_int64(stmt, 1, where(i++));
         sqlite3_bind_int64(stmt, 2, screen);
         bench::RawReadText(stmt, screen);
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
+}
+
+void BM_Raw_ScreenByRowid(benchmark::State& state)
+{
+    rawScreens(state, "select * from tib where rowid >= ?1 order by rowid limit ?2",
+               [](int64_t i) { return jumpTarget(i) + 1; });
 }
 
 void BM_Quervo_JumpBack(benchmark::State& state)
@@ -194,16 +201,8 @@ void BM_Quervo_JumpBack(benchmark::State& state)
 
 void BM_Raw_OffsetMiddle(benchmark::State& state)
 {
-    RawTable t(state.range(0));
-    const int screen = bench::GridRows() + 1;
-    sqlite3_stmt* stmt = t.prepare("select * from tib limit ?1 offset ?2");
-    for (auto _ : state) {
-        sqlite3_bind_int64(stmt, 1, screen);
-        sqlite3_bind_int64(stmt, 2, state.range(0) / 2);
-        bench::RawReadText(stmt, screen);
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
+    const int64_t middle = state.range(0) / 2;
+    rawScreens(state, "select * from tib limit ?2 offset ?1", [middle](int64_t) { return middle; });
 }
 
 void BM_Quervo_LiveMiddle(benchmark::State& state)

@@ -56,6 +56,7 @@ private slots:
     void keptRowsPassedOnlyWhenTheyComeAgain_data();
     void keptRowsPassedOnlyWhenTheyComeAgain();
     void shuffledResultIsOneShuffle();
+    void rowEditedAcrossAStartOverWrittenByRowid();
 
 private:
     // Back to waiting for the user, where results that read on stop at once and let go.
@@ -170,6 +171,8 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
     q.RequestLive = true;
     openQuery(q, sql);
     std::map<QString, qint64> placeOf;  // where each row of this run has been shown
+    bool counted = false;          // Ctrl+End has counted the rows of this run
+    bool putAmongCounted = false;  // and another program has put a row among them since
     // The rows from first on as far as shown; a row at two places fails.
     const auto look = [&](qint64 first, qint64 rows) {
         for (qint64 i = first; i < first + rows; ++i) {
@@ -191,10 +194,19 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
         } else {
             BackToIdle();
         }
-        if (random.bounded(2) == 0)
+        if (random.bounded(2) == 0) {
             steps << anotherProgramWrites(random);
+            putAmongCounted = putAmongCounted || (counted && steps.last().startsWith(QLatin1String("insert or replace")));
+        }
         try {
             const int to = int(random.bounded(Rows + 50));
+            if (q.CanModify() && q.RecNo() >= 0 && random.bounded(4) == 0) {
+                // The grid's own change, written now or by the next move.
+                steps << QStringLiteral("typed into %1").arg(q.RecNo());
+                q.SetFieldText(2, QStringLiteral("typed %1").arg(move));
+                if (random.bounded(2) == 0)
+                    q.Post();
+            }
             switch (random.bounded(6)) {
             case 0: steps << QStringLiteral("PgDn"); q.MoveBy(11); break;
             case 1: steps << QStringLiteral("PgUp"); q.MoveBy(-11); break;
@@ -206,15 +218,27 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
             look(std::max<qint64>(0, q.RecNo() - 5), 16);
         } catch (const EResultChanged&) {
             // By rowid, only a row put among the rows counted for Ctrl+End has no place.
-            QVERIFY2(!byKey || steps.join(QLatin1Char(';')).contains(QLatin1String("insert or replace")),
-                     "a result that goes on by rowid started over");
+            QVERIFY2(!byKey || putAmongCounted, "a result that goes on by rowid started over");
             steps << QStringLiteral("started over");
             placeOf.clear();
+            counted = putAmongCounted = false;
+        } catch (const EDatabaseError& e) {
+            // Typed into a row another program changed or deleted: the typing stays unwritten.
+            QVERIFY2(e.Message.startsWith(QLatin1String("The row")), qPrintable(e.Message));
+            steps << e.Message;
+            q.Cancel();
         }
+        if (steps.last() == QLatin1String("Ctrl+End"))
+            counted = true;
         if (QTest::currentTestFailed())
             return;
     }
     // The whole result, to its end: every row once, the stable ones all there in their order.
+    try {
+        q.CheckBrowseMode();
+    } catch (const EDatabaseError&) {
+        q.Cancel();  // typed into a row another program changed
+    }
     BackToIdle();
     for (int tries = 0;; ++tries) {
         try {
@@ -344,6 +368,33 @@ void TestOneRun::shuffledResultIsOneShuffle()
         if (!letGo)
             QCOMPARE(seen.size(), size_t(20500));
     }
+}
+
+void TestOneRun::rowEditedAcrossAStartOverWrittenByRowid()
+{
+    // Typing into a row of a live result, the result let go of; another program deletes rows
+    // shown before it, so the result starts over. The typing is written to its own row by
+    // rowid, and the grid goes on from the new run's first row.
+    const QString sql = QStringLiteral("select id, a, b from t where a >= 0");
+    TQuery q;
+    q.RequestLive = true;
+    openQuery(q, sql);
+    q.MoveTo(30);
+    const qint64 edited = q.RowAt(30)->at(0).toLongLong();
+    q.SetFieldText(2, QStringLiteral("typed"));
+    idleLettingGo();
+    folder_->Exec("delete from t where id in (select id from t where a >= 0 limit 3)");
+    QVERIFY_THROWS_EXCEPTION(EResultChanged, q.RowAt(200));
+    BackToIdle();
+    QCOMPARE(q.State(), TDataSetState::dsEdit);
+    QCOMPARE(q.RowAt(30)->at(2).toString(), QStringLiteral("typed"));
+    q.Post();
+    QCOMPARE(folder_->Column(QStringLiteral("select b from t where id = %1").arg(edited)), QStringList{"typed"});
+    QCOMPARE(q.RecNo(), qint64(0));
+    const QStringList expected = folder_->Column(sql);
+    QCOMPARE(q.RecordCount(), qint64(expected.size()));
+    for (qint64 i = 0; i < expected.size(); ++i)
+        QCOMPARE(q.RowAt(i)->at(0).toString(), expected.at(i));
 }
 
 QTEST_GUILESS_MAIN(TestOneRun)

@@ -582,17 +582,18 @@ void TestQuery::rowsKeptWhenTheTemporaryFolderFails()
     const QByteArray temp = qgetenv("TMPDIR");
     rlimit fileSize{};
     getrlimit(RLIMIT_FSIZE, &fileSize);
+    const auto tooLarge = std::signal(SIGXFSZ, SIG_IGN);
     const auto restore = qScopeGuard([&] {
         if (temp.isEmpty())
             qunsetenv("TMPDIR");
         else
             qputenv("TMPDIR", temp);
         setrlimit(RLIMIT_FSIZE, &fileSize);
+        std::signal(SIGXFSZ, tooLarge);
     });
     if (full) {
         // Files may not grow past 256 KB: the rows' first write to the temporary file is cut
         // short, as on a full disk.
-        std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = fileSize;
         small.rlim_cur = 256 << 10;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);

@@ -68,6 +68,7 @@ void TQuery::Open()
         cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields));
     }
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
+    cursor->OnStartedOver = [this] { resultChanged(); };
     rows_ = std::move(rows);
     writable_ = prepared.Writable;
     cursor_ = std::move(cursor);
@@ -112,32 +113,35 @@ const ResultCursor::Row* TQuery::RowAt(qint64 index)
     if (edit_.Editing() && index == recNo_)
         return &edit_.Buffer();
     const qint64 resultIndex = edit_.ResultIndex(index);
-    if (resultIndex < 0)
-        return &edit_.Buffer();
-    try {
-        return cursor_->RowAt(resultIndex);
-    } catch (const EResultChanged&) {
-        resultChanged();
-        throw;
-    }
+    return resultIndex < 0 ? &edit_.Buffer() : cursor_->RowAt(resultIndex);
 }
 
 void TQuery::resultChanged()
 {
     // The result starts over as a new run: so does the current row, once the failing read has
-    // unwound. A row being edited keeps its place and its typing.
+    // unwound. A row being edited keeps its typing; it is written by rowid, and the row shown
+    // after it is the new run's first.
     QTimer::singleShot(0, this, [this] {
         if (!Active())
             return;
-        if (!edit_.Editing()) {
-            try {
-                recNo_ = cursor_->RowAt(0) ? 0 : -1;
-            } catch (const EDatabaseError&) {
-                recNo_ = -1;
-            }
+        if (Session->Pumping()) {
+            resultChanged();  // nothing may read while a statement runs
+            return;
         }
+        if (!edit_.Editing())
+            toFirstRowOfNewRun();
         emit Scrolled();
     });
+}
+
+void TQuery::toFirstRowOfNewRun()
+{
+    Moving busy;  // the new run's first row may take its whole sort
+    try {
+        recNo_ = cursor_->RowAt(0) ? 0 : -1;
+    } catch (const EDatabaseError&) {
+        recNo_ = 0;  // the grid reads it again, and tells why it cannot
+    }
 }
 
 ResultCursor::Row TQuery::WholeRow(qint64 index)
@@ -157,17 +161,7 @@ qint64 TQuery::KnownRecordCount() const
 
 qint64 TQuery::RecordCount()
 {
-    return cursor_ ? edit_.DatasetCount(cursorCount()) : 0;
-}
-
-qint64 TQuery::cursorCount()
-{
-    try {
-        return cursor_->Count();
-    } catch (const EResultChanged&) {
-        resultChanged();
-        throw;
-    }
+    return cursor_ ? edit_.DatasetCount(cursor_->Count()) : 0;
 }
 
 bool TQuery::IsLast()
@@ -188,7 +182,7 @@ void TQuery::Last()
     emit UpdateRecord();
     CheckBrowseMode();
     if (recNo_ >= 0)
-        MoveTo(cursorCount() - 1);
+        MoveTo(cursor_->Count() - 1);
 }
 
 void TQuery::MoveBy(qint64 distance)
@@ -222,7 +216,7 @@ void TQuery::MoveTo(qint64 index)
     }
     Moving busy;
     if (!RowAt(index))
-        index = cursorCount() - 1;
+        index = cursor_->Count() - 1;
     if (index != recNo_) {
         recNo_ = index;
         emit Scrolled();
@@ -249,12 +243,14 @@ void TQuery::Edit()
         return;
     }
     edit_.BeginEdit(cursor_->WholeRow(recNo_));
+    editRun_ = cursor_->Runs();
     emit DataChanged();
 }
 
 void TQuery::beginInsert(qint64 position)
 {
     edit_.BeginInsert(position, cursor_->Fields().size());
+    editRun_ = cursor_->Runs();
     recNo_ = position;
     emit Scrolled();
     emit DataChanged();
@@ -274,7 +270,7 @@ void TQuery::Append()
     emit UpdateRecord();
     CheckBrowseMode();
     Moving busy;
-    beginInsert(cursorCount());
+    beginInsert(cursor_->Count());
 }
 
 void TQuery::SetFieldText(int field, const QString& text)
@@ -323,6 +319,18 @@ void TQuery::Post()
     const TableRows::Changes changes = edit_.Changes(cursor_->Fields());
     LongWork busy;
     QString readFailure;
+    if (cursor_->Runs() != editRun_) {
+        // The result started over meanwhile: the row's place was one of another run.
+        if (edit_.State() == TDataSetState::dsEdit)
+            rows_->Update(edit_.Original(), changes);
+        else
+            rows_->Insert(changes);
+        edit_.End();
+        toFirstRowOfNewRun();
+        emit Scrolled();
+        emit DataChanged();
+        return;
+    }
     if (edit_.State() == TDataSetState::dsEdit) {
         const qint64 rowId = rows_->Update(edit_.Original(), changes);
         cursor_->ReplaceRow(recNo_, readBack(rowId, changes, &readFailure));
@@ -342,7 +350,10 @@ void TQuery::Cancel()
     if (edit_.Inserting()) {
         const qint64 at = edit_.InsertPosition();
         edit_.End();
-        recNo_ = cursor_->RowAt(at) ? at : (at > 0 ? at - 1 : -1);
+        if (cursor_->Runs() != editRun_)
+            toFirstRowOfNewRun();
+        else
+            recNo_ = cursor_->RowAt(at) ? at : (at > 0 ? at - 1 : -1);
         emit Scrolled();
     } else if (edit_.Editing()) {
         edit_.End();
@@ -374,7 +385,14 @@ void TQuery::Delete()
     const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : cursor_->WholeRow(recNo_);
     LongWork busy;
     rows_->Delete(shown);
+    const bool staleEdit = edit_.Editing() && cursor_->Runs() != editRun_;
     edit_.End();
+    if (staleEdit) {
+        toFirstRowOfNewRun();  // the row's place was one of another run
+        emit Scrolled();
+        emit DataChanged();
+        return;
+    }
     cursor_->RemoveRow(recNo_);
     if (!cursor_->RowAt(recNo_))
         recNo_ = recNo_ > 0 && cursor_->RowAt(recNo_ - 1) ? recNo_ - 1 : -1;

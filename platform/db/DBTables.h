@@ -85,8 +85,7 @@ private:
     ResultCursor::Row readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure);
     void transactionLost();
     void resultChanged();
-    // The cursor's row count, reaching the end if needed.
-    qint64 cursorCount();
+    void toFirstRowOfNewRun();
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.
@@ -94,6 +93,7 @@ private:
     std::unique_ptr<ResultCursor> cursor_;
     bool writable_ = false;  // rows_ writes as well as reads
     qint64 recNo_ = -1;
+    qint64 editRun_ = 0;  // the cursor's run the row being edited was shown in
 
     EditSession edit_;
     int transactionLostId_ = 0;

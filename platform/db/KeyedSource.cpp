@@ -299,6 +299,14 @@ void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
     const bool down = backwards != plan_.Descending;  // through the rowids
     const qint64 other = backwards ? front_ : back_;
     const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
+    if (denseGap()) {
+        // The places keep the rowids they were shown with, whatever another program did since.
+        qint64& side = backwards ? back_ : front_;
+        for (qint64 i = 0; i < wanted; ++i)
+            (backwards ? fromEnd_ : keys_).push_back(side += down ? -1 : 1);
+        gap_ -= wanted;
+        return;
+    }
     // Closing the gap, one row more is asked for: a row there that is not the other side's was
     // put between the counted ones by another program, and no place is left for it.
     const bool closes = wanted == gap_;

@@ -151,6 +151,9 @@ void ResultCursor::startedOver()
     forgetWhole(wholeIndex_);
     lastBlockRead_ = -1;
     readAhead_ = 1;
+    ++runs_;
+    if (OnStartedOver)
+        OnStartedOver();
 }
 
 void ResultCursor::ReadOnUntil(qint64 sliceEndNs)

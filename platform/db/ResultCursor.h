@@ -57,6 +57,11 @@ public:
     // The connection the cursor reads through.
     sqlite3* Connection() const { return source_->Connection(); }
 
+    // How often the result started over as a new run (EResultChanged): places from before
+    // belong to another run. OnStartedOver is called each time, before the exception leaves.
+    qint64 Runs() const { return runs_; }
+    std::function<void()> OnStartedOver;
+
     // Keyed results: the grid's own changes, each row given with its rowid last.
     bool Keyed() const { return keyed_ != nullptr; }
     void ReplaceRow(qint64 index, Row row);
@@ -85,6 +90,7 @@ private:
     // gain nothing from sharing a read.
     static constexpr qint64 MaxReadAhead = 64;
     bool parked_ = false;         // the source was let go of since it was last read
+    qint64 runs_ = 0;
     bool readingOn_ = false;
     qint64 readOnUntilNs_ = 0;
     qint64 lastBlockRead_ = -1;   // the last block the latest read took

@@ -181,6 +181,10 @@ void TSession::ReleaseReaders()
 
 void TSession::HoldRead()
 {
+    // The user's action reads what the file holds now, not what a result reading on still sees.
+    for (ResultCursor* c : cursors_)
+        if (c->ReadingOn())
+            c->Park();
     FollowFile();
     Current().HoldRead();
     ReleaseWhenIdle();
@@ -254,10 +258,14 @@ void TSession::readOnSlice()
         return;
     }
     const qint64 sliceEnd = NowNs() + ReadOnSliceNs;
+    // A step that runs on long past the slice is stopped: the window would stop taking input,
+    // and a rollback journal would keep others waiting.
+    readOnStopNs_ = sliceEnd + ReadOnSliceNs;
     const std::vector<ResultCursor*> cursors(cursors_.begin(), cursors_.end());
     for (ResultCursor* c : cursors)
         if (cursors_.count(c) && c->ReadingOn())
             c->ReadOnUntil(sliceEnd);
+    readOnStopNs_ = 0;
     if (ReadingOn())
         queueReadOn();
 }
@@ -333,6 +341,8 @@ qint64 TSession::WorkLimitMs() const
 int TSession::progress(void* session)
 {
     auto* s = static_cast<TSession*>(session);
+    if (s->readOnStopNs_ > 0)
+        return s->NowNs() > s->readOnStopNs_ ? 1 : 0;
     if (s->workDepth_ == 0 || s->pumping_)
         return 0;
     const qint64 ms = s->work_.elapsed();

@@ -145,6 +145,7 @@ private:
     bool releaseQueued_ = false;
     bool releaseAfterWork_ = false;
     bool readOnQueued_ = false;
+    qint64 readOnStopNs_ = 0;  // while a slice reads on: when a step still running is stopped
     Clock clock_;
     WaitHooks hooks_;
 };

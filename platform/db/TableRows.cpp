@@ -179,14 +179,7 @@ bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)
         read_ = Statement(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
                                    .arg(names.join(QStringLiteral(", ")), target(), table_.RowIdName));
     }
-    // Rows read one by one share one read of the file, not a lock each; the cursor lets it go
-    // when the program is idle again.
-    if (!hold_)
-        hold_ = Statement(db_, QStringLiteral("PRAGMA %1.schema_version").arg(QuoteName(table_.Schema)));
-    if (!sqlite3_stmt_busy(hold_.Handle())) {
-        hold_.Step();
-        Session->ReleaseWhenIdle();
-    }
+    holdRead();
     read_.BindInt64(1, rowId);
     if (!read_.Step())
         return false;
@@ -195,8 +188,21 @@ bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)
     return true;
 }
 
+void TableRows::holdRead()
+{
+    // Rows read one by one, and the counts and rowids that place them, share one read of the
+    // file, not a lock each; the cursor lets it go when the program is idle again.
+    if (!hold_)
+        hold_ = Statement(db_, QStringLiteral("PRAGMA %1.schema_version").arg(QuoteName(table_.Schema)));
+    if (!sqlite3_stmt_busy(hold_.Handle())) {
+        hold_.Step();
+        Session->ReleaseWhenIdle();
+    }
+}
+
 qint64 TableRows::CountRows()
 {
+    holdRead();
     Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(target()));
     if (!count.Step())
         count.Fail();
@@ -207,6 +213,7 @@ qint64 TableRows::CountRowIdsThrough(qint64 rowId, bool downwards)
 {
     const QString sql = downwards ? QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= ?1")
                                   : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= ?1");
+    holdRead();
     Statement count(db_, sql.arg(target(), table_.RowIdName));
     count.BindInt64(1, rowId);
     if (!count.Step())
@@ -218,6 +225,7 @@ std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)
 {
     const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
                                   : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2");
+    holdRead();
     Statement range(db_, sql.arg(target(), table_.RowIdName));
     range.BindInt64(1, from);
     range.BindInt64(2, limit);

@@ -39,6 +39,7 @@ private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     // On any failure the connection is left outside every transaction it was not in before.
     qint64 write(Statement& statement);
+    void holdRead();
     static qint64 rowIdOf(const ResultCursor::Row& original);
     QString target() const;
     void checkSameFile();
