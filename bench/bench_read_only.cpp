@@ -296,7 +296,7 @@ int main(int argc, char** argv)
             args(benchmark::RegisterBenchmark(("BM_Quervo_CtrlEnd" + name).c_str(), quervoCtrlEnd, s))->Unit(benchmark::kMillisecond)->Iterations(big ? 1 : 3);
             args(benchmark::RegisterBenchmark(("BM_Quervo_OpenCtrlEnd" + name).c_str(), quervoOpenCtrlEnd, s))
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(big ? 1 : 3);
+                ->Iterations(big ? 1 : rows < 1000000 ? 20 : 3);
             // Its setup (Ctrl+End) runs once per run: many jumps, so that one cold jump does not decide.
             args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s), 2000)
                 ->Unit(benchmark::kMicrosecond);
