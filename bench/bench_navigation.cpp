@@ -80,7 +80,9 @@ void BM_Quervo_CtrlEnd(benchmark::State& state)
     }
 }
 
-void BM_Quervo_CtrlHome(benchmark::State& state)
+// Each time the whole table opened, Ctrl+End pressed and the file let go of; then the move
+// measured, which must reach row.
+void afterCtrlEnd(benchmark::State& state, const std::function<void(TForm1&)>& move, qint64 row)
 {
     bench::UseFolder(bench::TibFolder(state.range(0)));
     TForm1& form = bench::MainWindow();
@@ -90,9 +92,14 @@ void BM_Quervo_CtrlHome(benchmark::State& state)
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
         bench::BackToIdle();
         state.ResumeTiming();
-        form.DBGrid1->HandleKey(Qt::Key_Home, Qt::ControlModifier);
-        checkAt(state, form, 0);
+        move(form);
+        checkAt(state, form, row);
     }
+}
+
+void BM_Quervo_CtrlHome(benchmark::State& state)
+{
+    afterCtrlEnd(state, [](TForm1& form) { form.DBGrid1->HandleKey(Qt::Key_Home, Qt::ControlModifier); }, 0);
 }
 
 // --- PgDn through 10,000 rows ---------------------------------------------------------------
@@ -207,18 +214,8 @@ void BM_Raw_OffsetMiddle(benchmark::State& state)
 
 void BM_Quervo_LiveMiddle(benchmark::State& state)
 {
-    bench::UseFolder(bench::TibFolder(state.range(0)));
-    TForm1& form = bench::MainWindow();
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench::OpenInGrid("select * from tib");
-        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
-        bench::BackToIdle();
-        state.ResumeTiming();
-        form.Query1->MoveTo(state.range(0) / 2);
-        checkAt(state, form, state.range(0) / 2);
-        bench::BackToIdle();
-    }
+    const qint64 middle = state.range(0) / 2;
+    afterCtrlEnd(state, [middle](TForm1& form) { form.Query1->MoveTo(middle); }, middle);
 }
 
 }  // namespace
