@@ -49,6 +49,7 @@ private slots:
     void longCellsKeepTheirLength();
     void longCellChangedElsewhereNotEdited();
     void changedResultShownAgainFromItsFirstRow();
+    void scrollBarTellsTheSizeOnceReadOn();
     void pastedTextCheckedAsTyped_data();
     void pastedTextCheckedAsTyped();
     void scrollBarWaitsForARunningStatement();
@@ -247,6 +248,18 @@ void TestWriteFaults::changedResultShownAgainFromItsFirstRow()
     // The new run goes on as one.
     PressKey(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(Form1->Query1->RecNo(), qint64(1994));
+}
+
+void TestWriteFaults::scrollBarTellsTheSizeOnceReadOn()
+{
+    // A sorted result reads on to its end while the user looks at its first screen: the scroll
+    // bar turns from three places to one a row without a key pressed.
+    fixture_.Folder().Exec("create table many (n integer); with recursive c(i) as (select 1 union all"
+                           " select i + 1 from c where i < 2000) insert into many select i from c");
+    open("select n from many order by n desc");
+    QTRY_VERIFY(Form1->DBGrid1->VertScrollBar()->maximum() > 2);
+    QCOMPARE(Form1->Query1->KnownRecordCount(), qint64(2000));
+    QCOMPARE(Form1->Query1->RecNo(), qint64(0));
 }
 
 void TestWriteFaults::pastedTextCheckedAsTyped_data()

@@ -69,6 +69,13 @@ void TQuery::Open()
     }
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     cursor->OnStartedOver = [this] { resultChanged(); };
+    // The scroll bar can tell the result's size as soon as it is known.
+    cursor->OnEndReached = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (Active())
+                emit DataChanged();
+        });
+    };
     rows_ = std::move(rows);
     writable_ = prepared.Writable;
     cursor_ = std::move(cursor);

@@ -169,6 +169,8 @@ void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
     // Done reading on, or out of time: nothing of the read stays.
     if (!readingOn_ || Session->NowNs() >= readOnUntilNs_)
         Park();
+    if (KnownCount() >= 0 && OnEndReached)
+        OnEndReached();
 }
 
 void ResultCursor::ReplaceRow(qint64 index, Row row)

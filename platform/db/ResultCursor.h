@@ -61,6 +61,8 @@ public:
     // belong to another run. OnStartedOver is called each time, before the exception leaves.
     qint64 Runs() const { return runs_; }
     std::function<void()> OnStartedOver;
+    // Called when reading on while the program waits has reached the end: the count is known.
+    std::function<void()> OnEndReached;
 
     // Keyed results: the grid's own changes, each row given with its rowid last.
     bool Keyed() const { return keyed_ != nullptr; }
