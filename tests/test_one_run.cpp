@@ -388,13 +388,18 @@ void TestOneRun::rowEditedAcrossAStartOverWrittenByRowid()
     BackToIdle();
     QCOMPARE(q.State(), TDataSetState::dsEdit);
     QCOMPARE(q.RowAt(30)->at(2).toString(), QStringLiteral("typed"));
+    for (qint64 i = 0; i < 60; ++i)
+        QVERIFY(q.RowAt(i));  // the new run's rows around it, read while the typing waits
     q.Post();
     QCOMPARE(folder_->Column(QStringLiteral("select b from t where id = %1").arg(edited)), QStringList{"typed"});
     QCOMPARE(q.RecNo(), qint64(0));
     const QStringList expected = folder_->Column(sql);
     QCOMPARE(q.RecordCount(), qint64(expected.size()));
-    for (qint64 i = 0; i < expected.size(); ++i)
+    for (qint64 i = 0; i < expected.size(); ++i) {
         QCOMPARE(q.RowAt(i)->at(0).toString(), expected.at(i));
+        if (q.RowAt(i)->at(0).toLongLong() == edited)
+            QCOMPARE(q.RowAt(i)->at(2).toString(), QStringLiteral("typed"));  // shown as written
+    }
 }
 
 QTEST_GUILESS_MAIN(TestOneRun)

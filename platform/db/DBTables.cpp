@@ -132,7 +132,8 @@ void TQuery::resultChanged()
         if (!Active())
             return;
         if (Session->Pumping()) {
-            resultChanged();  // nothing may read while a statement runs
+            // Nothing may read while a statement runs: later, not at the pump's next pass.
+            QTimer::singleShot(50, this, [this] { resultChanged(); });
             return;
         }
         if (!edit_.Editing())
@@ -147,7 +148,7 @@ void TQuery::toFirstRowOfNewRun()
     try {
         recNo_ = cursor_->RowAt(0) ? 0 : -1;
     } catch (const EDatabaseError&) {
-        recNo_ = 0;  // the grid reads it again, and tells why it cannot
+        recNo_ = -1;  // shown as empty, as a result whose first row cannot be read
     }
 }
 
@@ -333,6 +334,7 @@ void TQuery::Post()
         else
             rows_->Insert(changes);
         edit_.End();
+        cursor_->ForgetRows();  // the new run's rows read so far may show the row as it was
         toFirstRowOfNewRun();
         emit Scrolled();
         emit DataChanged();
@@ -390,6 +392,8 @@ void TQuery::Delete()
     if (recNo_ < 0)
         return;
     const ResultCursor::Row shown = edit_.Editing() ? edit_.Original() : cursor_->WholeRow(recNo_);
+    if (shown.empty())
+        return;  // no row there
     LongWork busy;
     rows_->Delete(shown);
     const bool staleEdit = edit_.Editing() && cursor_->Runs() != editRun_;

@@ -43,6 +43,9 @@ public:
     qint64 RecordCount();
     bool IsEmpty() const { return recNo_ < 0; }
 
+    // How often the result has started over as a new run: a place taken before belongs to
+    // another run once it has changed.
+    qint64 Run() const { return cursor_ ? cursor_->Runs() : 0; }
     // The current row: 0-based, -1 when the result is empty or closed. Moving to another row
     // first posts a changed row (and stays if that fails) and drops an unchanged new one.
     qint64 RecNo() const { return recNo_; }

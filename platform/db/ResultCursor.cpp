@@ -159,10 +159,8 @@ void ResultCursor::startedOver()
 void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
 {
     const qint64 end = std::min(sliceEndNs, readOnUntilNs_);
-    int sinceLook = 0;
     try {
-        // The clock is looked at every few rows: a row takes far less than a look.
-        readingOn_ = source_->ReadOn([&] { return ++sinceLook % 16 == 0 && Session->NowNs() >= end; });
+        readingOn_ = source_->ReadOn([&] { return Session->NowNs() >= end; });
     } catch (const EDatabaseError&) {
         readingOn_ = false;  // the read that asks for these rows meets the failure again
     }

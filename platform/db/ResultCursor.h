@@ -61,6 +61,12 @@ public:
     // belong to another run. OnStartedOver is called each time, before the exception leaves.
     qint64 Runs() const { return runs_; }
     std::function<void()> OnStartedOver;
+    // Drops the rows kept in memory: they are read again when asked for.
+    void ForgetRows()
+    {
+        cache_.Clear();
+        forgetWhole(wholeIndex_);
+    }
     // Called when reading on while the program waits has reached the end: the count is known.
     std::function<void()> OnEndReached;
 

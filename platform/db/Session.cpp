@@ -2,6 +2,7 @@
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QDir>
 #include <QTimer>
 #include <algorithm>
@@ -261,11 +262,11 @@ void TSession::readOnSlice()
     // A step that runs on long past the slice is stopped: the window would stop taking input,
     // and a rollback journal would keep others waiting.
     readOnStopNs_ = sliceEnd + ReadOnSliceNs;
+    const auto sliceOver = qScopeGuard([this] { readOnStopNs_ = 0; });
     const std::vector<ResultCursor*> cursors(cursors_.begin(), cursors_.end());
     for (ResultCursor* c : cursors)
         if (cursors_.count(c) && c->ReadingOn())
             c->ReadOnUntil(sliceEnd);
-    readOnStopNs_ = 0;
     if (ReadingOn())
         queueReadOn();
 }

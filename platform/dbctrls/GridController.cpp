@@ -194,6 +194,7 @@ void GridController::confirmDelete()
     // The row asked about is the one deleted: a new row is only dropped, whatever happens to
     // it while the question is open.
     const bool newRow = ds->State() == TDataSetState::dsInsert;
+    const qint64 asked = ds->RecNo(), run = ds->Run();
     asking_ = true;
     const bool ok = screen_.Ask(QStringLiteral("Delete record?"), QStringLiteral("Confirm"));
     asking_ = false;
@@ -202,7 +203,7 @@ void GridController::confirmDelete()
     if (newRow) {
         if (ds->State() == TDataSetState::dsInsert)
             ds->Cancel();
-    } else {
-        ds->Delete();
+    } else if (ds->Run() == run && ds->RecNo() == asked) {
+        ds->Delete();  // else the result started over meanwhile: another row is at that place
     }
 }
