@@ -8,6 +8,7 @@
 #include "dbctrls/GridModel.h"
 #include <QCoreApplication>
 #include <QTableView>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -45,17 +46,26 @@ void rawOpen(benchmark::State& state, const ReadOnlyStatement& s)
     rawFirstScreen(state, bench::TibFolder(state.range(0)), s.sql);
 }
 
-void quervoOpen(benchmark::State& state, const ReadOnlyStatement& s)
+// Otevři on a connection of its own each time, then what follows it.
+void openEachTime(benchmark::State& state, const std::string& folder, const char* sql,
+                  const std::function<void(TForm1&)>& then = {})
 {
     TForm1& form = bench::MainWindow();
-    form.Memo1->setPlainText(QString::fromUtf8(s.sql));
+    form.Memo1->setPlainText(QString::fromUtf8(sql));
     for (auto _ : state) {
         state.PauseTiming();
         form.Query1->Close();
-        bench::UseFolder(bench::TibFolder(state.range(0)));  // a connection of its own each time
+        bench::UseFolder(folder);
         state.ResumeTiming();
         form.Button4Click(form.Button4);
+        if (then)
+            then(form);
     }
+}
+
+void quervoOpen(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    openEachTime(state, bench::TibFolder(state.range(0)), s.sql);
 }
 
 void rawStepThrough(benchmark::State& state, const ReadOnlyStatement& s)
@@ -92,18 +102,11 @@ void quervoCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
 // Otevři, then Ctrl+End as soon as the user can press it: one run of the statement.
 void quervoOpenCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
 {
-    TForm1& form = bench::MainWindow();
-    form.Memo1->setPlainText(QString::fromUtf8(s.sql));
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.Query1->Close();
-        bench::UseFolder(bench::TibFolder(state.range(0)));
-        state.ResumeTiming();
-        form.Button4Click(form.Button4);
+    openEachTime(state, bench::TibFolder(state.range(0)), s.sql, [](TForm1& form) {
         bench::OneTurn();
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
-    }
-    state.counters["rows"] = double(form.Query1->RecNo() + 1);
+    });
+    state.counters["rows"] = double(bench::MainWindow().Query1->RecNo() + 1);
     bench::BackToIdle();
 }
 
@@ -134,17 +137,9 @@ constexpr int PagedPresses = 100;
 // Otevři on a connection of its own, then the first screen painted (or only ready to be).
 void quervoOpenPainted(benchmark::State& state, const std::string& folder, const char* sql, bool paint = true)
 {
-    TForm1& form = bench::MainWindow();
-    form.Memo1->setPlainText(QString::fromUtf8(sql));
-    for (auto _ : state) {
-        state.PauseTiming();
-        form.Query1->Close();
-        bench::UseFolder(folder);
-        state.ResumeTiming();
-        form.Button4Click(form.Button4);
-        if (paint)
-            form.DBGrid1->View()->viewport()->repaint();
-    }
+    if (!paint)
+        return openEachTime(state, folder, sql);
+    openEachTime(state, folder, sql, [](TForm1& form) { form.DBGrid1->View()->viewport()->repaint(); });
 }
 
 void BM_Raw_HeavyScreen(benchmark::State& state)

@@ -142,6 +142,13 @@ void TQuery::resultChanged()
     });
 }
 
+void TQuery::showNewRun()
+{
+    toFirstRowOfNewRun();
+    emit Scrolled();
+    emit DataChanged();
+}
+
 void TQuery::toFirstRowOfNewRun()
 {
     Moving busy;  // the new run's first row may take its whole sort
@@ -327,17 +334,14 @@ void TQuery::Post()
     const TableRows::Changes changes = edit_.Changes(cursor_->Fields());
     LongWork busy;
     QString readFailure;
-    if (cursor_->Runs() != editRun_) {
-        // The result started over meanwhile: the row's place was one of another run.
+    if (editFromAnotherRun()) {
         if (edit_.State() == TDataSetState::dsEdit)
             rows_->Update(edit_.Original(), changes);
         else
             rows_->Insert(changes);
         edit_.End();
         cursor_->ForgetRows();  // the new run's rows read so far may show the row as it was
-        toFirstRowOfNewRun();
-        emit Scrolled();
-        emit DataChanged();
+        showNewRun();
         return;
     }
     if (edit_.State() == TDataSetState::dsEdit) {
@@ -358,8 +362,9 @@ void TQuery::Cancel()
 {
     if (edit_.Inserting()) {
         const qint64 at = edit_.InsertPosition();
+        const bool fromAnotherRun = editFromAnotherRun();
         edit_.End();
-        if (cursor_->Runs() != editRun_)
+        if (fromAnotherRun)
             toFirstRowOfNewRun();
         else
             recNo_ = cursor_->RowAt(at) ? at : (at > 0 ? at - 1 : -1);
@@ -396,12 +401,10 @@ void TQuery::Delete()
         return;  // no row there
     LongWork busy;
     rows_->Delete(shown);
-    const bool staleEdit = edit_.Editing() && cursor_->Runs() != editRun_;
+    const bool fromAnotherRun = editFromAnotherRun();
     edit_.End();
-    if (staleEdit) {
-        toFirstRowOfNewRun();  // the row's place was one of another run
-        emit Scrolled();
-        emit DataChanged();
+    if (fromAnotherRun) {
+        showNewRun();
         return;
     }
     cursor_->RemoveRow(recNo_);

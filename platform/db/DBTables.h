@@ -89,6 +89,10 @@ private:
     void transactionLost();
     void resultChanged();
     void toFirstRowOfNewRun();
+    void showNewRun();  // the same, and the controls told
+    // Whether the row being edited was shown by a run the result has since started over from:
+    // its place belongs to that run.
+    bool editFromAnotherRun() const { return edit_.Editing() && cursor_->Runs() != editRun_; }
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.

@@ -35,8 +35,7 @@ bool KeyedSource::passes(Pass& pass, qint64 rowId)
     // passed were not there when they were read. In any other order the run must be the same.
     if (inRowIdOrder())
         return yieldedAny_ && (plan_.Descending ? rowId >= lowRowId_ : rowId <= lastRowId_);
-    while (pass.next < keys_.size() && touched(keys_.at(pass.next)))
-        ++pass.next;  // written by the grid: the run yields it elsewhere, or not at all
+    skipWritten(pass);
     if (pass.next == keys_.size())
         return false;
     if (keys_.at(pass.next) != rowId)
@@ -49,10 +48,15 @@ void KeyedSource::passEnded(Pass& pass)
 {
     if (inRowIdOrder())
         return;
-    while (pass.next < keys_.size() && touched(keys_.at(pass.next)))
-        ++pass.next;
+    skipWritten(pass);
     if (pass.next < keys_.size())
         startOver();
+}
+
+void KeyedSource::skipWritten(Pass& pass) const
+{
+    while (pass.next < keys_.size() && touched(keys_.at(pass.next)))
+        ++pass.next;
 }
 
 void KeyedSource::startOver()
@@ -67,7 +71,7 @@ void KeyedSource::startOver()
     fromEnd_ = KeySet();
     touched_.clear();
     vanished_.clear();
-    lastRowId_ = lowRowId_ = taken_ = 0;
+    lastRowId_ = lowRowId_ = 0;
     yieldedAny_ = false;
     ascending_ = descending_ = true;
     throw EResultChanged();
@@ -90,7 +94,6 @@ bool KeyedSource::takeKey(qint64 rowId)
     lowRowId_ = yieldedAny_ ? std::min(lowRowId_, rowId) : rowId;
     yieldedAny_ = true;
     keys_.push_back(rowId);
-    ++taken_;
     return true;
 }
 
@@ -106,10 +109,9 @@ bool KeyedSource::resumePastRowId()
     // the last rowid taken (two rows at least show the direction).
     if (!yieldedAny_ || !inRowIdOrder())
         return false;
-    if (!afterReady_) {
+    if (!after_) {
         try {
             after_ = Statement(plan_.Db, plan_.BeyondRowId);
-            afterReady_ = true;
         } catch (const EDatabaseError&) {
             return false;  // a run again passes the rows taken by rowid
         }
@@ -215,7 +217,7 @@ bool KeyedSource::endByRowIdScan()
     active_ = &stmt_;
     setState(State::Reading);
     Pass pass;
-    bool passing = taken_ > 0;
+    bool passing = yieldedAny_;
     for (;;) {
         bool more = false;
         try {

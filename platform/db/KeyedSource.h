@@ -80,6 +80,9 @@ private:
     // Whether the run's row was taken before; false for the first row not taken yet. Throws
     // EResultChanged, the result started over, if the run yields another row than was taken.
     bool passes(Pass& pass, qint64 rowId);
+    // Passes the rows taken that the grid has written since: a run again may yield them
+    // elsewhere, or not at all.
+    void skipWritten(Pass& pass) const;
     // The run ended while passing: throws EResultChanged unless every row taken came again.
     void passEnded(Pass& pass);
     // Drops every row taken, so that the next read starts the new run; throws EResultChanged.
@@ -108,7 +111,6 @@ private:
     Statement after_;            // the rows past a rowid, for a result in rowid order
     Statement* active_ = &stmt_;  // the one being stepped
     mutable int inRowIdOrder_ = -1;  // whether the engine reads in rowid order; -1 not known yet
-    bool afterReady_ = false;        // after_ is prepared
     KeyedTable& table_;
     LivePlan plan_;
     State state_ = State::Reading;
@@ -126,7 +128,6 @@ private:
     std::set<qint64> vanished_;           // places of counted rows another program deleted
     qint64 lastRowId_ = 0;                // the highest rowid taken so far
     qint64 lowRowId_ = 0;                 // the lowest
-    qint64 taken_ = 0;                    // rows taken from the statement
     bool yieldedAny_ = false;
     bool ascending_ = true;               // rowids came in increasing order so far
     bool descending_ = true;              // or in decreasing order

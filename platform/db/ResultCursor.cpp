@@ -60,13 +60,7 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
     while (blocks > 1 && cache_.Has(b + blocks - 1))
         --blocks;
     Session->ReleaseWhenIdle();
-    std::vector<Row> read;
-    try {
-        read = source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare());
-    } catch (const EResultChanged&) {
-        startedOver();
-        throw;
-    }
+    std::vector<Row> read = fromSource([&] { return source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare()); });
     if (std::any_of(read.begin(), read.end(), [](const Row& row) { return std::any_of(row.begin(), row.end(), IsPreview); }))
         readAhead_ = 1;
     parked_ = false;
@@ -94,12 +88,7 @@ void ResultCursor::fill(qint64 index, Row& row)
     Session->ReleaseWhenIdle();
     const qint64 before = qint64(RowBlockCache::BytesOf(row));
     row.clear();
-    try {
-        source_->FillRow(index, row);
-    } catch (const EResultChanged&) {
-        startedOver();  // row went with the cache
-        throw;
-    }
+    fromSource([&] { source_->FillRow(index, row); });  // on a start over, row goes with the cache
     cache_.Grew(index, qint64(RowBlockCache::BytesOf(row)) - before);
     forgetWhole(index);
 }
@@ -137,18 +126,12 @@ void ResultCursor::forgetWhole(qint64 index)
 qint64 ResultCursor::Count()
 {
     Session->ReleaseWhenIdle();
-    try {
-        return source_->Count();
-    } catch (const EResultChanged&) {
-        startedOver();
-        throw;
-    }
+    return fromSource([&] { return source_->Count(); });
 }
 
 void ResultCursor::startedOver()
 {
-    cache_.Clear();
-    forgetWhole(wholeIndex_);
+    ForgetRows();
     lastBlockRead_ = -1;
     readAhead_ = 1;
     ++runs_;

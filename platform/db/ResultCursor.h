@@ -92,6 +92,17 @@ private:
     RowBlockCache cache_;
     // The cache is out of date: the source started over as a new run.
     void startedOver();
+    // What read() returns, the cache put right first if the source starts over meanwhile.
+    template <typename Read>
+    auto fromSource(Read read)
+    {
+        try {
+            return read();
+        } catch (const EResultChanged&) {
+            startedOver();
+            throw;
+        }
+    }
 
     // Going on through the rows action after action, each read takes more blocks (up to
     // MaxReadAhead), so that one read of the file serves several pages; rows with long values

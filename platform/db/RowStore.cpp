@@ -48,14 +48,14 @@ bool RowStore::Matches(qint64 index, sqlite3_stmt* stmt, int columns)
             decodeRow(in, columns, false, nullptr);
         matchAt_ = in - matchBlock_.constData();
     }
-    const char* begin = matchBlock_.constData() + matchAt_;
-    const char* end = begin;
-    decodeRow(end, columns, false, nullptr);
+    // An encoded row tells its own length: the same bytes from the kept row's start are the
+    // same row.
     scratch_.resize(0);
     encode(stmt, columns, scratch_);
-    const bool same = scratch_.size() == end - begin && std::memcmp(scratch_.constData(), begin, size_t(end - begin)) == 0;
+    const bool same = matchBlock_.size() - matchAt_ >= scratch_.size()
+                      && std::memcmp(scratch_.constData(), matchBlock_.constData() + matchAt_, size_t(scratch_.size())) == 0;
     matchIndex_ = (index + 1) % blockRows_ == 0 ? -1 : index + 1;
-    matchAt_ = end - matchBlock_.constData();
+    matchAt_ += scratch_.size();
     return same;
 }
 

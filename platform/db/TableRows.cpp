@@ -200,25 +200,25 @@ void TableRows::holdRead()
     }
 }
 
-qint64 TableRows::CountRows()
+qint64 TableRows::count(const QString& where, std::optional<qint64> rowId)
 {
     holdRead();
-    Statement count(db_, QStringLiteral("SELECT count(*) FROM %1").arg(target()));
+    Statement count(db_, QStringLiteral("SELECT count(*) FROM %1%2").arg(target(), where));
+    if (rowId)
+        count.BindInt64(1, *rowId);
     if (!count.Step())
         count.Fail();
     return count.Int64(0);
 }
 
+qint64 TableRows::CountRows()
+{
+    return count({}, std::nullopt);
+}
+
 qint64 TableRows::CountRowIdsThrough(qint64 rowId, bool downwards)
 {
-    const QString sql = downwards ? QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= ?1")
-                                  : QStringLiteral("SELECT count(*) FROM %1 WHERE %2 <= ?1");
-    holdRead();
-    Statement count(db_, sql.arg(target(), table_.RowIdName));
-    count.BindInt64(1, rowId);
-    if (!count.Step())
-        count.Fail();
-    return count.Int64(0);
+    return count((downwards ? QStringLiteral(" WHERE %1 >= ?1") : QStringLiteral(" WHERE %1 <= ?1")).arg(table_.RowIdName), rowId);
 }
 
 std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)

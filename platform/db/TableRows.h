@@ -6,6 +6,7 @@
 #include "db/LiveResult.h"
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
+#include <optional>
 #include <utility>
 
 class TableRows : public KeyedTable {
@@ -40,6 +41,8 @@ private:
     // On any failure the connection is left outside every transaction it was not in before.
     qint64 write(Statement& statement);
     void holdRead();
+    // The rows of the table that meet where (empty, or " WHERE …" with ?1 bound to rowId).
+    qint64 count(const QString& where, std::optional<qint64> rowId);
     static qint64 rowIdOf(const ResultCursor::Row& original);
     QString target() const;
     void checkSameFile();
