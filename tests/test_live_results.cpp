@@ -73,6 +73,8 @@ private slots:
     void rowsReadIntoRoomOfRowsLetGo();
     void rowsOfAReplacedFileStayTheirs();
     void longValuesKeptAsPreviews();
+    void longValuesReadAsFarAsShown_data();
+    void longValuesReadAsFarAsShown();
 
 private:
     std::unique_ptr<TestFolder> folder_;
@@ -784,6 +786,87 @@ void TestLiveResults::longValuesKeptAsPreviews()
     q_->Delete();
     QCOMPARE(folder_->Count(), before - 1);
     QCOMPARE(folder_->Column("select count(*) from tib where rowid = 2"), QStringList{"0"});
+}
+
+namespace {
+// The largest piece of memory the engine has asked for since the last call: loading a whole
+// value asks for its size at once.
+int largestAllocation()
+{
+    int current = 0, highest = 0;
+    sqlite3_status(SQLITE_STATUS_MALLOC_SIZE, &current, &highest, 1);
+    return highest;
+}
+
+// The rows of a result as the grid shows them: each value's kind, and its text or preview.
+QStringList shownRows(TQuery& q, qint64 rows)
+{
+    QStringList shown;
+    for (qint64 i = 0; i < rows; ++i) {
+        QStringList cells;
+        const ResultCursor::Row& row = *q.RowAt(i);
+        for (int c = 0; c < q.FieldCount(); ++c)
+            if (q.Fields(c).Visible)
+                cells << QStringLiteral("%1%2:%3").arg(row.at(c).typeName(), IsPreview(row.at(c)) ? "…" : "", FieldDisplayText(row.at(c)));
+        shown << cells.join(u'|');
+    }
+    return shown;
+}
+}  // namespace
+
+void TestLiveResults::longValuesReadAsFarAsShown_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("partly");  // the long values' pages are read only as far as shown
+    QTest::newRow("whole table") << "select * from doc" << true;
+    QTest::newRow("rowid downwards") << "select * from doc order by rowid desc" << true;
+    QTest::newRow("index order") << "select n, body from doc where n >= 0" << true;
+    QTest::newRow("limit") << "select * from doc limit 30" << true;
+    QTest::newRow("generated column") << "select * from gdoc" << false;
+}
+
+void TestLiveResults::longValuesReadAsFarAsShown()
+{
+    // Long values of every kind in the first and the last row and between, among numbers, NULL
+    // and short texts; texts whose preview ends inside a character of two, three or four bytes.
+    QFETCH(QString, sql);
+    QFETCH(bool, partly);
+    folder_->Exec("create table doc (n integer, body, tail text); create index doc_n on doc(n);"
+                  "insert into doc values (1, printf('%.3000c', 'x') || 'ž' || printf('%.3000c', 'y'), 'a'),"
+                  " (2, 42, 'b'), (3, null, 'c'), (4, 'short', null), (5, zeroblob(5000), 'e'), (6, '', 'f'),"
+                  " (7, 'a' || replace(printf('%.2000c', '_'), '_', '😀'), 'g'), (8, 2.5, 'h'),"
+                  " (9, 'ab' || replace(printf('%.2000c', '_'), '_', '€'), 'i');"
+                  "with recursive c(i) as (select 10 union all select i + 1 from c where i < 39)"
+                  " insert into doc select i, i || printf('%.50000c', 'z'), 't' || i from c;"
+                  "insert into doc values (40, printf('%.2000c', 'w'), 'k');"
+                  "create table gdoc (n integer, g generated always as (n * 2), body, tail text);"
+                  "insert into gdoc (n, body, tail) select n, body, tail from doc;");
+    const int rows = folder_->Column(sql).size();
+    TQuery expected;  // read-only: every value stepped through and kept as shown
+    openQuery(expected, sql);
+    const QStringList shown = shownRows(expected, rows);
+    expected.Close();
+
+    largestAllocation();
+    openQuery(*q_, sql);
+    QVERIFY(q_->Fields(q_->FieldCount() - 1).Visible == false);  // live: read by rowid
+    const QStringList firstScreen = shownRows(*q_, 12);
+    QCOMPARE(largestAllocation() < 50000, partly);  // no 50 KB value was loaded whole
+    QCOMPARE(firstScreen, shown.mid(0, 12));
+    BackToIdle();
+    QCOMPARE(shownRows(*q_, rows), shown);  // read on after letting go, and back by rowid
+    q_->Last();
+    BackToIdle();
+    QCOMPARE(shownRows(*q_, rows), shown);
+
+    // Edited, a row is written only when the whole values are what the grid showed.
+    q_->MoveTo(0);
+    if (q_->CanModify()) {
+        q_->SetFieldText(0, QStringLiteral("100"));
+        q_->Post();
+        QCOMPARE(folder_->Column(QStringLiteral("select n || length(body) from %1 where rowid = 1").arg(partly ? "doc" : "gdoc")),
+                 QStringList{"1006001"});
+    }
 }
 
 void TestLiveResults::idleResultHoldsNoLock_data()

@@ -127,6 +127,7 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites_data()
     QTest::addColumn<bool>("ordered");   // the order is total: the stable rows keep theirs
     QTest::addColumn<bool>("complete");  // every stable row is in the result
     QTest::addColumn<bool>("byKey");     // goes on by rowid: never starts over
+    QTest::addColumn<bool>("longValues");  // every row starts with a value too long to show whole
     const std::tuple<const char*, const char*, bool, bool, bool> statements[] = {
         {"whole table", "select * from t", true, true, true},
         {"rowid downwards", "select * from t order by rowid desc", true, true, true},
@@ -140,8 +141,11 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites_data()
         {"shuffled", "select id from t order by random()", false, true, false},
     };
     for (const char* journal : {"delete", "wal"})
-        for (const auto& [name, sql, ordered, complete, byKey] : statements)
-            QTest::addRow("%s, %s", journal, name) << journal << sql << ordered << complete << byKey;
+        for (const auto& [name, sql, ordered, complete, byKey] : statements) {
+            QTest::addRow("%s, %s", journal, name) << journal << sql << ordered << complete << byKey << false;
+            if (QByteArray(name).startsWith("live") || byKey)  // live results read those by rowid
+                QTest::addRow("%s, %s, long values", journal, name) << journal << sql << ordered << complete << byKey << true;
+        }
 }
 
 void TestOneRun::randomMovesWhileAnotherProgramWrites()
@@ -151,7 +155,10 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
     QFETCH(bool, ordered);
     QFETCH(bool, complete);
     QFETCH(bool, byKey);
+    QFETCH(bool, longValues);
     folder_->Exec(QStringLiteral("pragma journal_mode = %1").arg(journal));
+    if (longValues)
+        folder_->Exec("update t set b = printf('%.2000c', 'L') || b");
     const quint32 seed = seedOfThisRun();
     QRandomGenerator random(seed);
     QStringList steps;  // told with the seed on failure

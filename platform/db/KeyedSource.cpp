@@ -111,7 +111,7 @@ bool KeyedSource::resumePastRowId()
         return false;
     if (!after_) {
         try {
-            after_ = Statement(plan_.Db, plan_.BeyondRowId);
+            after_ = Statement(plan_.Db, keysOnly_ ? plan_.BeyondRowIdKeys : plan_.BeyondRowId);
         } catch (const EDatabaseError&) {
             return false;  // a run again passes the rows taken by rowid
         }
@@ -128,7 +128,7 @@ void KeyedSource::resume()
         return;
     // The statement starts again from its first row: pass over what was taken before.
     active_ = &stmt_;
-    const int last = int(fields_.size()) - 1;
+    const int last = rowIdColumn();
     for (Pass pass;;) {
         if (!stepOrPark(stmt_)) {
             passEnded(pass);
@@ -145,9 +145,35 @@ void KeyedSource::resume()
     }
 }
 
+int KeyedSource::rowIdColumn() const
+{
+    return keysOnly_ ? 0 : int(fields_.size()) - 1;
+}
+
+bool KeyedSource::stepKeysOnly()
+{
+    // Stepping the result itself loads every value whole; a result whose first row holds long
+    // values is stepped for its rowids alone, and its rows are read by rowid, the long values as
+    // far as their previews go.
+    const int last = int(fields_.size()) - 1;
+    bool holdsLong = false;
+    for (int i = 0; i < last && !holdsLong; ++i)
+        holdsLong = stmt_.IsLong(i);
+    if (!holdsLong || !table_.ReadsLongValuesInPart(stmt_))
+        return false;
+    Statement keys(plan_.PrepareKeyScan());
+    // The same plan gives the same rows in the same order, within the same read of the file.
+    if (!keys || !keys.Step() || keys.Int64(0) != stmt_.Int64(last))
+        return false;
+    stmt_.Reset();
+    stmt_ = std::move(keys);
+    after_ = Statement();
+    keysOnly_ = true;
+    return true;
+}
+
 bool KeyedSource::step(TRow* decoded)
 {
-    const int last = int(fields_.size()) - 1;
     for (;;) {
         if (state_ == State::Done)
             return false;
@@ -161,9 +187,14 @@ bool KeyedSource::step(TRow* decoded)
             return false;
         }
         setState(State::Reading);
-        if (!takeKey(stmt.Int64(last)))
+        if (!keysOnly_ && !yieldedAny_ && active_ == &stmt_)
+            stepKeysOnly();
+        const qint64 rowId = stmt.Int64(rowIdColumn());
+        if (!takeKey(rowId))
             continue;
-        if (decoded)
+        if (decoded && keysOnly_)
+            readRow(rowId, *decoded);
+        else if (decoded)
             stmt.DecodeInto(int(fields_.size()), true, *decoded);
         return true;
     }
@@ -399,9 +430,15 @@ bool KeyedSource::ReadOn(const std::function<bool()>& stop)
 void KeyedSource::FillRow(qint64 index, TRow& row)
 {
     const qint64 rowId = keyAt(index);
-    if (vanished_.count(index)) {
+    if (vanished_.count(index))
         row = TRow(qsizetype(fields_.size()));  // counted, but gone before it was met
-    } else if (!table_.Read(rowId, row, true)) {
+    else
+        readRow(rowId, row);
+}
+
+void KeyedSource::readRow(qint64 rowId, TRow& row)
+{
+    if (!table_.Read(rowId, row, true)) {
         // Gone from the table behind our back: its place stays, empty.
         row = TRow(qsizetype(fields_.size()));
         row.back() = qlonglong(rowId);

@@ -8,6 +8,10 @@
 // rowids taken, in their order (rows the grid wrote aside): else the result starts over as the
 // new run (EResultChanged).
 //
+// Stepping the statement loads each value whole. When the first row of a run holds a long
+// value, the run goes on through a statement that yields the rowids alone, the same way, and
+// every row is read by rowid, its long values only as far as their previews go.
+//
 // The end is reached by the cheapest of three ways, each tried once: from the table's row
 // count (every row of a table in rowid order, either way; the rowids between the rows read from
 // the start and those read from the end are looked up by rowid range when they are asked for),
@@ -32,6 +36,10 @@ public:
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
     // Ends the one read that rows read together share.
     virtual void LetGo() = 0;
+    // row stands on a row of the result (its fields, the rowid last): whether the long values
+    // it holds can be read by rowid as far as their previews go; if so, they are read so from
+    // now on.
+    virtual bool ReadsLongValuesInPart(const Statement& row) = 0;
 
 protected:
     ~KeyedTable() = default;
@@ -68,6 +76,11 @@ private:
     void setState(State state);
 
     bool step(TRow* decoded);
+    // On the first row of a run: whether the run goes on yielding rowids alone from now on.
+    bool stepKeysOnly();
+    int rowIdColumn() const;  // where the statements stepped yield the rowid
+    // The row by rowid, with previews; a row gone from the table shows empty in its place.
+    void readRow(qint64 rowId, TRow& row);
     void resume();
     bool resumePastRowId();
     // Whether the engine reads the rows in rowid order, as the statement's text asks for, and
@@ -110,6 +123,7 @@ private:
     Statement stmt_;
     Statement after_;            // the rows past a rowid, for a result in rowid order
     Statement* active_ = &stmt_;  // the one being stepped
+    bool keysOnly_ = false;       // they yield rowids alone, the rows read by rowid
     mutable int inRowIdOrder_ = -1;  // whether the engine reads in rowid order; -1 not known yet
     KeyedTable& table_;
     LivePlan plan_;

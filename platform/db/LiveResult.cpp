@@ -279,6 +279,7 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
         else if (f.DeclaredType.contains(QStringLiteral("BLOB"), Qt::CaseInsensitive))
             f.ReadOnlyReason = TReadOnlyReason::BinaryData;
     }
+    live.HasGeneratedColumns = !facts.generated.isEmpty();
     result->Live = live;
     result->Writable = !select.Sorted;
     result->Plan.Db = db;
@@ -287,8 +288,10 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     result->Plan.WholeTable = select.WholeTable;
     result->Plan.EveryRow = select.EveryRow();
     result->Plan.Descending = select.Descending;
-    if (!select.Limited)
+    if (!select.Limited) {
         result->Plan.BeyondRowId = SqlText::WithRowIdBeyond(sql, select, rowIdName);
+        result->Plan.BeyondRowIdKeys = SqlText::RowIdOnlyBeyond(sql, select, rowIdName);
+    }
     return true;
 }
 

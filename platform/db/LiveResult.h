@@ -15,6 +15,7 @@ struct LiveTable {
     QString Schema;     // the database the table is in: main, temp or an attached one
     QString Table;
     QString RowIdName;  // rowid, _rowid_ or oid: whichever no column of the table hides
+    bool HasGeneratedColumns = false;
 };
 
 // How a live result can reach its end without decoding its rows.
@@ -26,6 +27,7 @@ struct LivePlan {
     bool EveryRow = false;    // the same, or sorted by the rowid either way
     bool Descending = false;  // the text sorts by the rowid downwards
     QString BeyondRowId;      // the result's rows past the rowid ?1 in rowid order (none with LIMIT)
+    QString BeyondRowIdKeys;  // the same rows' rowids alone
     // The first rowid-only statement the engine runs the way it runs the result's own, or
     // nullptr if none.
     sqlite3_stmt* PrepareKeyScan() const;

@@ -97,6 +97,12 @@ bool Statement::IsNull(int column) const
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
+bool Statement::IsLong(int column) const
+{
+    const int type = sqlite3_column_type(stmt_, column);
+    return (type == SQLITE_TEXT || type == SQLITE_BLOB) && sqlite3_column_bytes(stmt_, column) > PreviewBytes;
+}
+
 namespace {
 // Most cells are short and plain ASCII, which Latin-1 widening gives at a fraction of the
 // general decoder's set-up for a few characters.

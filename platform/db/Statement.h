@@ -39,6 +39,8 @@ public:
     qint64 Int64(int column) const;
     QString Text(int column) const;  // empty for NULL
     bool IsNull(int column) const;
+    // Whether the column holds a text or binary value too long to show whole.
+    bool IsLong(int column) const;
     // The first columns of the current row as values; an invalid QVariant is NULL. With
     // previews, long texts and binary values come as TCellPreview.
     TRow Decode(int columns, bool previews = false) const;

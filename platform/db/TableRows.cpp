@@ -169,6 +169,9 @@ void TableRows::Delete(const ResultCursor::Row& original)
 
 bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)
 {
+    if (previews && !long_.empty())
+        if (const std::optional<bool> found = readWithPreviews(rowId, row))
+            return *found;
     // Always through the connection the result was read through: another file that has taken
     // the database's name since holds other rows under the same rowids.
     if (!read_) {
@@ -185,6 +188,83 @@ bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)
         return false;
     row = read_.Decode(int(fields_.size()), previews);
     read_.Reset();
+    return true;
+}
+
+void TableRows::LetGo()
+{
+    hold_.Reset();
+    for (BlobPreview& start : longStarts_)
+        start.Close();
+}
+
+bool TableRows::ReadsLongValuesInPart(const Statement& row)
+{
+    if (!long_.empty())
+        return true;
+    const int last = int(fields_.size()) - 1;
+    std::vector<int> found;
+    for (int i = 0; i < last; ++i)
+        if (!fields_[i].Origin.isEmpty() && row.IsLong(i))
+            found.push_back(i);
+    if (found.empty())
+        return false;
+    // The blob interface hands over the bytes as the file holds them, which must be UTF-8; it
+    // finds a column by its place among those the file holds, which generated columns change.
+    if (table_.HasGeneratedColumns)
+        return false;
+    Statement encoding(db_, QStringLiteral("PRAGMA encoding"));
+    if (!encoding.Step() || encoding.Text(0) != QLatin1String("UTF-8"))
+        return false;
+    std::vector<BlobPreview> starts;
+    for (int i : found) {
+        starts.emplace_back(db_, table_.Schema, table_.Table, fields_[i].Origin);
+        if (!starts.back().Read(row.Int64(last), false))
+            return false;
+    }
+    long_ = std::move(found);
+    longStarts_ = std::move(starts);
+    return true;
+}
+
+std::optional<bool> TableRows::readWithPreviews(qint64 rowId, ResultCursor::Row& row)
+{
+    const int columns = int(fields_.size());
+    if (!readShort_) {
+        QStringList names, kinds;
+        for (int i = 0; i + 1 < columns; ++i) {
+            const QString name = QuoteName(fields_[i].Origin);
+            if (std::find(long_.begin(), long_.end(), i) == long_.end()) {
+                names << name;
+                continue;
+            }
+            // Asking for a value's kind does not load it; the value itself only when it is short.
+            names << QStringLiteral("CASE WHEN typeof(%1) IN ('text', 'blob') THEN NULL ELSE %1 END").arg(name);
+            kinds << QStringLiteral("typeof(%1)").arg(name);
+        }
+        names << table_.RowIdName;
+        readShort_ = Statement(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                                        .arg((names + kinds).join(QStringLiteral(", ")), target(), table_.RowIdName));
+    }
+    holdRead();
+    readShort_.BindInt64(1, rowId);
+    if (!readShort_.Step())
+        return false;
+    TRow values = readShort_.Decode(columns, true);
+    for (size_t k = 0; k < long_.size(); ++k) {
+        const QString kind = readShort_.Text(columns + int(k));
+        const bool text = kind == QLatin1String("text");
+        if (!text && kind != QLatin1String("blob"))
+            continue;
+        std::optional<QVariant> start = longStarts_[k].Read(rowId, text);
+        if (!start) {
+            readShort_.Reset();
+            return std::nullopt;
+        }
+        values[long_[k]] = std::move(*start);
+    }
+    readShort_.Reset();
+    row = std::move(values);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // read through: read (again, when shown), counted, and written with the grid's changes. Values
 // are bound, names quoted; every write is a transaction of its own (a savepoint, so it also
 // nests inside a transaction the user has begun).
+#include "db/BlobPreview.h"
 #include "db/LiveResult.h"
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
@@ -34,13 +35,17 @@ public:
     qint64 CountRowIdsThrough(qint64 rowId, bool downwards) override;
     // Up to limit rowids of the table after from in rowid order, or before it backwards.
     std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) override;
-    void LetGo() override { hold_.Reset(); }
+    void LetGo() override;
+    bool ReadsLongValuesInPart(const Statement& row) override;
 
 private:
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     // On any failure the connection is left outside every transaction it was not in before.
     qint64 write(Statement& statement);
     void holdRead();
+    // Read leaving out the columns that hold long values, whose previews come through the blob
+    // interface; nullopt if the interface cannot read them.
+    std::optional<bool> readWithPreviews(qint64 rowId, ResultCursor::Row& row);
     // The rows of the table that meet where (empty, or " WHERE …" with ?1 bound to rowId).
     qint64 count(const QString& where, std::optional<qint64> rowId);
     static qint64 rowIdOf(const ResultCursor::Row& original);
@@ -59,6 +64,9 @@ private:
     std::vector<int> key_;
     bool keyKnown_ = false;
     Statement read_;
+    std::vector<int> long_;               // fields that have held long values
+    std::vector<BlobPreview> longStarts_;  // one for each of them
+    Statement readShort_;                  // the row without those values, their kinds after the rowid
     Statement hold_;  // stepped, it keeps one read open for the rows read together
     sqlite3* db_;  // the connection the result was read through
 };

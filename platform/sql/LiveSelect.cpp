@@ -240,4 +240,14 @@ QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QStrin
                 + sql.mid(select.TableEndPos)};
 }
 
+QString RowIdOnlyBeyond(const QString& sql, const LiveSelect& select, const QString& rowIdName)
+{
+    const QString beyond = WithRowIdBeyond(sql, select, rowIdName);
+    const qsizetype shift = WithRowId(sql, select, rowIdName).size() - sql.size();  // the rowid added
+    const qsizetype from = select.FromPos + shift, tableEnd = select.TableEndPos + shift;
+    // Not through an index: the table's own order is rowid order.
+    return QStringLiteral("SELECT %1.%2 ").arg(select.Qualifier, rowIdName) + beyond.mid(from, tableEnd - from)
+           + QStringLiteral(" NOT INDEXED") + beyond.mid(tableEnd);
+}
+
 }  // namespace SqlText

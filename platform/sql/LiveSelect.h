@@ -41,5 +41,7 @@ QString WithRowIdBeyond(const QString& sql, const LiveSelect& select, const QStr
 // Statements that yield only the rowids of the same rows: the statement's own FROM clause, then
 // the same with NOT INDEXED, for when the engine would scan an index for rowids alone.
 QStringList RowIdOnly(const QString& sql, const LiveSelect& select, const QString& rowIdName);
+// The rowids alone of the rows past the rowid ?1, in rowid order; for a statement without LIMIT.
+QString RowIdOnlyBeyond(const QString& sql, const LiveSelect& select, const QString& rowIdName);
 
 }  // namespace SqlText
