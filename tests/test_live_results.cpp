@@ -817,12 +817,14 @@ QStringList shownRows(TQuery& q, qint64 rows)
 void TestLiveResults::longValuesReadAsFarAsShown_data()
 {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<bool>("partly");  // the long values' pages are read only as far as shown
-    QTest::newRow("whole table") << "select * from doc" << true;
-    QTest::newRow("rowid downwards") << "select * from doc order by rowid desc" << true;
-    QTest::newRow("index order") << "select n, body from doc where n >= 0" << true;
-    QTest::newRow("limit") << "select * from doc limit 30" << true;
-    QTest::newRow("generated column") << "select * from gdoc" << false;
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<bool>("partly");  // the long values are read only as far as shown
+    QTest::newRow("whole table") << "select * from doc" << "UTF-8" << true;
+    QTest::newRow("rowid downwards") << "select * from doc order by rowid desc" << "UTF-8" << true;
+    QTest::newRow("index order") << "select n, body from doc where n >= 0" << "UTF-8" << true;
+    QTest::newRow("limit") << "select * from doc limit 30" << "UTF-8" << true;
+    QTest::newRow("generated column") << "select * from gdoc" << "UTF-8" << false;
+    QTest::newRow("text kept as UTF-16") << "select * from doc" << "UTF-16le" << false;
 }
 
 void TestLiveResults::longValuesReadAsFarAsShown()
@@ -830,8 +832,14 @@ void TestLiveResults::longValuesReadAsFarAsShown()
     // Long values of every kind in the first and the last row and between, among numbers, NULL
     // and short texts; texts whose preview ends inside a character of two, three or four bytes.
     QFETCH(QString, sql);
+    QFETCH(QString, encoding);
     QFETCH(bool, partly);
-    folder_->Exec("create table doc (n integer, body, tail text); create index doc_n on doc(n);"
+    q_.reset();
+    folder_.reset();  // a file of its own, to choose its encoding
+    folder_ = std::make_unique<TestFolder>();
+    q_ = std::make_unique<TQuery>();
+    q_->RequestLive = true;
+    folder_->Exec(QStringLiteral("pragma encoding = '%1';").arg(encoding) + "create table doc (n integer, body, tail text); create index doc_n on doc(n);"
                   "insert into doc values (1, printf('%.3000c', 'x') || 'ž' || printf('%.3000c', 'y'), 'a'),"
                   " (2, 42, 'b'), (3, null, 'c'), (4, 'short', null), (5, zeroblob(5000), 'e'), (6, '', 'f'),"
                   " (7, 'a' || replace(printf('%.2000c', '_'), '_', '😀'), 'g'), (8, 2.5, 'h'),"
@@ -849,7 +857,7 @@ void TestLiveResults::longValuesReadAsFarAsShown()
 
     largestAllocation();
     openQuery(*q_, sql);
-    QVERIFY(q_->Fields(q_->FieldCount() - 1).Visible == false);  // live: read by rowid
+    QVERIFY(!q_->Fields(q_->FieldCount() - 1).Visible);  // live: read by rowid
     const QStringList firstScreen = shownRows(*q_, 12);
     QCOMPARE(largestAllocation() < 50000, partly);  // no 50 KB value was loaded whole
     QCOMPARE(firstScreen, shown.mid(0, 12));
@@ -864,7 +872,7 @@ void TestLiveResults::longValuesReadAsFarAsShown()
     if (q_->CanModify()) {
         q_->SetFieldText(0, QStringLiteral("100"));
         q_->Post();
-        QCOMPARE(folder_->Column(QStringLiteral("select n || length(body) from %1 where rowid = 1").arg(partly ? "doc" : "gdoc")),
+        QCOMPARE(folder_->Column(QStringLiteral("select n || length(body) from %1 where rowid = 1").arg(sql.section(QLatin1String(" from "), 1).section(u' ', 0, 0))),
                  QStringList{"1006001"});
     }
 }
