@@ -81,6 +81,14 @@ std::string TibFolder(int64_t rows)
                            "i % 90, (i % 5000) * 10.5 FROM n;");
 }
 
+std::string HolesFolder(int64_t rows)
+{
+    return generated("holes", rows,
+                     "CREATE TABLE tib (jmeno TEXT, prijmeni TEXT, adresa TEXT, vek INTEGER, plat REAL);" + numbers(rows)
+                         + " INSERT INTO tib (rowid, jmeno, prijmeni, adresa, vek, plat) SELECT i, 'Jmeno' || (i % 997),"
+                           " 'Prijmeni' || (i % 7919), 'Adresa ' || i, i % 90, (i % 5000) * 10.5 FROM n WHERE i % 10 <> 0;");
+}
+
 std::string HeavyFolder(int64_t rows)
 {
     return generated("heavy", rows,

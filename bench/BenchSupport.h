@@ -14,6 +14,8 @@ namespace bench {
 // The folder holding quervo.db with a tib of rows rows, made once under the data folder
 // (QUERVO_BENCH_DATA, else data/ beside the program).
 std::string TibFolder(int64_t rows);
+// The same tib without every tenth row: its rowids have holes.
+std::string HolesFolder(int64_t rows);
 // The folder holding quervo.db with a table heavy (n integer, body text) of rows rows, each
 // body 100 KB of text, made once under the data folder.
 std::string HeavyFolder(int64_t rows);

@@ -16,7 +16,8 @@ const std::vector<int64_t> Sizes = {100000, 1000000, 10000000};
 constexpr int PagedRows = 10000;
 
 struct RawTable {
-    explicit RawTable(int64_t rows) : db(bench::RawOpen(bench::TibFolder(rows))) {}
+    explicit RawTable(int64_t rows) : RawTable(bench::TibFolder(rows)) {}
+    explicit RawTable(const std::string& folder) : db(bench::RawOpen(folder)) {}
     ~RawTable() { sqlite3_close(db); }
     sqlite3_stmt* prepare(const char* sql)
     {
@@ -82,9 +83,10 @@ void BM_Quervo_CtrlEnd(benchmark::State& state)
 
 // Each time the whole table opened, Ctrl+End pressed and the file let go of; then the move
 // measured, which must reach row.
-void afterCtrlEnd(benchmark::State& state, const std::function<void(TForm1&)>& move, qint64 row)
+void afterCtrlEnd(benchmark::State& state, const std::function<void(TForm1&)>& move, qint64 row,
+                  const std::string& folder = {})
 {
-    bench::UseFolder(bench::TibFolder(state.range(0)));
+    bench::UseFolder(folder.empty() ? bench::TibFolder(state.range(0)) : folder);
     TForm1& form = bench::MainWindow();
     for (auto _ : state) {
         state.PauseTiming();
@@ -167,9 +169,10 @@ qint64 jumpTarget(int64_t i)
 
 // One read of the file for a screen of rows, let go of afterwards, as a program that holds no
 // lock while the user looks must do: sql takes where the screen is (?1) and its rows (?2).
-void rawScreens(benchmark::State& state, const char* sql, const std::function<int64_t(int64_t)>& where)
+void rawScreens(benchmark::State& state, const char* sql, const std::function<int64_t(int64_t)>& where,
+                const std::string& folder = {})
 {
-    RawTable t(state.range(0));
+    RawTable t(folder.empty() ? bench::TibFolder(state.range(0)) : folder);
     sqlite3_stmt* stmt = t.prepare(sql);
     const int screen = bench::GridRows() + 1;
     int64_t i = 0;
@@ -218,6 +221,20 @@ void BM_Quervo_LiveMiddle(benchmark::State& state)
     afterCtrlEnd(state, [middle](TForm1& form) { form.Query1->MoveTo(middle); }, middle);
 }
 
+// The same on a table whose rowids have holes: a row's rowid does not follow from its place.
+void BM_Raw_OffsetMiddleHoles(benchmark::State& state)
+{
+    const int64_t middle = state.range(0) * 9 / 10 / 2;
+    rawScreens(state, "select * from tib limit ?2 offset ?1", [middle](int64_t) { return middle; },
+               bench::HolesFolder(state.range(0)));
+}
+
+void BM_Quervo_LiveMiddleHoles(benchmark::State& state)
+{
+    const qint64 middle = state.range(0) * 9 / 10 / 2;
+    afterCtrlEnd(state, [middle](TForm1& form) { form.Query1->MoveTo(middle); }, middle, bench::HolesFolder(state.range(0)));
+}
+
 }  // namespace
 
 #define ROWS_ARGS ArgsProduct({Sizes})->ArgName("rows")
@@ -234,6 +251,8 @@ BENCHMARK(BM_Raw_ScreenByRowid)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Quervo_JumpBack)->ROWS_ARGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Raw_OffsetMiddle)->ROWS_ARGS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quervo_LiveMiddle)->ROWS_ARGS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Raw_OffsetMiddleHoles)->ROWS_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quervo_LiveMiddleHoles)->ROWS_ARGS->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -19,6 +19,8 @@ PAIRS = [
     ("Jump back to rows already read (raw: a screen by rowid)", "BM_Quervo_JumpBack", "BM_Raw_ScreenByRowid", 2.0),
     ("After Ctrl+End, the middle row of `select * from tib` (raw: a screen at `offset` half the rows)",
      "BM_Quervo_LiveMiddle", "BM_Raw_OffsetMiddle", 1.0),
+    ("The same on a `tib` without every tenth row (rowids with holes)", "BM_Quervo_LiveMiddleHoles",
+     "BM_Raw_OffsetMiddleHoles", 1.0),
     ("Ctrl+End on `select * from tib order by rowid desc` (raw: `count(*)`)", "BM_Quervo_CtrlEndRowidDesc",
      "BM_Raw_Count", 1.5),
     ("One cell edited and written back (raw: one committed update)", "BM_Quervo_CellEdit", "BM_Raw_UpdateOneRow", 1.2),
