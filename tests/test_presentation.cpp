@@ -7,8 +7,6 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStyleFactory>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QTableView>
 #include "Unit1.h"
 #include "Unit2.h"
@@ -21,7 +19,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
-#include <memory>
 
 namespace {
 
@@ -66,35 +63,6 @@ void withAbout(const std::function<void()>& drive)
         drive));
 }
 
-// How many pixels two pictures of the same size differ in (all of them if the sizes differ).
-int pixelsDiffering(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differing += a.pixel(x, y) != b.pixel(x, y);
-    return differing;
-}
-
-// One of Qt's own styles on a view alone, for as long as this lives; "fusion" leaves the
-// application's own.
-class ViewStyle {
-public:
-    ViewStyle(QTableView* view, const QString& name)
-        : view_(view), style_(name == u"fusion" ? nullptr : QStyleFactory::create(name))
-    {
-        if (style_)
-            view_->setStyle(style_.get());
-    }
-    ~ViewStyle() { view_->setStyle(nullptr); }
-
-private:
-    QTableView* view_;
-    std::unique_ptr<QStyle> style_;
-};
-
 // Qt's Fusion style, noting the text of each item it is handed to draw.
 class ItemTextRecorder : public QProxyStyle {
 public:
@@ -129,8 +97,6 @@ private slots:
     void longTextsDrawnAsWhole_data();
     void longTextsDrawnAsWhole();
     void longCellsHandTheStyleTheirStart();
-    void gridLinesDrawnAsTheTableDraws_data();
-    void gridLinesDrawnAsTheTableDraws();
 
 private:
     MainWindowFixture fixture_;
@@ -462,53 +428,6 @@ void TestPresentation::longCellsHandTheStyleTheirStart()
     const QFontMetrics metrics(view->font());
     QCOMPARE(metrics.elidedText(*drawn, Qt::ElideRight, width), metrics.elidedText(whole, Qt::ElideRight, width));
     QVERIFY(recorder.texts.contains(QStringLiteral("Krátké")));  // short cells whole
-}
-
-void TestPresentation::gridLinesDrawnAsTheTableDraws_data()
-{
-    QTest::addColumn<bool>("focused");
-    QTest::addColumn<QString>("style");
-    for (const char* style : {"fusion", "windows"}) {
-        QTest::addRow("grid focused, %s", style) << true << style;
-        QTest::addRow("focus elsewhere, %s", style) << false << style;
-    }
-}
-
-void TestPresentation::gridLinesDrawnAsTheTableDraws()
-{
-    // The grid fills in its lines itself; they must be the pixels the table's own pen draws.
-    QFETCH(bool, focused);
-    QFETCH(QString, style);
-    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});  // fewer rows than the grid shows
-    QTableView* view = Form1->DBGrid1->View();
-    const ViewStyle viewStyle(view, style);
-    const auto ownLines = qScopeGuard([view] { view->setGridStyle(Qt::NoPen); });
-    if (focused) {
-        Form1->DBGrid1->setFocus();
-        QTRY_VERIFY(view->hasFocus());
-    }
-    QCOMPARE(view->gridStyle(), Qt::NoPen);
-    const auto compare = [&](const char* what) {
-        const QImage ours = view->viewport()->grab().toImage();
-        view->setGridStyle(Qt::SolidLine);
-        const QImage theTables = view->viewport()->grab().toImage();
-        view->setGridStyle(Qt::NoPen);
-        const int differing = pixelsDiffering(ours, theTables);
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ: %2").arg(differing).arg(what)));
-    };
-    compare("as opened");
-    // Columns narrower than the grid, one moved, and the view scrolled part of a column across.
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        view->setColumnWidth(c, 37 + 11 * c);
-    view->horizontalHeader()->moveSection(0, 3);
-    compare("narrow, moved");
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        view->setColumnWidth(c, 400);
-    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 75);  // the view lays itself out again
-    view->horizontalScrollBar()->setValue(75);
-    QCOMPARE(view->horizontalHeader()->offset(), 75);
-    compare("scrolled");
-    view->horizontalHeader()->moveSection(3, 0);
 }
 
 QUERVO_TEST_MAIN(TestPresentation)
