@@ -2,7 +2,8 @@
 // grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
 // raw: stepping the statement through once), going back to the middle afterwards (raw: a
 // screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted, beside
-// the same paging through short cells, and moves within a screen.
+// the same paging through short cells, and moves within a screen. The paging ones count their
+// presses (or screens read) in "steps", for a figure of one step.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
@@ -176,6 +177,7 @@ void rawPaged(benchmark::State& state, const std::string& folder, const char* sq
     }
     sqlite3_close(db);
     state.counters["rows"] = double(rows);
+    state.counters["steps"] = PagedPresses;
 }
 
 // PgDn PagedPresses times, each new screen painted.
@@ -195,6 +197,7 @@ void quervoPagedPainted(benchmark::State& state, const std::string& folder, cons
         }
     }
     state.counters["rows"] = double(form.Query1->RecNo());
+    state.counters["steps"] = PagedPresses;
 }
 
 void BM_Raw_HeavyPaged(benchmark::State& state)
@@ -235,6 +238,7 @@ void BM_Quervo_MovesPainted(benchmark::State& state)
     }
     if (form.Query1->RecNo() != 0)
         state.SkipWithError("the grid is not back at its first row");
+    state.counters["steps"] = PagedPresses;
 }
 
 // --- one huge cell on the first screen ---------------------------------------------------------

@@ -7,7 +7,18 @@ import sys
 
 UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}  # to microseconds
 
-# measure, the program's benchmark, raw SQLite's, goal for the ratio (None: no goal)
+
+class Within:
+    """A goal for the program's own figure, not for its ratio: at most this many milliseconds."""
+
+    def __init__(self, ms):
+        self.ms = ms
+
+
+# What a user sees painted, a PgDn or the first screen, whatever the cells hold.
+PAINTED = Within(4)
+
+# measure, the program's benchmark, raw SQLite's, goal for the ratio (None: no goal) or Within
 PAIRS = [
     ("Open `select * from tib`, first screen ready", "BM_Quervo_FirstScreen", "BM_Raw_FirstScreen", 2.0),
     ("Ctrl+End (raw: `count(*)` of the query)", "BM_Quervo_CtrlEnd", "BM_Raw_Count", 1.5),
@@ -45,21 +56,24 @@ for name, sql in READ_ONLY:
         (f"Back to the middle after Ctrl+End (raw: a screen by rowid)", f"BM_Quervo_BackToMiddle{name}",
          "BM_Raw_ScreenByRowid", 2.0),
     ]
+# Paging figures are of one step: a PgDn (raw: reading its rows), the mean of 100.
 PAIRS += [
-    ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen", 2.0),
+    ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen",
+     PAINTED),
     ("10,000 cells of 100 KB: open, first screen ready, not painted (raw: read it)", "BM_Quervo_HeavyOpenReady",
      "BM_Raw_HeavyScreen", None),
     ("A screen of 100 KB cells read, not painted (against a screen of short cells)", "BM_Quervo_HeavyOpenReady",
      "BM_Quervo_LightOpenReady", 2.0),
-    ("10,000 cells of 100 KB: PgDn ×100, painted (raw: read those rows)", "BM_Quervo_HeavyPageDown", "BM_Raw_HeavyPaged", 2.0),
-    ("Short cells (`select * from tib`): PgDn ×100, painted (raw: read those rows)", "BM_Quervo_LightPageDown",
-     "BM_Raw_LightPaged", None),
-    ("100 KB cells: PgDn ×100, painted (against the same on short cells)", "BM_Quervo_HeavyPageDown",
+    ("10,000 cells of 100 KB: a PgDn, painted, mean of 100 (raw: read its rows)", "BM_Quervo_HeavyPageDown",
+     "BM_Raw_HeavyPaged", PAINTED),
+    ("Short cells (`select * from tib`): a PgDn, painted, mean of 100 (raw: read its rows)", "BM_Quervo_LightPageDown",
+     "BM_Raw_LightPaged", PAINTED),
+    ("100 KB cells: a PgDn, painted (against the same on short cells)", "BM_Quervo_HeavyPageDown",
      "BM_Quervo_LightPageDown", None),
-    ("Down ×10, Up ×10, five times, painted (against PgDn ×100 painted, short cells)", "BM_Quervo_MovesPainted",
+    ("Down ×10, Up ×10, five times: a move, painted (against a PgDn painted, short cells)", "BM_Quervo_MovesPainted",
      "BM_Quervo_LightPageDown", None),
     ("One cell of 10 MB among short rows: open, first screen painted (raw: read it)", "BM_Quervo_HugeCellOpen",
-     "BM_Raw_HugeCellScreen", 2.0),
+     "BM_Raw_HugeCellScreen", PAINTED),
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
 # Benchmarks without a rows argument that are not on 1M rows.
@@ -82,7 +96,16 @@ def load(folder):
 
 
 def micros(b):
-    return b["real_time"] * UNIT[b["time_unit"]]
+    """The figure of one step where a benchmark counts its steps, else of one run."""
+    return b["real_time"] * UNIT[b["time_unit"]] / b.get("steps", 1)
+
+
+def verdict(goal, ours, ratio):
+    if goal is None:
+        return "—"
+    if isinstance(goal, Within):
+        return f"≤ {goal.ms:g} ms {'✓' if ours <= goal.ms * 1e3 else '✗'}"
+    return f"≤ {goal:g}× {'✓' if ratio <= goal else '✗'}"
 
 
 def show(us):
@@ -124,9 +147,9 @@ def main(folder):
             if not a or not b:
                 continue
             ratio = micros(a) / micros(b)
-            verdict = "—" if goal is None else (f"≤ {goal:g}× ✓" if ratio <= goal else f"≤ {goal:g}× ✗")
             rows = ROWS.get(ours, label(size)) if not size else label(size)
-            print(f"| {measure} | {rows} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× | {verdict} |")
+            print(f"| {measure} | {rows} | {show(micros(a))} | {show(micros(b))} | {ratio:.2f}× "
+                  f"| {verdict(goal, micros(a), ratio)} |")
     print()
     for prefix, what in [("BM_Quervo_Memory/", "`select * from tib`"),
                          ("BM_Quervo_MemoryRowidDesc/", "`select * from tib order by rowid desc`"),

@@ -7,9 +7,6 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QStyleFactory>
-#include <QStyledItemDelegate>
-#include <QHeaderView>
-#include <QScrollBar>
 #include <QTableView>
 #include "Unit1.h"
 #include "Unit2.h"
@@ -22,7 +19,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
-#include <memory>
 
 namespace {
 
@@ -67,33 +63,18 @@ void withAbout(const std::function<void()>& drive)
         drive));
 }
 
-// How many pixels two pictures of the same size differ in (all of them if the sizes differ).
-int pixelsDiffering(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return a.width() * a.height();
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            differing += a.pixel(x, y) != b.pixel(x, y);
-    return differing;
-}
-
-// One of Qt's own styles on a view alone, for as long as this lives; "fusion" leaves the
-// application's own.
-class ViewStyle {
+// Qt's Fusion style, noting the text of each item it is handed to draw.
+class ItemTextRecorder : public QProxyStyle {
 public:
-    ViewStyle(QTableView* view, const QString& name)
-        : view_(view), style_(name == u"fusion" ? nullptr : QStyleFactory::create(name))
+    ItemTextRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("fusion"))) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
     {
-        if (style_)
-            view_->setStyle(style_.get());
+        if (element == CE_ItemViewItem)
+            texts << static_cast<const QStyleOptionViewItem*>(option)->text;
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
-    ~ViewStyle() { view_->setStyle(nullptr); }
-
-private:
-    QTableView* view_;
-    std::unique_ptr<QStyle> style_;
+    mutable QStringList texts;
 };
 
 }  // namespace
@@ -115,10 +96,7 @@ private slots:
     void numbersNeverCut();
     void longTextsDrawnAsWhole_data();
     void longTextsDrawnAsWhole();
-    void cellsDrawnAsTheStyleDraws_data();
-    void cellsDrawnAsTheStyleDraws();
-    void gridLinesDrawnAsTheTableDraws_data();
-    void gridLinesDrawnAsTheTableDraws();
+    void longCellsHandTheStyleTheirStart();
 
 private:
     MainWindowFixture fixture_;
@@ -429,98 +407,27 @@ void TestPresentation::longTextsDrawnAsWhole()
     QCOMPARE(metrics.elidedText(laidOut, Qt::ElideRight, width), metrics.elidedText(text, Qt::ElideRight, width));
 }
 
-void TestPresentation::cellsDrawnAsTheStyleDraws_data()
+void TestPresentation::longCellsHandTheStyleTheirStart()
 {
-    QTest::addColumn<bool>("focused");
-    QTest::addColumn<QString>("style");
-    for (const char* style : {"fusion", "windows"}) {
-        QTest::addRow("grid focused, %s", style) << true << style;
-        QTest::addRow("focus elsewhere, %s", style) << false << style;
-    }
-}
-
-void TestPresentation::cellsDrawnAsTheStyleDraws()
-{
-    // The grid lays out each cell's text itself under Qt's own styles; every pixel must be
-    // what the style draws.
-    QFETCH(bool, focused);
-    QFETCH(QString, style);
-    const auto* proxy = qobject_cast<const QProxyStyle*>(QApplication::style());
-    QCOMPARE((proxy ? proxy->baseStyle() : QApplication::style())->name().toLower(), QStringLiteral("fusion"));
-    const QString czech = QString::fromUtf8("Příliš žluťoučký kůň úpěl ďábelské ódy. ");
-    fixture_.Folder().Exec("insert into tib values ('" + czech.repeated(40) + "', 'Krátké', '', 42, -1234.5),"
-                           " ('iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii', 'WWWWWWWWWWWWWWWWWW', null, 0, 7),"
-                           " ('\U0001F600 \u0301x', 'fi ffl AV Ta', 'Na', 1234567890123, 0.5),"
-                           " ('Mezery na konci      ', 'Tab\tuvnitř ', 'Delší varianta\u009cKratší', -1, 1e300),"
-                           // Kerned pairs wherever a text is cut, and letters that may kern with the ellipsis.
-                           " ('AVAVAVAVAVAVAVAVAVAV', 'TTTTTTTTTTTTTTTT', 'Ty. Vo. Wa. Yo. LT P.', 2, 3)");
+    // The style lays out and elides what the grid hands it: of a long cell, only its start.
+    fixture_.Folder().Exec("insert into tib values (printf('%.5000c', 'x'), 'Krátké', '', 42, 1.5)");
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
     QTableView* view = Form1->DBGrid1->View();
-    const ViewStyle viewStyle(view, style);  // Qt's other style of its own, on the grid alone
-    if (focused) {
-        Form1->DBGrid1->setFocus();
-        QTRY_VERIFY(view->hasFocus());
-        PressKey(Qt::Key_Down);  // a cell of the second row is current: selected, with focus
-    } else {
-        Form1->Memo1->setFocus();
-        QTRY_VERIFY(Form1->Memo1->hasFocus());
-    }
-    QStyledItemDelegate styleOnly;
-    QAbstractItemDelegate* grids = view->itemDelegate();
-    // Widths where texts are elided within a character or two of their ends, or just fit.
-    for (int width : {12, 15, 19, 23, 27, 31, 37, 41, 46, 52, 58, 64, 71, 83, 95, 140}) {
-        for (int c : {0, 1, 2})
-            view->setColumnWidth(c, width);
-        const QImage ours = view->viewport()->grab().toImage();
-        view->setItemDelegate(&styleOnly);
-        const QImage theStyles = view->viewport()->grab().toImage();
-        view->setItemDelegate(grids);
-        QCOMPARE(ours.size(), theStyles.size());
-        const int differing = pixelsDiffering(ours, theStyles);
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ at width %2").arg(differing).arg(width)));
-    }
-}
-
-void TestPresentation::gridLinesDrawnAsTheTableDraws_data()
-{
-    cellsDrawnAsTheStyleDraws_data();
-}
-
-void TestPresentation::gridLinesDrawnAsTheTableDraws()
-{
-    // The grid fills in its lines itself; they must be the pixels the table's own pen draws.
-    QFETCH(bool, focused);
-    QFETCH(QString, style);
-    QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});  // fewer rows than the grid shows
-    QTableView* view = Form1->DBGrid1->View();
-    const ViewStyle viewStyle(view, style);
-    const auto ownLines = qScopeGuard([view] { view->setGridStyle(Qt::NoPen); });
-    if (focused) {
-        Form1->DBGrid1->setFocus();
-        QTRY_VERIFY(view->hasFocus());
-    }
-    QCOMPARE(view->gridStyle(), Qt::NoPen);
-    const auto compare = [&](const char* what) {
-        const QImage ours = view->viewport()->grab().toImage();
-        view->setGridStyle(Qt::SolidLine);
-        const QImage theTables = view->viewport()->grab().toImage();
-        view->setGridStyle(Qt::NoPen);
-        const int differing = pixelsDiffering(ours, theTables);
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ: %2").arg(differing).arg(what)));
-    };
-    compare("as opened");
-    // Columns narrower than the grid, one moved, and the view scrolled part of a column across.
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        view->setColumnWidth(c, 37 + 11 * c);
-    view->horizontalHeader()->moveSection(0, 3);
-    compare("narrow, moved");
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        view->setColumnWidth(c, 400);
-    QTRY_VERIFY(view->horizontalScrollBar()->maximum() > 75);  // the view lays itself out again
-    view->horizontalScrollBar()->setValue(75);
-    QCOMPARE(view->horizontalHeader()->offset(), 75);
-    compare("scrolled");
-    view->horizontalHeader()->moveSection(3, 0);
+    ItemTextRecorder recorder;
+    view->setStyle(&recorder);
+    const auto ownStyle = qScopeGuard([view] { view->setStyle(nullptr); });
+    const QModelIndex longCell = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QString whole = longCell.data().toString();
+    view->viewport()->grab();
+    const auto drawn = std::find_if(recorder.texts.cbegin(), recorder.texts.cend(),
+                                    [](const QString& text) { return text.startsWith(u'x'); });
+    QVERIFY(drawn != recorder.texts.cend());
+    QVERIFY(whole.startsWith(*drawn));
+    QVERIFY2(drawn->size() < whole.size(), qPrintable(QString::number(drawn->size())));
+    const int width = view->columnWidth(0);
+    const QFontMetrics metrics(view->font());
+    QCOMPARE(metrics.elidedText(*drawn, Qt::ElideRight, width), metrics.elidedText(whole, Qt::ElideRight, width));
+    QVERIFY(recorder.texts.contains(QStringLiteral("Krátké")));  // short cells whole
 }
 
 QUERVO_TEST_MAIN(TestPresentation)

@@ -395,7 +395,11 @@ void TestQuery::realsShownWithFifteenDigits()
     std::vector<double> values = {32500, 39500.5, 0.1 + 0.2, 1e-4, 1e-5, 1e15, 123456789012345.0, 1.0 / 3, -2.5, 0,
                                   -0.0, 1, 100000, -1e14, 999999999999999.0, 999999999999999.5, 1e15 - 0.125,
                                   12345678901234.56, 1.5e-300, 1e300, 52489.5, 0.05 + 1, 99999999999999.9, 9999999999999.99,
-                                  999999999999.999, 1.001, 10.010, -7.25};
+                                  999999999999.999, 1.001, 10.010, -7.25,
+                                  // Halfway between two texts of 15 digits, and no numbers at all.
+                                  683539526216836.5, -319023364748.5625, 3663141382217805, 12345678901234550,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()};
     for (int i = 0; i < 20000; ++i) {
         const double scale = std::pow(10.0, rng.bounded(-12, 20));
         values.push_back((rng.generateDouble() - 0.5) * scale);

@@ -1,5 +1,4 @@
 #include "db/DB.h"
-#include <QLocale>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -38,69 +37,38 @@ char* integerText(char* text, qint64 n)
     return std::to_chars(text, text + TNumberText::Room, n).ptr;
 }
 
-// scaled / 10^decimals written out, without the zeros its decimals end in.
-char* decimalText(char* text, qint64 scaled, int decimals)
-{
-    char* end = text;
-    if (scaled < 0)
-        *end++ = '-';
-    const quint64 size = scaled < 0 ? 0 - quint64(scaled) : quint64(scaled);
-    quint64 unit = 1;
-    for (int i = 0; i < decimals; ++i)
-        unit *= 10;
-    end = std::to_chars(end, text + TNumberText::Room, size / unit).ptr;
-    *end++ = '.';
-    for (quint64 rest = size % unit; unit > 1; rest %= unit) {
-        unit /= 10;
-        *end++ = char('0' + rest / unit);
-    }
-    while (end[-1] == '0')
-        --end;
-    if (end[-1] == '.')
-        --end;
-    return end;
-}
-
 char* latin1Text(char* text, const QString& written)
 {
     const QByteArray latin1 = written.toLatin1();
     return std::copy_n(latin1.constData(), std::min<qsizetype>(latin1.size(), TNumberText::Room), text);
 }
 
-// A real to up to 15 significant digits, as QString::number(d, 'g', 15) writes it.
+qsizetype digitsIn(std::string_view text)
+{
+    return std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A real to 15 significant digits, as QString::number(d, 'g', 15) writes it.
 char* realText(char* text, double d)
 {
-    // From 1 on, below 10^15, that is the shortest exact form written out without an exponent,
-    // when it has at most 15 digits: made far quicker here than through the locale's formatting.
-    if (const double size = std::abs(d); size >= 1 && size < 1e15) {
-        if (d == std::trunc(d))
-            return integerText(text, qint64(d));
-        // Most reals people keep have a few decimals. When the value times 10, 100 or 1000 comes
-        // out whole and below 10^15, the value is within a relative 2^-53 of that whole number
-        // over 10, 100 or 1000, far closer than half the 15th digit: those are its 15 digits.
-        double scale = 1;
-        for (int decimals = 1; decimals <= 3; ++decimals) {
-            scale *= 10;
-            const double scaled = d * scale;
-            if (std::abs(scaled) >= 1e15)
-                break;
-            if (scaled == std::trunc(scaled))
-                return decimalText(text, qint64(scaled), decimals);
-        }
-        const auto [end, failed] = std::to_chars(text, text + TNumberText::Room, d, std::chars_format::fixed);
-        if (failed == std::errc() && std::count_if(text, end, [](char c) { return c >= '0' && c <= '9'; }) <= 15)
-            return end;
+    char* const end = text + TNumberText::Room;
+    // Where that form has no exponent, the shortest text that reads back as d, written out
+    // without one, is the same text when it has at most 15 digits.
+    if (const double size = std::abs(d); size >= 1e-4 && size < 1e15) {
+        char* const written = std::to_chars(text, end, d, std::chars_format::fixed).ptr;
+        if (digitsIn({text, written}) <= 15)
+            return written;
     }
-    // Otherwise the shortest form is still far quicker to make and, when it is that short and has
-    // no exponent, the same text.
-    QString shortest = QString::number(d, 'g', QLocale::FloatingPointShortest);
-    int digits = 0;
-    for (QChar c : shortest) {
-        if (c == u'e')
-            return latin1Text(text, QString::number(d, 'g', 15));
-        digits += c.isDigit() ? 1 : 0;
-    }
-    return latin1Text(text, digits <= 15 ? shortest : QString::number(d, 'g', 15));
+    // Qt writes neither zero nor NaN with a sign.
+    if (d == 0 || std::isnan(d))
+        d = std::abs(d);
+    // Halfway between two texts of 15 digits, Qt rounds away from zero where to_chars takes the
+    // even one. Only such a value's shortest form has 16 digits, the last of them a 5.
+    const std::string_view shortest(text, std::to_chars(text, end, d, std::chars_format::scientific).ptr);
+    const std::string_view digits = shortest.substr(0, shortest.find('e'));
+    if (digits.ends_with('5') && digitsIn(digits) == 16)
+        return latin1Text(text, QString::number(d, 'g', 15));
+    return std::to_chars(text, end, d, std::chars_format::general, 15).ptr;
 }
 
 }  // namespace

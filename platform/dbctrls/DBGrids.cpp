@@ -5,7 +5,6 @@
 #include "db/DBTables.h"
 #include "db/DataSource.h"
 #include "dbctrls/GridEditor.h"
-#include "dbctrls/GridLines.h"
 #include "dbctrls/GridModel.h"
 #include "db/Session.h"
 #include "shell/ShellApi.h"
@@ -17,7 +16,6 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
@@ -41,29 +39,10 @@ public:
 
 class GridView : public QTableView {
 public:
-    explicit GridView(TDBGrid* grid) : QTableView(grid), grid_(grid) { chooseLineDrawing(); }
+    explicit GridView(TDBGrid* grid) : QTableView(grid), grid_(grid) {}
     using QTableView::edit;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QTableView::paintEvent(event);
-        // With no pen, the table leaves out its lines, though it keeps their room; they are
-        // filled in here, in the style's colour.
-        if (showGrid() && gridStyle() == Qt::NoPen) {
-            QStyleOptionViewItem option;
-            initViewItemOption(&option);
-            const auto colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-            QPainter painter(viewport());
-            DrawGridLines(painter, *this, colour);
-        }
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QTableView::changeEvent(event);
-        if (event->type() == QEvent::LayoutDirectionChange)
-            chooseLineDrawing();
-    }
     void keyPressEvent(QKeyEvent* event) override
     {
         if (grid_->HandleKey(event->key(), event->modifiers()))
@@ -107,8 +86,6 @@ protected:
     }
 
 private:
-    // Lines are filled in left to right only; right to left, the table strokes its own.
-    void chooseLineDrawing() { setGridStyle(isRightToLeft() ? Qt::SolidLine : Qt::NoPen); }
     TDBGrid* grid_;
 };
 

@@ -99,25 +99,10 @@ void GridEditor::setModelData(QWidget* editor, QAbstractItemModel* model, const 
         model->setData(index, line->text(), Qt::EditRole);
 }
 
-bool GridEditor::cutToCell(QStyleOptionViewItem* option) const
-{
-    const qsizetype whole = option->text.size();
-    option->text = CellTextToLayOut(option->text, widths_, option->font, option->rect.width());
-    return option->text.size() < whole;
-}
-
 void GridEditor::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
-    cutToCell(option);
-}
-
-void GridEditor::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyleOptionViewItem opt = option;
-    QStyledItemDelegate::initStyleOption(&opt, index);
-    const bool cut = cutToCell(&opt);
-    DrawCell(painter, opt, widths_, cut);
+    option->text = CellTextToLayOut(option->text, widths_, option->font, option->rect.width());
 }
 
 bool GridEditor::eventFilter(QObject* object, QEvent* event)

@@ -44,17 +44,12 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
-    // Draws a cell as the style would, its text laid out once.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
 protected:
     bool eventFilter(QObject* object, QEvent* event) override;
     // A cell's text is cut to a little more than its width holds before it is laid out.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    // Cuts the option's text to what of it the cell needs laid out; true if it was cut.
-    bool cutToCell(QStyleOptionViewItem* option) const;
     CellEditorHost* host_;
     mutable QPointer<QLineEdit> current_;
     mutable TextWidths widths_;  // how much of a long text a cell shows

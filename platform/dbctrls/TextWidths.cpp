@@ -1,7 +1,4 @@
 #include "dbctrls/TextWidths.h"
-#include <QGlyphRun>
-#include <QTextLayout>
-#include <cmath>
 
 const QFontMetrics& TextWidths::Metrics(const QFont& font)
 {
@@ -11,8 +8,6 @@ const QFontMetrics& TextWidths::Metrics(const QFont& font)
             metrics_.emplace(font);
             latin1_.fill(0);
             others_.clear();
-            ellipsis_.reset();
-            beforeEllipsis_.clear();
         }
         font_ = font;
     }
@@ -65,43 +60,4 @@ qsizetype TextWidths::CharsBeyond(const QFont& font, const QString& text, int wi
         }
     }
     return i;
-}
-
-const TextWidths::Ellipsis* TextWidths::EllipsisOf(const QFont& font)
-{
-    Metrics(font);
-    if (!ellipsis_) {
-        ellipsis_.emplace();
-        const QRawFont main = QRawFont::fromFont(font);
-        const QList<quint32> glyph = main.glyphIndexesForString(QString(QChar(0x2026)));
-        if (glyph.size() == 1 && glyph[0] != 0) {
-            // Eliding counts the character's own advance, not kerned with what comes before.
-            const QList<QPointF> advance = main.advancesForGlyphIndexes(glyph);
-            ellipsis_->emplace(Ellipsis{main, glyph[0], advance.value(0).x()});
-        }
-    }
-    return *ellipsis_ ? &**ellipsis_ : nullptr;
-}
-
-qreal TextWidths::AdvanceBeforeEllipsis(QChar c)
-{
-    auto found = beforeEllipsis_.constFind(c.unicode());
-    if (found != beforeEllipsis_.constEnd())
-        return *found;
-    qreal advance = std::nan("");
-    if (const Ellipsis* ellipsis = EllipsisOf(font_)) {
-        const QChar chars[2] = {c, QChar(0x2026)};
-        QTextLayout pair(QString(chars, 2), font_);
-        QTextOption oneLine;
-        oneLine.setWrapMode(QTextOption::ManualWrap);
-        pair.setTextOption(oneLine);
-        pair.beginLayout();
-        pair.createLine().setLineWidth(1000);
-        pair.endLayout();
-        const QList<QGlyphRun> runs = pair.glyphRuns();
-        if (runs.size() == 1 && runs[0].rawFont() == ellipsis->Font && runs[0].glyphIndexes().size() == 2
-            && runs[0].glyphIndexes()[1] == ellipsis->Glyph)
-            advance = runs[0].positions()[1].x() - runs[0].positions()[0].x();
-    }
-    return *beforeEllipsis_.insert(c.unicode(), advance);
 }

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QHash>
-#include <QRawFont>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -21,19 +20,6 @@ public:
     // The metrics of font, which the widths come from.
     const QFontMetrics& Metrics(const QFont& font);
 
-    // The ellipsis that ends an elided text, as Qt elides: U+2026 from font's main font, with
-    // the width eliding counts for it. Null where that font has no such character.
-    struct Ellipsis {
-        QRawFont Font;   // font's main font
-        quint32 Glyph;
-        qreal Width;
-    };
-    const Ellipsis* EllipsisOf(const QFont& font);
-    // How far c advances when the ellipsis follows it, kerning included, as shaping "c…" in
-    // the font last given to EllipsisOf places them; NaN where that is not one glyph each in
-    // its main font.
-    qreal AdvanceBeforeEllipsis(QChar c);
-
 private:
     // The advance of c, measured once: inline for the Latin-1 ones already measured.
     int advance(QChar c)
@@ -46,6 +32,4 @@ private:
     std::optional<QFontMetrics> metrics_;
     std::array<int, 256> latin1_{};  // each advance plus one; 0: not measured yet
     QHash<char16_t, int> others_;
-    std::optional<std::optional<Ellipsis>> ellipsis_;  // outer: not looked up yet
-    QHash<char16_t, qreal> beforeEllipsis_;
 };
