@@ -53,6 +53,8 @@ private slots:
     void endReachedInResultOrder_data();
     void endReachedInResultOrder();
     void wholeTableEndedFromItsCount();
+    void farPlacesFoundByTheirPlace_data();
+    void farPlacesFoundByTheirPlace();
     void oddNamesWrittenSafely();
     void refusedCommitLeavesNoTransaction();
     void rowTakenByAnotherProgramNotWritten_data();
@@ -440,6 +442,73 @@ void TestLiveResults::wholeTableEndedFromItsCount()
             after << row->at(0).toString();
     QCOMPARE(q_->RecordCount(), qint64(expected.size()));
     QCOMPARE(after, folder_->Column("select n from big"));
+}
+
+void TestLiveResults::farPlacesFoundByTheirPlace_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("rowid order") << "select n from big";
+    QTest::newRow("rowid downwards") << "select n from big order by rowid desc";
+}
+
+void TestLiveResults::farPlacesFoundByTheirPlace()
+{
+    // After Ctrl+End the rows between the first and the last screen have no rowids yet; where
+    // the rowids have holes, a place far from both is found by its place among them, and
+    // moving on from there places the rows on either side.
+    QFETCH(QString, sql);
+    folder_->Exec("create table big (n integer); with recursive c(i) as (select 1 union all select i + 1 from c"
+                  " where i < 30000) insert into big select i from c; delete from big where n % 7 = 0");
+    QStringList expected = folder_->Column(sql);
+    const qint64 count = expected.size(), middle = count / 2;
+    const auto shown = [&](qint64 from, qint64 to) {
+        QStringList rows;
+        for (qint64 i = std::max<qint64>(0, from); i < std::min(to, count); ++i)
+            rows << (q_->RowAt(i)->at(0).isValid() ? q_->RowAt(i)->at(0).toString() : QStringLiteral("(gone)"));
+        return rows;
+    };
+    const auto expectedRows = [&](qint64 from, qint64 to) { return expected.mid(std::max<qint64>(0, from), std::min(to, count) - std::max<qint64>(0, from)); };
+    const auto ctrlEnd = [&] {
+        openQuery(*q_, sql);
+        q_->Last();
+        BackToIdle();
+    };
+    ctrlEnd();
+    // Near the island on both sides; from the end towards it until they meet; far from both.
+    std::vector<qint64> moves = {middle, middle + 11, middle - 300, middle + 700};
+    for (qint64 to = count - 300; to > middle; to -= 300)
+        moves.push_back(to);
+    moves.insert(moves.end(), {count / 4, 3 * count / 4, 100, count - 100});
+    for (const qint64 to : moves) {
+        q_->MoveTo(to);
+        QCOMPARE(shown(to - 20, to + 20), expectedRows(to - 20, to + 20));
+        BackToIdle();
+    }
+    QCOMPARE(shown(0, count), expected);
+
+    // Another program deletes rows on both sides of the rows placed: the rows shown keep their
+    // places, every row left shows once, in order, and the places counted stay.
+    ctrlEnd();
+    q_->MoveTo(middle);
+    const QStringList aroundMiddle = shown(middle - 20, middle + 20);
+    BackToIdle();
+    folder_->Exec(QStringLiteral("delete from big where n in (%1, %2)").arg(expected[middle / 2], expected[middle + middle / 2]));
+    QStringList left = shown(0, count);
+    QCOMPARE(left.mid(middle - 20, 40), aroundMiddle);
+    QCOMPARE(left.removeAll(QStringLiteral("(gone)")), 2);
+    QCOMPARE(left, folder_->Column(sql));
+    expected = left;
+
+    // A row written there keeps its place, and every other row keeps its own.
+    ctrlEnd();
+    if (!q_->CanModify())
+        return;  // sorted: read-only
+    q_->MoveTo(middle);
+    q_->SetFieldText(0, QStringLiteral("-1"));
+    q_->Post();
+    expected[middle] = QStringLiteral("-1");
+    QCOMPARE(shown(0, count - 2), expected);
+    QCOMPARE(folder_->Column("select count(*) from big where n = -1"), QStringList{"1"});
 }
 
 void TestLiveResults::oddNamesWrittenSafely()

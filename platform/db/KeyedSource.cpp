@@ -69,6 +69,7 @@ void KeyedSource::startOver()
     keys_ = KeySet();
     gap_ = front_ = back_ = 0;
     fromEnd_ = KeySet();
+    island_.reset();
     touched_.clear();
     vanished_.clear();
     lastRowId_ = lowRowId_ = 0;
@@ -282,14 +283,32 @@ void KeyedSource::endByStepping()
 
 qint64 KeyedSource::keyCount() const
 {
-    return keys_.size() + gap_ + fromEnd_.size();
+    return keys_.size() + gap_ + (island_ ? island_->size() : 0) + fromEnd_.size();
+}
+
+qint64 KeyedSource::placeOf(qint64 gapIndex) const
+{
+    return keys_.size() + gapIndex + (island_ && gapIndex >= island_->before ? island_->size() : 0);
+}
+
+qint64 KeyedSource::gapIndexOf(qint64 index) const
+{
+    qint64 i = index - keys_.size();
+    if (i < 0)
+        return -1;
+    if (island_ && i >= island_->before) {
+        i -= island_->size();
+        if (i < island_->before)
+            return -1;  // on the island
+    }
+    return i < gap_ ? i : -1;
 }
 
 bool KeyedSource::denseGap() const
 {
     // The sides' nearest rowids with as many numbers between them as the gap has rows: every
     // number between is a rowid.
-    if (gap_ == 0 || !vanished_.empty())
+    if (gap_ == 0 || !vanished_.empty() || island_)
         return false;
     const qint64 low = plan_.Descending ? back_ : front_, high = plan_.Descending ? front_ : back_;
     qint64 span = 0;
@@ -303,16 +322,16 @@ qint64 KeyedSource::keyAt(qint64 index)
 {
     if (index < keys_.size())
         return keys_.at(index);
-    const qint64 gapIndex = index - keys_.size();
-    if (gapIndex < gap_ && denseGap())
+    const qint64 gapIndex = gapIndexOf(index);
+    if (gapIndex >= 0 && denseGap())
         return plan_.Descending ? front_ - 1 - gapIndex : front_ + 1 + gapIndex;
     return keyAtFilled(index, true);
 }
 
 void KeyedSource::materialize(qint64 index, bool mayStartOver)
 {
-    if (index >= keys_.size() && index - keys_.size() < gap_)
-        fillGap(index - keys_.size(), mayStartOver);
+    if (const qint64 gapIndex = gapIndexOf(index); gapIndex >= 0)
+        fillGap(gapIndex, mayStartOver);
 }
 
 qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
@@ -320,31 +339,91 @@ qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
     materialize(index, mayStartOver);
     if (index < keys_.size())
         return keys_.at(index);
+    if (island_) {
+        const qint64 onIsland = index - keys_.size() - island_->before;
+        if (onIsland >= 0 && onIsland < island_->size())
+            return island_->at(onIsland);
+    }
     return fromEnd_.at(keyCount() - 1 - index);
 }
 
+namespace {
+// Rows read for a screen beyond the one asked for, for the next screen.
+constexpr qint64 Spare = 256;
+}  // namespace
+
 void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
 {
-    // From the nearer side, with some rows to spare for the next screen. The result goes
-    // down the rowids when it is sorted so.
-    constexpr qint64 Spare = 256;
-    const bool backwards = gapIndex >= gap_ / 2;
-    const bool down = backwards != plan_.Descending;  // through the rowids
-    const qint64 other = backwards ? front_ : back_;
-    const qint64 wanted = std::min(gap_, (backwards ? gap_ - gapIndex : gapIndex + 1) + Spare);
+    // The part of the gap the place is in: before the island, after it, or all of it.
+    const bool beforeIsland = island_ && gapIndex < island_->before;
+    const qint64 first = island_ && !beforeIsland ? island_->before : 0;
+    const qint64 rows = beforeIsland ? island_->before : gap_ - first;
+    const qint64 local = gapIndex - first;
+    // From the nearer side, with some rows to spare for the next screen.
+    const bool backwards = local >= rows / 2;
+    const qint64 wanted = std::min(rows, (backwards ? rows - local : local + 1) + Spare);
     if (denseGap()) {
         // The places keep the rowids they were shown with, whatever another program did since.
+        const bool down = backwards != plan_.Descending;
         qint64& side = backwards ? back_ : front_;
         for (qint64 i = 0; i < wanted; ++i)
             (backwards ? fromEnd_ : keys_).push_back(side += down ? -1 : 1);
         gap_ -= wanted;
         return;
     }
-    // Closing the gap, one row more is asked for: a row there that is not the other side's was
+    if (!island_ && makeIsland(gapIndex))
+        return;
+    fillPart(beforeIsland, backwards, wanted, mayStartOver);
+}
+
+bool KeyedSource::makeIsland(qint64 gapIndex)
+{
+    // Far from both sides, the rows around the place are found by their place among the rows
+    // counted there, the engine passing the rows before them, not by every rowid between.
+    constexpr qint64 Far = 16 * Spare;
+    if (gapIndex < Far || gap_ - gapIndex <= Far)
+        return false;
+    // The grid's own rows have their places elsewhere, but the engine would count them.
+    const qint64 low = std::min(front_, back_), high = std::max(front_, back_);
+    if (std::any_of(touched_.begin(), touched_.end(), [&](qint64 id) { return id > low && id < high; }))
+        return false;
+    const qint64 start = gapIndex - Spare;
+    const std::vector<qint64> ids = table_.RowIdsAt(front_, back_, plan_.Descending, start, 2 * Spare);
+    if (qint64(ids.size()) <= gapIndex - start)
+        return false;  // fewer rows than counted there: reached by passing those before
+    Island island;
+    island.before = start;
+    for (qint64 id : ids)
+        island.up.push_back(id);
+    island.low = ids.front();
+    island.high = ids.back();
+    gap_ -= qint64(ids.size());
+    island_ = std::move(island);
+    return true;
+}
+
+void KeyedSource::fillPart(bool beforeIsland, bool backwards, qint64 wanted, bool mayStartOver)
+{
+    // The part lies between the rows known before it and after it: the start or the island's
+    // end, and the island's start or the end. The result goes down the rowids when it is sorted
+    // so, and the rows come from the side filled, towards the other.
+    const bool afterIsland = island_ && !beforeIsland;
+    KeySet& into = backwards ? (beforeIsland ? island_->down : fromEnd_) : (afterIsland ? island_->up : keys_);
+    qint64& side = backwards ? (beforeIsland ? island_->low : back_) : (afterIsland ? island_->high : front_);
+    const qint64 other = backwards ? (afterIsland ? island_->high : front_) : (beforeIsland ? island_->low : back_);
+    const bool down = backwards != plan_.Descending;  // through the rowids
+    const auto partRows = [&] { return beforeIsland ? island_->before : gap_ - (island_ ? island_->before : 0); };
+    const auto takeOne = [&](qint64 id) {
+        into.push_back(id);
+        --gap_;
+        if (beforeIsland)
+            --island_->before;
+    };
+    // Closing the part, one row more is asked for: a row there that is not the other side's was
     // put between the counted ones by another program, and no place is left for it.
-    const bool closes = wanted == gap_;
+    const bool closes = wanted == partRows();
     qint64 found = 0;
-    qint64 from = backwards ? back_ : front_;
+    qint64 from = side;
     bool beyondCount = false;
     for (bool more = true; more && found < wanted;) {
         const qint64 asked = wanted - found + (closes ? 1 : 0);
@@ -352,7 +431,7 @@ void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
         more = qint64(ids.size()) == asked;  // else no more rows on this side
         for (qint64 id : ids) {
             if (down ? id <= other : id >= other) {
-                more = false;  // the other side's rows: the gap is closed
+                more = false;  // the other side's rows: the part is closed
                 break;
             }
             if (found == wanted) {
@@ -363,22 +442,46 @@ void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
             from = id;
             if (touched(id))
                 continue;  // written by the grid: it already has its place
-            (backwards ? fromEnd_ : keys_).push_back(id);
-            --gap_;
+            takeOne(id);
             ++found;
         }
     }
-    (backwards ? back_ : front_) = from;
+    side = from;
     if (beyondCount && mayStartOver)
         startOver();
-    if (found < wanted) {
-        // Fewer rows than counted: another program deleted some. Their places stay, empty and
-        // without a rowid (every 64-bit number is a rowid a table may hold).
-        for (; found < wanted; ++found, --gap_) {
-            vanished_.insert(backwards ? keyCount() - 1 - fromEnd_.size() : keys_.size());
-            (backwards ? fromEnd_ : keys_).push_back(0);
-        }
+    // Fewer rows than counted: another program deleted some. Their places stay, empty and
+    // without a rowid (every 64-bit number is a rowid a table may hold).
+    for (; found < wanted; ++found) {
+        const qint64 first = afterIsland ? island_->before : 0;
+        vanished_.insert(placeOf(backwards ? first + partRows() - 1 : first));
+        takeOne(0);
     }
+    joinIfClosed();
+}
+
+void KeyedSource::joinIfClosed()
+{
+    // An island that meets a side becomes part of it.
+    if (!island_)
+        return;
+    if (island_->before == 0) {
+        for (qint64 i = 0; i < island_->size(); ++i)
+            keys_.push_back(island_->at(i));
+        front_ = island_->high;
+        island_.reset();
+    } else if (gap_ == island_->before) {
+        for (qint64 i = island_->size() - 1; i >= 0; --i)
+            fromEnd_.push_back(island_->at(i));
+        back_ = island_->low;
+        island_.reset();
+    }
+}
+
+void KeyedSource::joinIsland()
+{
+    // The grid's changes move places: the rows before the island are placed, and it joins them.
+    if (island_)
+        fillPart(true, false, island_->before, false);
 }
 
 std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare)
@@ -487,6 +590,7 @@ void KeyedSource::shiftVanished(qint64 from, qint64 by)
 
 void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
 {
+    joinIsland();
     const qint64 before = keyAtFilled(index, false);
     if (!vanished_.erase(index))
         noteWritten(before);
@@ -499,6 +603,7 @@ void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
 
 void KeyedSource::InsertRow(qint64 index, qint64 rowId)
 {
+    joinIsland();
     if (index < keyCount())
         materialize(index, false);  // the row it goes before has its rowid, and its place
     if (index <= keys_.size())
@@ -511,6 +616,7 @@ void KeyedSource::InsertRow(qint64 index, qint64 rowId)
 
 void KeyedSource::RemoveRow(qint64 index)
 {
+    joinIsland();
     const qint64 rowId = keyAtFilled(index, false);
     if (!vanished_.count(index))
         noteWritten(rowId);

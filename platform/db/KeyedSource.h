@@ -20,6 +20,7 @@
 #include "db/LiveResult.h"
 #include "db/RowSource.h"
 #include "db/Statement.h"
+#include <optional>
 #include <set>
 #include <unordered_set>
 
@@ -34,6 +35,9 @@ public:
     virtual qint64 CountRowIdsThrough(qint64 rowId, bool downwards) = 0;
     // Up to limit of the table's rowids after from in rowid order, or before it backwards.
     virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
+    // Up to limit of the rowids between from and to (neither included), in rowid order or
+    // backwards, after passing offset of them.
+    virtual std::vector<qint64> RowIdsAt(qint64 from, qint64 to, bool backwards, qint64 offset, qint64 limit) = 0;
     // Ends the one read that rows read together share.
     virtual void LetGo() = 0;
     // row stands on a row of the result (its fields, the rowid last): whether the long values
@@ -117,6 +121,17 @@ private:
     qint64 keyAtFilled(qint64 index, bool mayStartOver);
     void materialize(qint64 index, bool mayStartOver);
     void fillGap(qint64 gapIndex, bool mayStartOver);
+    // Places the rows around a place far from both sides of the gap as an island; false if it
+    // does not.
+    bool makeIsland(qint64 gapIndex);
+    // Places wanted rows of the part of the gap before the island (or after it, or the whole
+    // gap) from its start, or backwards from its end.
+    void fillPart(bool beforeIsland, bool backwards, qint64 wanted, bool mayStartOver);
+    void joinIfClosed();
+    void joinIsland();
+    // The place of the gap's row at gapIndex, and the gap index of a place (-1 if it is known).
+    qint64 placeOf(qint64 gapIndex) const;
+    qint64 gapIndexOf(qint64 index) const;
     // Moves the vanished places at from and after by one place up or down.
     void shiftVanished(qint64 from, qint64 by);
 
@@ -138,6 +153,18 @@ private:
     qint64 front_ = 0;
     qint64 back_ = 0;
     KeySet fromEnd_;
+    // Rows placed in the gap by their place in it, away from both sides: the gap_ rows not
+    // placed are before rows before it and the rest after it.
+    struct Island {
+        KeySet down;         // from its first row placed towards the start, nearest first
+        KeySet up;           // from its first row placed on
+        qint64 before = 0;   // rows of the gap before it
+        qint64 low = 0;      // the rowids at its first place and at its last
+        qint64 high = 0;
+        qint64 size() const { return down.size() + up.size(); }
+        qint64 at(qint64 i) const { return i < down.size() ? down.at(down.size() - 1 - i) : up.at(i - down.size()); }
+    };
+    std::optional<Island> island_;
     std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
     std::set<qint64> vanished_;           // places of counted rows another program deleted
     qint64 lastRowId_ = 0;                // the highest rowid taken so far

@@ -314,3 +314,26 @@ std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)
         ids.push_back(range.Int64(0));
     return ids;
 }
+
+std::vector<qint64> TableRows::RowIdsAt(qint64 from, qint64 to, bool backwards, qint64 offset, qint64 limit)
+{
+    // Bounded on one side only: the engine passes the offset's rows fastest without a test of
+    // each; rows at or past to are left out here.
+    const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?3 OFFSET ?2")
+                                  : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?3 OFFSET ?2");
+    holdRead();
+    Statement range(db_, sql.arg(target(), table_.RowIdName));
+    range.BindInt64(1, from);
+    range.BindInt64(2, offset);
+    range.BindInt64(3, limit);
+    std::vector<qint64> ids;
+    while (range.Step()) {
+        const qint64 id = range.Int64(0);
+        if (backwards ? id <= to : id >= to) {
+            range.Reset();
+            break;
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
