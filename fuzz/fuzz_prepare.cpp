@@ -29,23 +29,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString sql = FuzzText(data, size);
     try {
-        sqlite3_finalize(Session->Prepare(sql));
+        Session->Prepare(sql);
     } catch (const EDatabaseError&) {
     }
     try {
-        PreparedResult result = PrepareResult(sql, true);
+        PreparedResult result = PrepareResult(*Session, sql, true);
         if (result.Live) {
-            sqlite3_finalize(result.Plan.PrepareKeyScan());
+            result.Plan.PrepareKeyScan();
             (void)result.Plan.EveryRowInRowIdOrder();
-            if (!result.Plan.AfterRowId.isEmpty()) {
+            for (const QString& beyond : {result.Plan.BeyondRowId, result.Plan.BeyondRowIdKeys}) {
+                if (beyond.isEmpty())
+                    continue;
                 try {
-                    const Statement after(result.Plan.Db, result.Plan.AfterRowId);
-                    FuzzCheck(sqlite3_bind_parameter_count(after.Handle()) == 1, "going on after a rowid takes one value");
+                    const Statement after(result.Plan.Db, beyond);
+                    FuzzCheck(sqlite3_bind_parameter_count(after.Handle()) == 1, "going on past a rowid takes one value");
                 } catch (const EDatabaseError&) {
                 }
             }
         }
-        sqlite3_finalize(result.Stmt);
+        result.Stmt = Statement();
     } catch (const EDatabaseError&) {
     }
     FuzzCheck(sqlite3_next_stmt(Session->Connection(), nullptr) == nullptr, "a statement left open");

@@ -72,7 +72,7 @@ private slots:
     void pagedOnWithIdleBetween_data();
     void pagedOnWithIdleBetween();
     void rowsComeBackAsFirstShown();
-    void rowsReadIntoRoomOfRowsLetGo();
+    void mixedKindsShownAsTheTableHoldsThem();
     void rowsOfAReplacedFileStayTheirs();
     void longValuesKeptAsPreviews();
     void longValuesReadAsFarAsShown_data();
@@ -1055,11 +1055,11 @@ void TestLiveResults::rowsComeBackAsFirstShown()
     QCOMPARE(again, first);
 }
 
-void TestLiveResults::rowsReadIntoRoomOfRowsLetGo()
+void TestLiveResults::mixedKindsShownAsTheTableHoldsThem()
 {
-    // Paging far enough on that rows read long before are let go of, and new rows take their
-    // room: each value is still exactly what the table holds, whatever kind each column held
-    // there before, and a text still held elsewhere stays what it was.
+    // Paging far enough on that rows read long before are let go of: each value is exactly what
+    // the table holds, whatever kind each column held in the rows before, and a text still held
+    // elsewhere stays what it was.
     folder_->Exec("create table mix (a, b); with recursive c(i) as (select 1 union all select i + 1 from c"
                   " where i < 6000) insert into mix select case when i % 7 = 0 then i when i % 7 = 3 then null"
                   " when i % 7 = 5 then x'00ff' when i % 11 = 4 then 'Příliš ' || i when i % 13 = 2 then i + 0.5"

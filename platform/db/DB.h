@@ -1,7 +1,7 @@
 #pragma once
 // Common data-access types: the error, field descriptions and dataset states.
 #include "sql/ReadOnlyReason.h"
-#include "toolkit/SysUtils.h"
+#include "rtl/SysUtils.h"
 #include <QString>
 #include <QVariant>
 #include <string_view>

@@ -50,11 +50,10 @@ void TQuery::Open()
     if (Active())
         return;
     LongWork busy;
-    PreparedResult prepared = PrepareResult(statementText(), RequestLive);
+    PreparedResult prepared = PrepareResult(*Session, statementText(), RequestLive);
     if (prepared.Fields.empty()) {
         // Carried out, then reported: a statement without a re-readable result set
         // (one that writes, even with RETURNING) cannot back a grid.
-        const Statement owned(prepared.Stmt);
         Session->ReleaseReaders();
         Session->RunToEnd(prepared.Stmt);
         throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
@@ -62,10 +61,11 @@ void TQuery::Open()
     std::unique_ptr<TableRows> rows;
     std::unique_ptr<ResultCursor> cursor;
     if (prepared.Live) {
-        rows = std::make_unique<TableRows>(sqlite3_db_handle(prepared.Stmt), *prepared.Live, prepared.Fields);
-        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields), *rows, std::move(prepared.Plan));
+        rows = std::make_unique<TableRows>(*Session, prepared.Stmt.Connection(), *prepared.Live, prepared.Fields);
+        cursor = std::make_unique<ResultCursor>(*Session, std::move(prepared.Stmt), std::move(prepared.Fields), *rows,
+                                                std::move(prepared.Plan));
     } else {
-        cursor = std::make_unique<ResultCursor>(prepared.Stmt, std::move(prepared.Fields));
+        cursor = std::make_unique<ResultCursor>(*Session, std::move(prepared.Stmt), std::move(prepared.Fields));
     }
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     cursor->OnStartedOver = [this] { resultChanged(); };
@@ -87,9 +87,9 @@ void TQuery::Open()
 void TQuery::ExecSQL()
 {
     LongWork busy;
-    const Statement statement(Session->Prepare(statementText()));
+    Statement statement = Session->Prepare(statementText());
     Session->ReleaseReaders();
-    Session->RunToEnd(statement.Handle());
+    Session->RunToEnd(statement);
 }
 
 void TQuery::Close()
@@ -128,14 +128,9 @@ void TQuery::resultChanged()
     // The result starts over as a new run: so does the current row, once the failing read has
     // unwound. A row being edited keeps its typing; it is written by rowid, and the row shown
     // after it is the new run's first.
-    QTimer::singleShot(0, this, [this] {
+    Session->Defer(this, [this] {
         if (!Active())
             return;
-        if (Session->Pumping()) {
-            // Nothing may read while a statement runs: later, not at the pump's next pass.
-            QTimer::singleShot(50, this, [this] { resultChanged(); });
-            return;
-        }
         if (!edit_.Editing())
             toFirstRowOfNewRun();
         emit Scrolled();
@@ -418,8 +413,8 @@ void TQuery::transactionLost()
 {
     // What the result shows may come from the rolled-back transaction: read it again, at the
     // same row, once the failing statement has unwound. Typing not yet written stays.
-    QTimer::singleShot(0, this, [this] {
-        if (!Active() || edit_.Editing() || Session->Pumping())
+    Session->Defer(this, [this] {
+        if (!Active() || edit_.Editing())
             return;
         const qint64 at = recNo_;
         Close();

@@ -6,7 +6,7 @@
 #include "db/EditSession.h"
 #include "db/ResultCursor.h"
 #include "db/TableRows.h"
-#include "toolkit/Classes.h"
+#include "rtl/Classes.h"
 #include <QObject>
 #include <memory>
 

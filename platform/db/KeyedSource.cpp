@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <limits>
 
-KeyedSource::KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
-    : RowSource(std::move(fields)), stmt_(stmt), table_(table), plan_(std::move(plan))
+KeyedSource::KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
+    : RowSource(std::move(fields)), stmt_(std::move(stmt)), table_(table), plan_(std::move(plan))
 {
 }
 
@@ -162,7 +162,7 @@ bool KeyedSource::stepKeysOnly()
         holdsLong = stmt_.IsLong(i);
     if (!holdsLong || !table_.ReadsLongValuesInPart(stmt_))
         return false;
-    Statement keys(plan_.PrepareKeyScan());
+    Statement keys = plan_.PrepareKeyScan();
     // The same plan gives the same rows in the same order, within the same read of the file.
     if (!keys || !keys.Step() || keys.Int64(0) != stmt_.Int64(last))
         return false;
@@ -196,7 +196,7 @@ bool KeyedSource::step(TRow* decoded)
         if (decoded && keysOnly_)
             readRow(rowId, *decoded);
         else if (decoded)
-            stmt.DecodeInto(int(fields_.size()), true, *decoded);
+            *decoded = stmt.Decode(int(fields_.size()), true);
         return true;
     }
 }
@@ -242,7 +242,7 @@ bool KeyedSource::endByRowIdScan()
     if (scanTried_)
         return false;
     scanTried_ = true;
-    Statement keys(plan_.PrepareKeyScan());
+    Statement keys = plan_.PrepareKeyScan();
     if (!keys)
         return false;
     active_->Reset();
@@ -484,7 +484,7 @@ void KeyedSource::joinIsland()
         fillPart(true, false, island_->before, false);
 }
 
-std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare)
+std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count)
 {
     const qint64 end = start + count;
     // Read on until the block's rows have rowids, decoding those that arrive now.
@@ -496,10 +496,6 @@ std::vector<TRow> KeyedSource::ReadBlock(qint64 start, qint64 count, std::vector
     while (state_ != State::Done && keys_.size() < end) {
         const qint64 pos = keys_.size();
         TRow row;
-        if (pos >= start && !spare.empty()) {
-            row = std::move(spare.back());
-            spare.pop_back();
-        }
         if (!step(pos >= start ? &row : nullptr))
             break;
         if (pos >= start) {

@@ -52,9 +52,9 @@ protected:
 class KeyedSource : public RowSource {
 public:
     // Takes over a prepared statement that yields these fields, the rowid last.
-    KeyedSource(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
+    KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
 
-    std::vector<TRow> ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare) override;
+    std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64 index, TRow& row) override;
     TRow WholeRow(qint64 index, const TRow& shown) override;
     qint64 KnownCount() const override { return state_ == State::Done ? keyCount() : -1; }

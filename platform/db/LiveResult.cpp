@@ -107,12 +107,12 @@ TableFacts tableFacts(sqlite3* db, const QString& schema, const QString& table)
 // Whether a table or view of that name in a database the engine searches before schema hides
 // the table there: a bare name stands for the first one found, temp first, then main, then the
 // attached databases in the order they were attached.
-bool hiddenByEarlier(sqlite3* db, const QString& schema, const QString& table)
+bool hiddenByEarlier(sqlite3* db, const QString& schema, const QString& table, bool tempObjectsMayExist)
 {
     if (schema.compare(QStringLiteral("temp"), Qt::CaseInsensitive) == 0)
         return false;
     QStringList earlier;
-    if (Session->TempObjectsMayExist())  // else the temporary database is not even made
+    if (tempObjectsMayExist)  // else the temporary database is not even made
         earlier << QStringLiteral("temp");
     if (schema.compare(QStringLiteral("main"), Qt::CaseInsensitive) != 0) {
         earlier << QStringLiteral("main");
@@ -137,7 +137,8 @@ bool hiddenByEarlier(sqlite3* db, const QString& schema, const QString& table)
 
 // Why the first n columns of stmt cannot be written back to the table the statement names, or
 // an empty text when they can; fills live with where the rows come from.
-TReadOnlyReason checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select, LiveTable* live, TableFacts* facts)
+TReadOnlyReason checkOrigins(const TSession& session, sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select,
+                             LiveTable* live, TableFacts* facts)
 {
     sqlite3* db = sqlite3_db_handle(stmt);
     QString schema;
@@ -160,7 +161,7 @@ TReadOnlyReason checkOrigins(sqlite3_stmt* stmt, int n, const SqlText::LiveSelec
         return TReadOnlyReason::SystemTable;
     // The columns say where the values come from; the object the statement names decides
     // where its rows are (a temporary view named like the table shows rows of its own).
-    if (select.Schema.isEmpty() && hiddenByEarlier(db, schema, select.Table))
+    if (select.Schema.isEmpty() && hiddenByEarlier(db, schema, select.Table, session.TempObjectsMayExist()))
         return TReadOnlyReason::View;
     *facts = tableFacts(db, schema, select.Table);
     if (facts->type == QStringLiteral("view"))
@@ -222,38 +223,39 @@ QStringList queryPlan(sqlite3* db, const QString& sql)
 
 // The live form of a statement whose text can be live: prepared with its rowid as a last
 // column. Returns false, with the reason, when the result cannot be live after all.
-bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result, TReadOnlyReason* reason)
+bool prepareLive(TSession& session, const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result,
+                 TReadOnlyReason* reason)
 {
     QString rowIdName = QStringLiteral("rowid");
     QString withRowId = SqlText::WithRowId(sql, select, rowIdName);
-    sqlite3_stmt* stmt = nullptr;
+    Statement prepared;
     try {
-        stmt = Session->Prepare(withRowId);
+        prepared = session.Prepare(withRowId);
     } catch (const EDatabaseError&) {
         *reason = TReadOnlyReason::NoRowIdentity;
         return false;
     }
-    sqlite3* db = sqlite3_db_handle(stmt);
-    const int columns = sqlite3_column_count(stmt) - 1;
+    sqlite3* db = prepared.Connection();
+    const int columns = sqlite3_column_count(prepared.Handle()) - 1;
     LiveTable live;
     TableFacts facts;
-    *reason = sqlite3_stmt_readonly(stmt) ? checkOrigins(stmt, columns, select, &live, &facts)
-                                          : TReadOnlyReason::NotPlainQuery;
+    *reason = sqlite3_stmt_readonly(prepared.Handle()) ? checkOrigins(session, prepared.Handle(), columns, select, &live, &facts)
+                                                       : TReadOnlyReason::NotPlainQuery;
     // ORDER BY a column that is called rowid sorts by that column, not in rowid order.
     if (*reason == TReadOnlyReason::None && select.Sorted && facts.columns.contains(select.SortName, Qt::CaseInsensitive))
         *reason = TReadOnlyReason::OrderBy;
     if (*reason == TReadOnlyReason::None && live.RowIdName != rowIdName) {
         // A column of the table is called rowid: the row identity goes by another name.
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
+        prepared = Statement();
         rowIdName = live.RowIdName;
         withRowId = SqlText::WithRowId(sql, select, rowIdName);
         try {
-            stmt = TSession::PrepareOne(db, withRowId);  // on the connection the facts came from
+            prepared = TSession::PrepareOne(db, withRowId);  // on the connection the facts came from
         } catch (const EDatabaseError&) {
             *reason = TReadOnlyReason::NoRowIdentity;
         }
     }
+    sqlite3_stmt* stmt = prepared.Handle();
     // The row identity must be the table's own, not a column a view passes on under its name.
     if (*reason == TReadOnlyReason::None
         && (!sqlite3_column_table_name(stmt, columns)
@@ -263,10 +265,9 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
     if (*reason != TReadOnlyReason::None) {
         if (select.Sorted)
             *reason = TReadOnlyReason::OrderBy;  // what the text says first
-        sqlite3_finalize(stmt);
         return false;
     }
-    result->Stmt = stmt;
+    result->Stmt = std::move(prepared);
     result->Fields = DescribeFields(stmt, TReadOnlyReason::None);
     TField& rowId = result->Fields.back();
     rowId.Visible = false;
@@ -297,11 +298,11 @@ bool prepareLive(const QString& sql, const SqlText::LiveSelect& select, Prepared
 
 }  // namespace
 
-sqlite3_stmt* LivePlan::PrepareKeyScan() const
+Statement LivePlan::PrepareKeyScan() const
 {
     const QStringList plan = queryPlan(Db, WithRowId);
     if (plan.isEmpty())
-        return nullptr;
+        return {};
     for (const QString& keys : KeySqls) {
         if (queryPlan(Db, keys) != plan)
             continue;
@@ -310,7 +311,7 @@ sqlite3_stmt* LivePlan::PrepareKeyScan() const
         } catch (const EDatabaseError&) {
         }
     }
-    return nullptr;
+    return {};
 }
 
 namespace {
@@ -334,21 +335,21 @@ bool LivePlan::ReadsInRowIdOrder() const
     return !BeyondRowId.isEmpty() && scansInRowIdOrder(Db, WithRowId) && scansInRowIdOrder(Db, BeyondRowId);
 }
 
-PreparedResult PrepareResult(const QString& sql, bool requestLive)
+PreparedResult PrepareResult(TSession& session, const QString& sql, bool requestLive)
 {
     PreparedResult result;
     // Preparing, deciding liveness and the first rows share one read of the file.
-    Session->HoldRead();
+    session.HoldRead();
     TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
     if (requestLive) {
         const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);
         reason = select.Reason;
-        if (select.Candidate && prepareLive(sql, select, &result, &reason))
+        if (select.Candidate && prepareLive(session, sql, select, &result, &reason))
             return result;
     }
-    result.Stmt = Session->Prepare(sql);
-    if (sqlite3_column_count(result.Stmt) == 0 || !sqlite3_stmt_readonly(result.Stmt))
+    result.Stmt = session.Prepare(sql);
+    if (sqlite3_column_count(result.Stmt.Handle()) == 0 || !sqlite3_stmt_readonly(result.Stmt.Handle()))
         return result;  // not a result set; the caller runs it and reports that
-    result.Fields = DescribeFields(result.Stmt, reason);
+    result.Fields = DescribeFields(result.Stmt.Handle(), reason);
     return result;
 }

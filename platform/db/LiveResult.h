@@ -4,12 +4,14 @@
 // table and columns the result comes from. A live result carries each row's rowid in a last,
 // hidden field.
 #include "db/DB.h"
+#include "db/Statement.h"
 #include <QStringList>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TSession;
 
 struct LiveTable {
     QString Schema;     // the database the table is in: main, temp or an attached one
@@ -29,8 +31,8 @@ struct LivePlan {
     QString BeyondRowId;      // the result's rows past the rowid ?1 in rowid order (none with LIMIT)
     QString BeyondRowIdKeys;  // the same rows' rowids alone
     // The first rowid-only statement the engine runs the way it runs the result's own, or
-    // nullptr if none.
-    sqlite3_stmt* PrepareKeyScan() const;
+    // none.
+    Statement PrepareKeyScan() const;
     // Whether the engine reads the result as every row of its table in rowid order, either way.
     bool EveryRowInRowIdOrder() const;
     // Whether the engine reads the result, and the rows past a rowid, by a plain scan of the
@@ -39,7 +41,7 @@ struct LivePlan {
 };
 
 struct PreparedResult {
-    sqlite3_stmt* Stmt = nullptr;
+    Statement Stmt;
     std::vector<TField> Fields;
     // Each row is a row of this table, its rowid the last field: read again by rowid.
     std::optional<LiveTable> Live;
@@ -49,7 +51,7 @@ struct PreparedResult {
 
 // The statement prepared by the session; with requestLive, made live where it can be. A
 // sorted result of one table's rows is read by rowid too, but stays read-only.
-PreparedResult PrepareResult(const QString& sql, bool requestLive);
+PreparedResult PrepareResult(TSession& session, const QString& sql, bool requestLive);
 
 // The fields a prepared statement yields, each read-only for the reason given.
 std::vector<TField> DescribeFields(sqlite3_stmt* stmt, TReadOnlyReason readOnlyReason);

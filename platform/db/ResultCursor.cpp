@@ -3,23 +3,24 @@
 #include "db/Session.h"
 #include <algorithm>
 
-ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields)
-    : source_(std::make_unique<StoredSource>(stmt, std::move(fields), BlockRows))
+ResultCursor::ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields)
+    : session_(session), source_(std::make_unique<StoredSource>(std::move(stmt), std::move(fields), BlockRows))
 {
-    Session->RegisterCursor(this);
+    session_.RegisterCursor(this);
 }
 
-ResultCursor::ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
+ResultCursor::ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
+    : session_(session)
 {
-    auto keyed = std::make_unique<KeyedSource>(stmt, std::move(fields), table, std::move(plan));
+    auto keyed = std::make_unique<KeyedSource>(std::move(stmt), std::move(fields), table, std::move(plan));
     keyed_ = keyed.get();
     source_ = std::move(keyed);
-    Session->RegisterCursor(this);
+    session_.RegisterCursor(this);
 }
 
 ResultCursor::~ResultCursor()
 {
-    Session->UnregisterCursor(this);
+    session_.UnregisterCursor(this);
 }
 
 const ResultCursor::Row* ResultCursor::RowAt(qint64 index)
@@ -59,8 +60,8 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
     }
     while (blocks > 1 && cache_.Has(b + blocks - 1))
         --blocks;
-    Session->ReleaseWhenIdle();
-    std::vector<Row> read = fromSource([&] { return source_->ReadBlock(b * BlockRows, blocks * BlockRows, cache_.Spare()); });
+    session_.ReleaseWhenIdle();
+    std::vector<Row> read = fromSource([&] { return source_->ReadBlock(b * BlockRows, blocks * BlockRows); });
     if (std::any_of(read.begin(), read.end(), [](const Row& row) { return std::any_of(row.begin(), row.end(), IsPreview); }))
         readAhead_ = 1;
     parked_ = false;
@@ -85,7 +86,7 @@ std::vector<ResultCursor::Row>* ResultCursor::readBlocks(qint64 b)
 
 void ResultCursor::fill(qint64 index, Row& row)
 {
-    Session->ReleaseWhenIdle();
+    session_.ReleaseWhenIdle();
     const qint64 before = qint64(RowBlockCache::BytesOf(row));
     row.clear();
     fromSource([&] { source_->FillRow(index, row); });  // on a start over, row goes with the cache
@@ -101,7 +102,7 @@ ResultCursor::Row ResultCursor::WholeRow(qint64 index)
     if (std::none_of(shown->begin(), shown->end(), IsPreview))
         return *shown;
     if (wholeIndex_ != index) {
-        Session->ReleaseWhenIdle();
+        session_.ReleaseWhenIdle();
         try {
             whole_ = source_->WholeRow(index, *shown);
         } catch (const EDatabaseError&) {
@@ -125,7 +126,7 @@ void ResultCursor::forgetWhole(qint64 index)
 
 qint64 ResultCursor::Count()
 {
-    Session->ReleaseWhenIdle();
+    session_.ReleaseWhenIdle();
     return fromSource([&] { return source_->Count(); });
 }
 
@@ -143,12 +144,12 @@ void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
 {
     const qint64 end = std::min(sliceEndNs, readOnUntilNs_);
     try {
-        readingOn_ = source_->ReadOn([&] { return Session->NowNs() >= end; });
+        readingOn_ = source_->ReadOn([&] { return session_.NowNs() >= end; });
     } catch (const EDatabaseError&) {
         readingOn_ = false;  // the read that asks for these rows meets the failure again
     }
     // Done reading on, or out of time: nothing of the read stays.
-    if (!readingOn_ || Session->NowNs() >= readOnUntilNs_)
+    if (!readingOn_ || session_.NowNs() >= readOnUntilNs_)
         Park();
     if (KnownCount() >= 0 && OnEndReached)
         OnEndReached();

@@ -1,25 +1,29 @@
 #pragma once
 // Reads a result set on demand: a bounded cache of blocks of rows in front of the source the
 // rows come from (a read-only result's stored rows, or a keyed result's rowids).
-// Only the rows asked for are decoded, so memory stays small whatever the result's size.
+// Rows become values only when asked for (a read-only result keeps the others encoded, a live
+// one only their rowids), so memory stays small whatever the result's size.
 #include "db/DB.h"
 #include "db/KeyedSource.h"
+#include "db/OpenReader.h"
 #include "db/RowBlockCache.h"
 #include "db/RowSource.h"
 #include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class TSession;
 
-class ResultCursor {
+class ResultCursor : public OpenReader {
 public:
     using Row = TRow;
     static constexpr qint64 BlockRows = RowBlockCache::BlockRows;
 
-    // A read-only result: takes over a prepared statement that yields these fields.
-    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields);
+    // A read-only result of the session's: takes over a prepared statement that yields these
+    // fields.
+    ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields);
     // A keyed (live) result, whose last field is the rowid of a row of table.
-    ResultCursor(sqlite3_stmt* stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
+    ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
     ~ResultCursor();
     ResultCursor(const ResultCursor&) = delete;
     ResultCursor& operator=(const ResultCursor&) = delete;
@@ -35,27 +39,21 @@ public:
     qint64 KnownCount() const { return source_->KnownCount(); }
     // Reaches the end without decoding rows, if it is not known yet.
     qint64 Count();
-    // Lets go of the statement's read lock; a later read goes on where it was.
-    void Park()
+    void Park() override
     {
         source_->Park();
         parked_ = true;
         readingOn_ = false;
     }
-    // Reading on while the program waits for the user, within the read the latest action
-    // began: for a result that would otherwise run its statement again to go on, until its end
-    // or until the time given (a clock reading in nanoseconds), when it lets go.
-    bool MayReadOn() const { return !parked_ && KnownCount() < 0 && source_->RunsAgainAfterPark(); }
-    void StartReadingOn(qint64 untilNs)
+    bool MayReadOn() const override { return !parked_ && KnownCount() < 0 && source_->RunsAgainAfterPark(); }
+    void StartReadingOn(qint64 untilNs) override
     {
         readingOn_ = true;
         readOnUntilNs_ = untilNs;
     }
-    bool ReadingOn() const { return readingOn_; }
-    // Reads on until the clock passes sliceEndNs; lets go once past the time given to read on.
-    void ReadOnUntil(qint64 sliceEndNs);
-    // The connection the cursor reads through.
-    sqlite3* Connection() const { return source_->Connection(); }
+    bool ReadingOn() const override { return readingOn_; }
+    void ReadOnUntil(qint64 sliceEndNs) override;
+    sqlite3* Connection() const override { return source_->Connection(); }
 
     // How often the result started over as a new run (EResultChanged): places from before
     // belong to another run. OnStartedOver is called each time, before the exception leaves.
@@ -77,7 +75,6 @@ public:
     void RemoveRow(qint64 index);
 
 private:
-    void registerWithSession();
     // Reads block b, and the blocks after it when the user goes on through the rows.
     std::vector<Row>* readBlocks(qint64 b);
 
@@ -85,6 +82,7 @@ private:
     void fill(qint64 index, Row& row);
     void forgetWhole(qint64 index);
 
+    TSession& session_;
     std::unique_ptr<RowSource> source_;
     qint64 wholeIndex_ = -1;  // the row last read whole, and its values
     Row whole_;

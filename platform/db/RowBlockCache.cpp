@@ -35,15 +35,7 @@ size_t RowBlockCache::BytesOf(const TRow& row)
 void RowBlockCache::dropOldest()
 {
     const auto oldest = blocks_.find(lru_.back());
-    Block& block = oldest->second;
-    // As many spare rows as a read ahead takes, of short values: a spare row keeps its room.
-    constexpr size_t MaxSpare = 1024;
-    constexpr size_t SpareRowBytes = 512;
-    if (block.bytes <= block.rows.size() * SpareRowBytes)
-        for (TRow& row : block.rows)
-            if (spare_.size() < MaxSpare && !row.isEmpty() && row.isDetached())
-                spare_.push_back(std::move(row));
-    bytes_ -= block.bytes;
+    bytes_ -= oldest->second.bytes;
     blocks_.erase(oldest);
     lru_.pop_back();
 }
@@ -90,5 +82,4 @@ void RowBlockCache::Clear()
     blocks_.clear();
     lru_.clear();
     bytes_ = 0;
-    spare_.clear();
 }

@@ -25,9 +25,6 @@ public:
     // filled or changed.
     void Grew(qint64 index, qint64 bytes);
     void Clear();
-    // Rows of blocks dropped that nothing else holds, small ones only: reading new rows into
-    // them spares allocating and freeing each value.
-    std::vector<TRow>& Spare() { return spare_; }
 
 private:
     struct Block {
@@ -40,5 +37,4 @@ private:
     std::unordered_map<qint64, Block> blocks_;
     std::list<qint64> lru_;  // most recently used first
     size_t bytes_ = 0;
-    std::vector<TRow> spare_;
 };

@@ -15,9 +15,8 @@ public:
     const std::vector<TField>& Fields() const { return fields_; }
 
     // The rows from start on, up to count of them (fewer at the end, none past it). A keyed
-    // source leaves the rows it has passed before empty: FillRow reads them when asked. New
-    // rows may take the room of spare ones, rows no longer used.
-    virtual std::vector<TRow> ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare) = 0;
+    // source leaves the rows it has passed before empty: FillRow reads them when asked.
+    virtual std::vector<TRow> ReadBlock(qint64 start, qint64 count) = 0;
     // Reads the row at index that ReadBlock left empty. Rows come with previews of their long
     // values (TCellPreview).
     virtual void FillRow(qint64 index, TRow& row) = 0;

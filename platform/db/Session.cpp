@@ -1,5 +1,4 @@
 #include "db/Session.h"
-#include "db/ResultCursor.h"
 #include "db/Statement.h"
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -21,7 +20,7 @@ void TSession::FollowFile()
 {
     if (!current_ || !current_->HasMoved())
         return;
-    for (ResultCursor* c : cursors_)
+    for (OpenReader* c : cursors_)
         if (c->Connection() == current_->Handle())
             c->Park();
     current_->LetGoRead();
@@ -47,13 +46,13 @@ void TSession::SetDatabase(const QString& path)
     database_ = path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);
 }
 
-sqlite3_stmt* TSession::Prepare(const QString& sql)
+Statement TSession::Prepare(const QString& sql)
 {
     FollowFile();
     return PrepareOne(Connection(), sql);
 }
 
-sqlite3_stmt* TSession::PrepareOne(sqlite3* db, const QString& sql)
+Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
 {
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
@@ -61,45 +60,41 @@ sqlite3_stmt* TSession::PrepareOne(sqlite3* db, const QString& sql)
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
     const char* end = begin + text.size();
-    sqlite3_stmt* stmt = nullptr;
+    Statement stmt;
     // Walk the text piece by piece: exactly one piece may be a statement, the others only
     // semicolons, spaces and comments.
     const char* tail = begin;
     while (tail < end) {
-        sqlite3_stmt* next = nullptr;
+        sqlite3_stmt* prepared = nullptr;
         const char* rest = nullptr;
-        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &next, &rest);
-        if (rc != SQLITE_OK || (next && stmt)) {
-            QString message = rc != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db))
-                                              : QStringLiteral("Only one statement can be run at a time");
-            sqlite3_finalize(next);
-            sqlite3_finalize(stmt);
-            throw EDatabaseError(message);
-        }
+        const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &rest);
+        Statement next(prepared);
+        if (rc != SQLITE_OK)
+            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (next && stmt)
+            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"));
         if (next)
-            stmt = next;
+            stmt = std::move(next);
         if (!rest || rest <= tail)
             break;
         tail = rest;
     }
     if (!stmt)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    if (sqlite3_bind_parameter_count(stmt) > 0) {
-        sqlite3_finalize(stmt);
+    if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
         throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"));
-    }
     return stmt;
 }
 
-void TSession::RunToEnd(sqlite3_stmt* stmt)
+void TSession::RunToEnd(Statement& stmt)
 {
-    sqlite3* db = sqlite3_db_handle(stmt);
+    sqlite3* db = stmt.Connection();
     const bool wasInTransaction = !sqlite3_get_autocommit(db);
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.Handle())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) {
-        sqlite3_reset(stmt);
+        stmt.Reset();
         FailStatement(db, wasInTransaction);
     }
 }
@@ -172,7 +167,7 @@ int TSession::authorize(void* session, int action, const char* arg1, const char*
 
 void TSession::ReleaseReaders()
 {
-    for (ResultCursor* c : cursors_)
+    for (OpenReader* c : cursors_)
         c->Park();
     if (current_)
         current_->LetGoRead();
@@ -183,7 +178,7 @@ void TSession::ReleaseReaders()
 void TSession::HoldRead()
 {
     // The user's action reads what the file holds now, not what a result reading on still sees.
-    for (ResultCursor* c : cursors_)
+    for (OpenReader* c : cursors_)
         if (c->ReadingOn())
             c->Park();
     FollowFile();
@@ -222,7 +217,7 @@ bool readBlocksWriters(sqlite3* db)
 void TSession::becomeIdle()
 {
     const qint64 now = NowNs();
-    for (ResultCursor* c : cursors_) {
+    for (OpenReader* c : cursors_) {
         if (c->ReadingOn())
             continue;
         if (c->MayReadOn())
@@ -240,7 +235,7 @@ void TSession::becomeIdle()
 
 bool TSession::ReadingOn() const
 {
-    return std::any_of(cursors_.begin(), cursors_.end(), [](ResultCursor* c) { return c->ReadingOn(); });
+    return std::any_of(cursors_.begin(), cursors_.end(), [](OpenReader* c) { return c->ReadingOn(); });
 }
 
 void TSession::queueReadOn()
@@ -263,8 +258,8 @@ void TSession::readOnSlice()
     // and a rollback journal would keep others waiting.
     readOnStopNs_ = sliceEnd + ReadOnSliceNs;
     const auto sliceOver = qScopeGuard([this] { readOnStopNs_ = 0; });
-    const std::vector<ResultCursor*> cursors(cursors_.begin(), cursors_.end());
-    for (ResultCursor* c : cursors)
+    const std::vector<OpenReader*> cursors(cursors_.begin(), cursors_.end());
+    for (OpenReader* c : cursors)
         if (cursors_.count(c) && c->ReadingOn())
             c->ReadOnUntil(sliceEnd);
     if (ReadingOn())
@@ -285,13 +280,13 @@ qint64 TSession::NowNs() const
 
 void TSession::Close()
 {
-    for (ResultCursor* c : cursors_)
+    for (OpenReader* c : cursors_)
         c->Park();
     current_.reset();  // statements still open keep their connection until they end
     retired_.clear();
 }
 
-void TSession::UnregisterCursor(ResultCursor* c)
+void TSession::UnregisterCursor(OpenReader* c)
 {
     cursors_.erase(c);
     closeRetired();
@@ -301,7 +296,30 @@ void TSession::closeRetired()
 {
     std::erase_if(retired_, [this](const std::unique_ptr<::Connection>& retired) {
         return std::none_of(cursors_.begin(), cursors_.end(),
-                            [&](ResultCursor* c) { return c->Connection() == retired->Handle(); });
+                            [&](OpenReader* c) { return c->Connection() == retired->Handle(); });
+    });
+}
+
+void TSession::Defer(QObject* context, std::function<void()> fn)
+{
+    deferred_.emplace_back(context, std::move(fn));
+    queueDeferred();
+}
+
+void TSession::queueDeferred()
+{
+    if (deferredQueued_ || !QCoreApplication::instance())
+        return;
+    deferredQueued_ = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        deferredQueued_ = false;
+        if (workDepth_ > 0)
+            return;  // below this event a command runs; its end queues them again
+        const auto due = std::move(deferred_);
+        deferred_.clear();
+        for (const auto& [context, fn] : due)
+            if (context)
+                fn();
     });
 }
 
@@ -327,6 +345,8 @@ TSession::Work::~Work()
         Session->releaseAfterWork_ = false;
         Session->ReleaseWhenIdle();
     }
+    if (!Session->deferred_.empty())
+        Session->queueDeferred();
 }
 
 qint64 TSession::WorkLimitMs() const

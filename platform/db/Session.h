@@ -4,15 +4,18 @@
 // hooks that keep the windows painted meanwhile.
 #include "db/Connection.h"
 #include "db/DB.h"
+#include "db/OpenReader.h"
+#include "db/Statement.h"
+#include <QPointer>
 #include <QElapsedTimer>
 #include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
+class QObject;
 struct sqlite3;
 struct sqlite3_stmt;
-class ResultCursor;
 
 class TSession {
 public:
@@ -34,13 +37,13 @@ public:
     // Prepares exactly one statement on the current connection, once it follows the file:
     // fails if the text is empty, faulty, holds a further statement, or has a parameter in any
     // of SQLite's forms.
-    sqlite3_stmt* Prepare(const QString& sql);
+    Statement Prepare(const QString& sql);
     // The same on a given connection.
-    static sqlite3_stmt* PrepareOne(sqlite3* db, const QString& sql);
+    static Statement PrepareOne(sqlite3* db, const QString& sql);
     // Runs a prepared statement to its end, discarding any rows. If the engine rolled back a
     // transaction the user had begun (a stopped statement that writes does that), the error
     // says so and every OnTransactionLost callback runs.
-    void RunToEnd(sqlite3_stmt* stmt);
+    void RunToEnd(Statement& stmt);
     // Whether the connection is inside a transaction: one the user began, or a write of ours.
     bool InTransaction() const;
     // Fails with the engine's latest message on db, adding that the transaction was rolled back if
@@ -82,15 +85,18 @@ public:
     // Whether the windows are being kept painted in the middle of a statement: nothing may use
     // the connection then.
     bool Pumping() const { return pumping_; }
+    // Runs fn once no command of the engine's is running and the program is back in its event
+    // loop (soon, if none runs); not at all if context is gone by then.
+    void Defer(QObject* context, std::function<void()> fn);
     // How long one command may run before it is interrupted, in milliseconds; 0 for no limit.
     // QUERVO_STATEMENT_LIMIT gives it in seconds; the default is 60 s. Moving in a result (up
     // to its end) has no limit: the user waits for it in the window and Esc stops it.
     qint64 WorkLimitMs() const;
 
-    // Open cursors park their statements before a write, so that no read lock they hold
+    // Open results park their statements before a write, so that no read lock they hold
     // stands in the write's way.
-    void RegisterCursor(ResultCursor* c) { cursors_.insert(c); }
-    void UnregisterCursor(ResultCursor* c);
+    void RegisterCursor(OpenReader* c) { cursors_.insert(c); }
+    void UnregisterCursor(OpenReader* c);
     void ReleaseReaders();
     // One read of the file the name stands for now, for the statements of the user's action,
     // let go of when the program is idle again (or before a write).
@@ -126,13 +132,14 @@ private:
     void becomeIdle();
     void queueReadOn();
     void readOnSlice();
+    void queueDeferred();
 
     QString database_;  // empty: DefaultDatabase in the working directory
     std::unique_ptr<::Connection> current_;
     // Connections to a file that was deleted or replaced: kept for the cursors still reading
     // from them, closed when the last one ends.
     std::vector<std::unique_ptr<::Connection>> retired_;
-    std::set<ResultCursor*> cursors_;
+    std::set<OpenReader*> cursors_;
     int workDepth_ = 0;
     bool workLimited_ = true;
     QElapsedTimer work_;
@@ -148,6 +155,8 @@ private:
     qint64 readOnStopNs_ = 0;  // while a slice reads on: when a step still running is stopped
     Clock clock_;
     WaitHooks hooks_;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> deferred_;
+    bool deferredQueued_ = false;
 };
 
 extern TSession* Session;

@@ -1,4 +1,5 @@
 #include "db/Statement.h"
+#include <algorithm>
 #include <sqlite3.h>
 
 Statement::Statement(sqlite3* db, const QString& sql)
@@ -76,7 +77,7 @@ bool Statement::Step()
     throw EDatabaseError(message);
 }
 
-void Statement::Reset()
+void Statement::Reset() noexcept
 {
     sqlite3_reset(stmt_);
 }
@@ -111,10 +112,9 @@ constexpr qsizetype ShortText = 64;
 // Text as UTF-16.
 QString textFromUtf8(const char* utf8, qsizetype bytes)
 {
-    const QLatin1StringView bytesAsLatin1(utf8, bytes);
-    if (bytes == 0 || bytes > ShortText || !QtPrivate::isAscii(bytesAsLatin1))
+    if (bytes == 0 || bytes > ShortText || !std::all_of(utf8, utf8 + bytes, [](char c) { return uchar(c) < 0x80; }))
         return QString::fromUtf8(utf8, bytes);
-    return QString(bytesAsLatin1);
+    return QString(QLatin1StringView(utf8, bytes));
 }
 }  // namespace
 
@@ -170,48 +170,9 @@ TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews)
     return row;
 }
 
-void DecodeRowInto(sqlite3_stmt* stmt, int columns, bool previews, TRow& row)
-{
-    if (row.isEmpty() || !row.isDetached()) {
-        row = DecodeRow(stmt, columns, previews);
-        return;
-    }
-    row.resize(columns);
-    QVariant* values = row.data();
-    for (int i = 0; i < columns; ++i) {
-        sqlite3_value* value = sqlite3_column_value(stmt, i);
-        QVariant& slot = values[i];
-        // A number goes where a number was; a short ASCII text into the string there.
-        switch (sqlite3_value_type(value)) {
-        case SQLITE_INTEGER:
-            slot.setValue(qlonglong(sqlite3_value_int64(value)));
-            continue;
-        case SQLITE_FLOAT:
-            slot.setValue(sqlite3_value_double(value));
-            continue;
-        case SQLITE_TEXT:
-            if (slot.typeId() == QMetaType::QString) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-                const QLatin1StringView ascii(text, sqlite3_value_bytes(value));
-                if (!ascii.isEmpty() && ascii.size() <= ShortText && QtPrivate::isAscii(ascii)) {
-                    *static_cast<QString*>(slot.data()) = ascii;  // the string's own room, if it is its alone
-                    continue;
-                }
-            }
-            break;
-        }
-        slot = valueOf(value, previews);
-    }
-}
-
 TRow Statement::Decode(int columns, bool previews) const
 {
     return DecodeRow(stmt_, columns, previews);
-}
-
-void Statement::DecodeInto(int columns, bool previews, TRow& row) const
-{
-    DecodeRowInto(stmt_, columns, previews, row);
 }
 
 void Statement::Fail() const

@@ -17,8 +17,6 @@ public:
     Statement() = default;
     // Prepares sql (which may carry parameters) on db; throws EDatabaseError if it cannot.
     Statement(sqlite3* db, const QString& sql);
-    // Takes over a statement prepared elsewhere.
-    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
     ~Statement();
     Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
     Statement& operator=(Statement&& other) noexcept;
@@ -35,7 +33,7 @@ public:
     // The next row: true on a row, false at the end (the statement is then reset). Throws
     // EDatabaseError with the connection's message, after resetting, if the engine fails.
     bool Step();
-    void Reset();
+    void Reset() noexcept;
     qint64 Int64(int column) const;
     QString Text(int column) const;  // empty for NULL
     bool IsNull(int column) const;
@@ -44,21 +42,19 @@ public:
     // The first columns of the current row as values; an invalid QVariant is NULL. With
     // previews, long texts and binary values come as TCellPreview.
     TRow Decode(int columns, bool previews = false) const;
-    // The same into row, reusing the room of the values it holds.
-    void DecodeInto(int columns, bool previews, TRow& row) const;
     // Throws EDatabaseError with the connection's latest message.
     [[noreturn]] void Fail() const;
 
 private:
+    friend class TSession;  // prepares statements piece by piece from a longer text
+    explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+
     sqlite3_stmt* stmt_ = nullptr;
 };
 
 // The first columns of a statement's current row as values; an invalid QVariant is NULL. With
 // previews, long texts and binary values come as TCellPreview.
 TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
-// The same into a row no longer used: a value of the same kind as the one before it in the same
-// column takes its place, a short text going into the string already there.
-void DecodeRowInto(sqlite3_stmt* stmt, int columns, bool previews, TRow& row);
 // A text or binary value of bytes bytes: whole, or as a preview when asked for and long.
 QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
 QVariant BlobValue(const char* data, qsizetype bytes, bool preview);

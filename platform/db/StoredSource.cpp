@@ -1,7 +1,7 @@
 #include "db/StoredSource.h"
 
-StoredSource::StoredSource(sqlite3_stmt* stmt, std::vector<TField> fields, qint64 blockRows)
-    : RowSource(std::move(fields)), stmt_(stmt), store_(blockRows)
+StoredSource::StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows)
+    : RowSource(std::move(fields)), stmt_(std::move(stmt)), store_(blockRows)
 {
 }
 
@@ -44,7 +44,7 @@ void StoredSource::startOver()
     throw EResultChanged();
 }
 
-std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count, std::vector<TRow>&)
+std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count)
 {
     while (count_ < 0 && store_.Count() < start + count && stepOn()) {
     }

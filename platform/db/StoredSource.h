@@ -10,9 +10,9 @@
 class StoredSource : public RowSource {
 public:
     // Takes over a prepared statement that yields these fields.
-    StoredSource(sqlite3_stmt* stmt, std::vector<TField> fields, qint64 blockRows);
+    StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows);
 
-    std::vector<TRow> ReadBlock(qint64 start, qint64 count, std::vector<TRow>& spare) override;
+    std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64, TRow&) override {}
     TRow WholeRow(qint64 index, const TRow&) override { return store_.ReadWhole(index, int(fields_.size())); }
     qint64 KnownCount() const override { return count_; }

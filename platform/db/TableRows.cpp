@@ -9,8 +9,8 @@
 using SqlText::QuoteName;
 
 
-TableRows::TableRows(sqlite3* db, LiveTable table, std::vector<TField> fields)
-    : table_(std::move(table)), fields_(std::move(fields)), db_(db)
+TableRows::TableRows(TSession& session, sqlite3* db, LiveTable table, std::vector<TField> fields)
+    : table_(std::move(table)), fields_(std::move(fields)), session_(session), db_(db)
 {
 }
 
@@ -41,8 +41,8 @@ void TableRows::checkSameFile()
 {
     // The rows came from the file the connection had open; if another file has taken its
     // name since, a rowid of ours would name some other row there.
-    Session->FollowFile();
-    if (Session->Connection() != db_)
+    session_.FollowFile();
+    if (session_.Connection() != db_)
         throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
 }
 
@@ -56,7 +56,7 @@ QString TableRows::target() const
 qint64 TableRows::write(Statement& statement)
 {
     // A write starts from the file as it is now, not from a read some result still holds.
-    Session->ReleaseReaders();
+    session_.ReleaseReaders();
     Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
     try {
@@ -64,7 +64,7 @@ qint64 TableRows::write(Statement& statement)
             rowId = statement.Int64(0);
     } catch (const EDatabaseError&) {
         if (!savepoint.Outermost() && sqlite3_get_autocommit(db_))
-            Session->FailStatement(db_, true);  // the engine rolled back the user's transaction
+            session_.FailStatement(db_, true);  // the engine rolled back the user's transaction
         throw;
     }
     savepoint.Release();
@@ -276,7 +276,7 @@ void TableRows::holdRead()
         hold_ = Statement(db_, QStringLiteral("PRAGMA %1.schema_version").arg(QuoteName(table_.Schema)));
     if (!sqlite3_stmt_busy(hold_.Handle())) {
         hold_.Step();
-        Session->ReleaseWhenIdle();
+        session_.ReleaseWhenIdle();
     }
 }
 

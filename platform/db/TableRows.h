@@ -8,13 +8,15 @@
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
 #include <optional>
+
+class TSession;
 #include <utility>
 
 class TableRows : public KeyedTable {
 public:
-    // db: the connection the result is read through; fields: the live result's fields, the
-    // hidden rowid last.
-    TableRows(sqlite3* db, LiveTable table, std::vector<TField> fields);
+    // db: the session's connection the result is read through; fields: the live result's
+    // fields, the hidden rowid last.
+    TableRows(TSession& session, sqlite3* db, LiveTable table, std::vector<TField> fields);
     ~TableRows();
     TableRows(const TableRows&) = delete;
     TableRows& operator=(const TableRows&) = delete;
@@ -69,5 +71,6 @@ private:
     std::vector<BlobPreview> longStarts_;  // one for each of them
     Statement readShort_;                  // the row without those values, their kinds after the rowid
     Statement hold_;  // stepped, it keeps one read open for the rows read together
+    TSession& session_;
     sqlite3* db_;  // the connection the result was read through
 };

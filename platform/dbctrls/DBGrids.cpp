@@ -64,8 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTableView::resizeEvent(event);
-        if (!Session->Pumping())  // no reading while a statement runs; the next move catches up
-            grid_->syncWindow();
+        grid_->syncWindow();
     }
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
@@ -268,8 +267,12 @@ void TDBGrid::rebuild()
 
 void TDBGrid::syncWindow()
 {
-    if (syncing_ || Session->Pumping())  // no reading while a statement runs; the next move catches up
+    if (syncing_)
         return;
+    if (Session->Pumping()) {
+        catchUpLater();  // no reading while a statement runs
+        return;
+    }
     syncing_ = true;
     TQuery* ds = dataSet();
     std::vector<ResultCursor::Row> rows;
@@ -332,8 +335,10 @@ void TDBGrid::fitNumbers()
 void TDBGrid::updateBar()
 {
     TQuery* ds = dataSet();
-    if (Session->Pumping())
+    if (Session->Pumping()) {
+        catchUpLater();  // the bar may ask whether the row is the last
         return;
+    }
     const QSignalBlocker block(rowBar_);
     const bool shown = ds && ds->Active();
     const TScrollBarSetting bar = ScrollBarFor(shown ? ds->RecNo() : -1, shown ? ds->KnownRecordCount() : -1,
@@ -525,15 +530,23 @@ void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)
     dropUntouchedNewRow();
 }
 
-void TDBGrid::dropUntouchedNewRow(int delayMs)
+void TDBGrid::catchUpLater()
 {
-    QTimer::singleShot(delayMs, this, [this] {
+    if (catchingUp_)
+        return;
+    catchingUp_ = true;
+    Session->Defer(this, [this] {
+        catchingUp_ = false;
+        syncWindow();
+    });
+}
+
+void TDBGrid::dropUntouchedNewRow()
+{
+    // Nothing may use the connection while a statement runs.
+    Session->Defer(this, [this] {
         if (!controller_.DropsUntouchedNewRow())
             return;  // our own question about the row has the focus; its answer decides
-        if (Session->Pumping()) {
-            dropUntouchedNewRow(50);  // a statement is running: nothing may use the connection
-            return;
-        }
         TQuery* ds = dataSet();
         if (ds && ds->UntouchedNewRow())
             controller_.Guarded([ds] { ds->Cancel(); });

@@ -70,7 +70,10 @@ private:
     // shown) if that fails.
     bool wholeRowReady(int windowRow);
     void onFocusChanged(QWidget* old, QWidget* now);
-    void dropUntouchedNewRow(int delayMs = 0);
+    void dropUntouchedNewRow();
+    // Shows the window and the bar as they are once the statement running now has ended.
+    void catchUpLater();
+    bool catchingUp_ = false;
     int shownRowCount() const;
 
     // What the grid's rules see of the screen.

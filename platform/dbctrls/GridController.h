@@ -3,7 +3,7 @@
 // inserting, deleting after a question), what typing does, and when an untouched new row is
 // dropped. It talks to the screen through GridScreen, so the rules can be tested without one.
 #include "db/DB.h"
-#include "toolkit/SysUtils.h"
+#include "rtl/SysUtils.h"
 #include <QString>
 #include <functional>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The application object: creates and owns every window, runs the message loop, decides when
 // a window is activated, shows hints and the default error box.
-#include "toolkit/Classes.h"
-#include "toolkit/SysUtils.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 #include <QObject>
 #include <QPointer>
 #include <functional>

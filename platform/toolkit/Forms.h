@@ -1,7 +1,7 @@
 #pragma once
 // The window base class: a top-level window with a fixed client area in pixels, a fixed
 // border, centred on the screen, shown modally or not, with activate and close events.
-#include "toolkit/Classes.h"
+#include "rtl/Classes.h"
 #include <QWidget>
 #include <functional>
 

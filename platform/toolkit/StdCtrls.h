@@ -1,6 +1,6 @@
 #pragma once
 // Labels, push buttons, radio buttons and multi-line text boxes.
-#include "toolkit/Classes.h"
+#include "rtl/Classes.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "toolkit/Classes.h"
+#include "rtl/Classes.h"
 
 void TStrings::Clear()
 {
