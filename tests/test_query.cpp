@@ -90,6 +90,7 @@ QStringList rowTexts(TQuery& q, qint64 from, qint64 count)
 class TestQuery : public QObject {
     Q_OBJECT
 private slots:
+    void deferredWorkWaitsForTheRunningCommand();
     void databaseNamedOnTheCommandLine();
     void readOnlyRowsAsAFullRead_data();
     void readOnlyRowsAsAFullRead();
@@ -481,6 +482,25 @@ void TestQuery::sampleDatabaseIsMadeOnce()
     QVERIFY(changed < rows);
     QCOMPARE(QProcess::execute(QUERVO_SAMPLEDB_TOOL, {script, folder.DatabasePath()}), 0);
     QCOMPARE(folder.Count(), changed);
+}
+
+void TestQuery::deferredWorkWaitsForTheRunningCommand()
+{
+    // Work that may not run while a command runs (the windows being kept painted in the
+    // middle of it) runs once it has ended, and not at all for an object gone by then.
+    QObject kept;
+    auto gone = std::make_unique<QObject>();
+    QStringList ran;
+    {
+        TSession::Work work;
+        Session->Defer(&kept, [&] { ran << "kept"; });
+        Session->Defer(gone.get(), [&] { ran << "gone"; });
+        QCoreApplication::processEvents();  // as the windows are kept painted meanwhile
+        QCOMPARE(ran, QStringList());
+    }
+    gone.reset();
+    QCoreApplication::processEvents();
+    QCOMPARE(ran, QStringList{"kept"});
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
