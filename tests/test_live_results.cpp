@@ -5,6 +5,7 @@
 #include <QFile>
 #include "db/DBTables.h"
 #include "sql/LiveSelect.h"
+#include "db/LiveResult.h"
 #include "db/Session.h"
 #include <sqlite3.h>
 
@@ -43,6 +44,8 @@ private slots:
     void cleanup();
     void verdict_data();
     void verdict();
+    void enginePlanReadAsItReads_data();
+    void enginePlanReadAsItReads();
     void notLiveWithoutRequest();
     void fieldReasons();
     void editPostAndReadBack();
@@ -173,6 +176,36 @@ void TestLiveResults::verdict()
         for (int i = 0; i < visibleFieldCount(*q_); ++i)
             QCOMPARE(q_->Fields(i).ReadOnlyReason, reason);
     }
+}
+
+void TestLiveResults::enginePlanReadAsItReads_data()
+{
+    // How a live result goes on and reaches its end follows from the engine's query plan, whose
+    // wording SQLite may change: these fail first if it does.
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("everyRowInRowIdOrder");
+    QTest::addColumn<bool>("readsInRowIdOrder");
+    QTest::addColumn<bool>("keyScan");  // a statement of rowids alone runs the same way
+    QTest::newRow("whole table") << "select * from tib" << true << true << true;
+    QTest::newRow("rowid downwards") << "select * from tib order by rowid desc" << true << true << true;
+    QTest::newRow("where, plain scan") << "select * from tib where vek > 30" << false << true << true;
+    QTest::newRow("where on the rowid") << "select * from tib where rowid > 3" << false << true << true;
+    QTest::newRow("through an index") << "select * from tib where jmeno = 'Petr'" << false << false << true;
+    QTest::newRow("limit") << "select * from tib limit 5" << false << false << true;
+}
+
+void TestLiveResults::enginePlanReadAsItReads()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, everyRowInRowIdOrder);
+    QFETCH(bool, readsInRowIdOrder);
+    QFETCH(bool, keyScan);
+    folder_->Exec("create index tib_jmeno on tib(jmeno)");
+    const PreparedResult result = PrepareResult(*Session, sql, true);
+    QVERIFY(result.Live);
+    QCOMPARE(result.Plan.EveryRowInRowIdOrder(), everyRowInRowIdOrder);
+    QCOMPARE(result.Plan.ReadsInRowIdOrder(), readsInRowIdOrder);
+    QCOMPARE(bool(result.Plan.PrepareKeyScan()), keyScan);
 }
 
 void TestLiveResults::notLiveWithoutRequest()
