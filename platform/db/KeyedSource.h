@@ -13,16 +13,13 @@
 // every row is read by rowid, its long values only as far as their previews go.
 //
 // The end is reached by the cheapest of three ways, each tried once: from the table's row
-// count (every row of a table in rowid order, either way; the rowids between the rows read from
-// the start and those read from the end are looked up by rowid range when they are asked for),
-// by a statement that yields only the rowids, or by stepping the statement itself.
-#include "db/KeySet.h"
+// count (every row of a table in rowid order, either way; the rows between those read from the
+// start and those read from the end are placed when they are asked for, RowOrder), by a
+// statement that yields only the rowids, or by stepping the statement itself.
 #include "db/LiveResult.h"
+#include "db/RowOrder.h"
 #include "db/RowSource.h"
 #include "db/Statement.h"
-#include <optional>
-#include <set>
-#include <unordered_set>
 
 // What a keyed result needs of its table.
 class KeyedTable {
@@ -57,7 +54,7 @@ public:
     std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64 index, TRow& row) override;
     TRow WholeRow(qint64 index, const TRow& shown) override;
-    qint64 KnownCount() const override { return state_ == State::Done ? keyCount() : -1; }
+    qint64 KnownCount() const override { return state_ == State::Done ? order_.Count() : -1; }
     qint64 Count() override;
     void Park() override;
     bool RunsAgainAfterPark() const override { return !inRowIdOrder(); }
@@ -104,36 +101,21 @@ private:
     void passEnded(Pass& pass);
     // Drops every row taken, so that the next read starts the new run; throws EResultChanged.
     [[noreturn]] void startOver();
-    bool takeKey(qint64 rowId);
-    bool touched(qint64 rowId) const;
-    void noteWritten(qint64 rowId);
     // The ways to the end.
     bool endFromRowCount();
     bool endByRowIdScan();
     void endByStepping();
-    qint64 keyCount() const;
-    // The rowid at index; in a gap of consecutive rowids it follows from the place.
+    // The rowid at index, its rows placed first if it is in the gap.
     qint64 keyAt(qint64 index);
-    bool denseGap() const;
     // The same with the rowid kept at its place, as the grid's changes need. Unless
     // mayStartOver, a row another program put among rows counted is left without a place rather
     // than the result starting over (EResultChanged).
     qint64 keyAtFilled(qint64 index, bool mayStartOver);
     void materialize(qint64 index, bool mayStartOver);
     void fillGap(qint64 gapIndex, bool mayStartOver);
-    // Places the rows around a place far from both sides of the gap as an island; false if it
-    // does not.
-    bool makeIsland(qint64 gapIndex);
-    // Places wanted rows of the part of the gap before the island (or after it, or the whole
-    // gap) from its start, or backwards from its end.
-    void fillPart(bool beforeIsland, bool backwards, qint64 wanted, bool mayStartOver);
-    void joinIfClosed();
+    // Finds the rowids a fill asks for, passing the rows the grid wrote.
+    void fill(const RowOrder::Fill& fill, bool mayStartOver);
     void joinIsland();
-    // The place of the gap's row at gapIndex, and the gap index of a place (-1 if it is known).
-    qint64 placeOf(qint64 gapIndex) const;
-    qint64 gapIndexOf(qint64 index) const;
-    // Moves the vanished places at from and after by one place up or down.
-    void shiftVanished(qint64 from, qint64 by);
 
     Statement stmt_;
     Statement after_;            // the rows past a rowid, for a result in rowid order
@@ -146,30 +128,5 @@ private:
     bool countTried_ = false;
     bool scanTried_ = false;
 
-    KeySet keys_;  // rowid of each row, in result order, from the start
-    // A whole table ended from its row count: gap_ rows of unknown rowid, between front_ and
-    // back_, then the rows read from the end (back_, last row first).
-    qint64 gap_ = 0;
-    qint64 front_ = 0;
-    qint64 back_ = 0;
-    KeySet fromEnd_;
-    // Rows placed in the gap by their place in it, away from both sides: the gap_ rows not
-    // placed are before rows before it and the rest after it.
-    struct Island {
-        KeySet down;         // from its first row placed towards the start, nearest first
-        KeySet up;           // from its first row placed on
-        qint64 before = 0;   // rows of the gap before it
-        qint64 low = 0;      // the rowids at its first place and at its last
-        qint64 high = 0;
-        qint64 size() const { return down.size() + up.size(); }
-        qint64 at(qint64 i) const { return i < down.size() ? down.at(down.size() - 1 - i) : up.at(i - down.size()); }
-    };
-    std::optional<Island> island_;
-    std::unordered_set<qint64> touched_;  // rows the grid wrote; the scan may meet them again
-    std::set<qint64> vanished_;           // places of counted rows another program deleted
-    qint64 lastRowId_ = 0;                // the highest rowid taken so far
-    qint64 lowRowId_ = 0;                 // the lowest
-    bool yieldedAny_ = false;
-    bool ascending_ = true;               // rowids came in increasing order so far
-    bool descending_ = true;              // or in decreasing order
+    RowOrder order_;  // the rows' places and rowids
 };
