@@ -35,11 +35,9 @@ void place(RowOrder& order, const Table& table, qint64 index, bool descending, b
     if (!gapIndex || order.FillDense(*gapIndex))
         return;
     if (const std::optional<RowOrder::IslandAsk> ask = forChange ? std::nullopt : order.IslandFor(*gapIndex)) {
-        std::vector<qint64> between = table.past(ask->From, descending, ask->Offset + ask->Limit);
-        between.erase(std::remove_if(between.begin(), between.end(), [&](qint64 id) { return descending ? id <= ask->To : id >= ask->To; }),
-                      between.end());
-        between.erase(between.begin(), between.begin() + std::min<qint64>(ask->Offset, between.size()));
-        if (order.MakeIsland(*gapIndex, *ask, between))
+        std::vector<qint64> past = table.past(ask->From, descending, ask->Offset + ask->Limit);
+        past.erase(past.begin(), past.begin() + std::min<qint64>(ask->Offset, past.size()));
+        if (order.MakeIsland(*gapIndex, *ask, past))
             return;
     }
     const RowOrder::Fill fill = order.FillFor(*gapIndex);

@@ -271,8 +271,7 @@ void KeyedSource::fillGap(qint64 gapIndex, bool mayStartOver)
     // The grid's changes move places: they need the rows placed from a side, not an island.
     const std::optional<RowOrder::IslandAsk> ask = mayStartOver ? order_.IslandFor(gapIndex) : std::nullopt;
     if (ask) {
-        const std::vector<qint64> ids = table_.RowIdsAt(ask->From, ask->To, plan_.Descending, ask->Offset, ask->Limit);
-        if (order_.MakeIsland(gapIndex, *ask, ids))
+        if (order_.MakeIsland(gapIndex, *ask, table_.RowIds(ask->From, plan_.Descending, ask->Limit, ask->Offset)))
             return;
     }
     fill(order_.FillFor(gapIndex), mayStartOver);

@@ -30,11 +30,9 @@ public:
     virtual qint64 CountRows() = 0;
     // The number of rows with a rowid up to this one, or from it on when downwards.
     virtual qint64 CountRowIdsThrough(qint64 rowId, bool downwards) = 0;
-    // Up to limit of the table's rowids after from in rowid order, or before it backwards.
-    virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) = 0;
-    // Up to limit of the rowids between from and to (neither included), in rowid order or
-    // backwards, after passing offset of them.
-    virtual std::vector<qint64> RowIdsAt(qint64 from, qint64 to, bool backwards, qint64 offset, qint64 limit) = 0;
+    // Up to limit of the table's rowids after from in rowid order, or before it backwards,
+    // after passing offset of them.
+    virtual std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit, qint64 offset = 0) = 0;
     // Ends the one read that rows read together share.
     virtual void LetGo() = 0;
     // row stands on a row of the result (its fields, the rowid last): whether the long values

@@ -141,11 +141,14 @@ std::optional<RowOrder::IslandAsk> RowOrder::IslandFor(qint64 gapIndex) const
     const qint64 low = std::min(front_, back_), high = std::max(front_, back_);
     if (std::any_of(touched_.begin(), touched_.end(), [&](qint64 id) { return id > low && id < high; }))
         return std::nullopt;
-    return IslandAsk{front_, back_, gapIndex - Spare, 2 * Spare};
+    return IslandAsk{front_, gapIndex - Spare, 2 * Spare};
 }
 
-bool RowOrder::MakeIsland(qint64 gapIndex, const IslandAsk& ask, const std::vector<qint64>& rowIds)
+bool RowOrder::MakeIsland(qint64 gapIndex, const IslandAsk& ask, std::vector<qint64> rowIds)
 {
+    // Asked for past one side only, the engine passes the offset's rows fastest.
+    rowIds.erase(std::find_if(rowIds.begin(), rowIds.end(), [&](qint64 id) { return descending_ ? id <= back_ : id >= back_; }),
+                 rowIds.end());
     if (qint64(rowIds.size()) <= gapIndex - ask.Offset)
         return false;  // fewer rows than counted there: reached by passing those before
     Island island;

@@ -50,14 +50,14 @@ public:
     // if they do not.
     bool FillDense(qint64 gapIndex);
     // Far from both sides, the rows around a place are found by their place among the rows
-    // counted: ask for Limit rowids between From and To after passing Offset of them, then
-    // MakeIsland with them.
+    // counted: ask for Limit rowids past From in the result's direction after passing Offset
+    // of them, then MakeIsland with them (those at the other side or beyond are left out).
     struct IslandAsk {
-        qint64 From = 0, To = 0, Offset = 0, Limit = 0;
+        qint64 From = 0, Offset = 0, Limit = 0;
     };
     std::optional<IslandAsk> IslandFor(qint64 gapIndex) const;
     // False if fewer rows came than reach the place: it is then placed from a side.
-    bool MakeIsland(qint64 gapIndex, const IslandAsk& ask, const std::vector<qint64>& rowIds);
+    bool MakeIsland(qint64 gapIndex, const IslandAsk& ask, std::vector<qint64> rowIds);
     bool HasIsland() const { return island_.has_value(); }
 
     // Rows to place from one side of a part of the gap (before the island, after it, or the

@@ -301,39 +301,17 @@ qint64 TableRows::CountRowIdsThrough(qint64 rowId, bool downwards)
     return count((downwards ? QStringLiteral(" WHERE %1 >= ?1") : QStringLiteral(" WHERE %1 <= ?1")).arg(table_.RowIdName), rowId);
 }
 
-std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit)
+std::vector<qint64> TableRows::RowIds(qint64 from, bool backwards, qint64 limit, qint64 offset)
 {
-    const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2")
-                                  : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2");
+    const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?2 OFFSET ?3")
+                                  : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?2 OFFSET ?3");
     holdRead();
     Statement range(db_, sql.arg(target(), table_.RowIdName));
     range.BindInt64(1, from);
     range.BindInt64(2, limit);
+    range.BindInt64(3, offset);
     std::vector<qint64> ids;
     while (range.Step())
         ids.push_back(range.Int64(0));
-    return ids;
-}
-
-std::vector<qint64> TableRows::RowIdsAt(qint64 from, qint64 to, bool backwards, qint64 offset, qint64 limit)
-{
-    // Bounded on one side only: the engine passes the offset's rows fastest without a test of
-    // each; rows at or past to are left out here.
-    const QString sql = backwards ? QStringLiteral("SELECT %2 FROM %1 WHERE %2 < ?1 ORDER BY %2 DESC LIMIT ?3 OFFSET ?2")
-                                  : QStringLiteral("SELECT %2 FROM %1 WHERE %2 > ?1 ORDER BY %2 LIMIT ?3 OFFSET ?2");
-    holdRead();
-    Statement range(db_, sql.arg(target(), table_.RowIdName));
-    range.BindInt64(1, from);
-    range.BindInt64(2, offset);
-    range.BindInt64(3, limit);
-    std::vector<qint64> ids;
-    while (range.Step()) {
-        const qint64 id = range.Int64(0);
-        if (backwards ? id <= to : id >= to) {
-            range.Reset();
-            break;
-        }
-        ids.push_back(id);
-    }
     return ids;
 }

@@ -35,9 +35,7 @@ public:
     // The number of rows in the table.
     qint64 CountRows() override;
     qint64 CountRowIdsThrough(qint64 rowId, bool downwards) override;
-    // Up to limit rowids of the table after from in rowid order, or before it backwards.
-    std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit) override;
-    std::vector<qint64> RowIdsAt(qint64 from, qint64 to, bool backwards, qint64 offset, qint64 limit) override;
+    std::vector<qint64> RowIds(qint64 from, bool backwards, qint64 limit, qint64 offset) override;
     void LetGo() override;
     bool ReadsLongValuesInPart(const Statement& row) override;
 
