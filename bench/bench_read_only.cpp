@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QTableView>
 #include <functional>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -67,6 +68,20 @@ void openEachTime(benchmark::State& state, const std::string& folder, const char
 void quervoOpen(benchmark::State& state, const ReadOnlyStatement& s)
 {
     openEachTime(state, bench::TibFolder(state.range(0)), s.sql);
+}
+
+// The same, reading every value as text: what any program that keeps or shows the rows does
+// beyond stepping.
+void rawStepThroughReading(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    sqlite3* db = bench::RawOpen(bench::TibFolder(state.range(0)));
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, s.sql, -1, &stmt, nullptr);
+        bench::RawReadText(stmt, std::numeric_limits<int64_t>::max());
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
 }
 
 void rawStepThrough(benchmark::State& state, const ReadOnlyStatement& s)
@@ -292,6 +307,9 @@ int main(int argc, char** argv)
             args(benchmark::RegisterBenchmark(("BM_Raw_Open" + name).c_str(), rawOpen, s))->Unit(benchmark::kMicrosecond);
             args(benchmark::RegisterBenchmark(("BM_Quervo_Open" + name).c_str(), quervoOpen, s))->Unit(benchmark::kMicrosecond);
             args(benchmark::RegisterBenchmark(("BM_Raw_StepThrough" + name).c_str(), rawStepThrough, s))->Unit(benchmark::kMillisecond);
+            if (name == "OrderBy" || name == "GroupBy")
+                args(benchmark::RegisterBenchmark(("BM_Raw_StepThroughReading" + name).c_str(), rawStepThroughReading, s))
+                    ->Unit(benchmark::kMillisecond);
             args(benchmark::RegisterBenchmark(("BM_Quervo_CtrlEnd" + name).c_str(), quervoCtrlEnd, s))->Unit(benchmark::kMillisecond)->Iterations(big ? 1 : 3);
             args(benchmark::RegisterBenchmark(("BM_Quervo_OpenCtrlEnd" + name).c_str(), quervoOpenCtrlEnd, s))
                 ->Unit(benchmark::kMillisecond)

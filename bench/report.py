@@ -53,6 +53,8 @@ for name, sql in READ_ONLY:
          f"BM_Raw_StepThrough{name}", 1.2 if name in ("OrderBy", "GroupBy") else 1.5),
         (f"Ctrl+End after it let go of the file (raw: stepping it through once)", f"BM_Quervo_CtrlEnd{name}",
          f"BM_Raw_StepThrough{name}", None),
+        (f"Open and Ctrl+End at once (raw: stepping it through once, reading every value)",
+         f"BM_Quervo_OpenCtrlEnd{name}", f"BM_Raw_StepThroughReading{name}", None),
         (f"Back to the middle after Ctrl+End (raw: a screen by rowid)", f"BM_Quervo_BackToMiddle{name}",
          "BM_Raw_ScreenByRowid", 2.0),
     ]
