@@ -134,7 +134,9 @@ void TForm1::Button6Click(TObject*)
         Query2->SQL->AddStrings(Memo2->Lines());
         Query2->ExecSQL();
         Query1->Close();
-        Query1->Open();
+        // The held statement runs again only if it just reads: a delete or an insert given to
+        // Otevři ran once then, and must not undo or repeat the change just made.
+        Query1->OpenQueryOnly();
     } catch (...) {
         showError(ErrorA);
     }

@@ -1,5 +1,6 @@
-// The program on a desktop in Czech: the toolkit's own texts come in Czech, the program's own
-// texts and numbers stay exactly as they are.
+// The program on a Czech, an English or a plain C desktop (QUERVO_DESKTOP_LOCALE names the one
+// this run stands for): the toolkit's own texts come in Czech on each, the program's own texts
+// and numbers stay exactly as they are.
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
@@ -22,7 +23,7 @@ private:
 
 void TestCzechDesktop::statementBoxMenuInCzech()
 {
-    QCOMPARE(QLocale().language(), QLocale::Czech);  // the desktop this test stands for
+    QCOMPARE(QLocale::system().name(), qEnvironmentVariable("QUERVO_DESKTOP_LOCALE"));
     QPlainTextEdit* box = Form1->Memo1;
     box->setPlainText(QStringLiteral("select * from tib"));
     box->setFocus();
@@ -38,7 +39,7 @@ void TestCzechDesktop::statementBoxMenuInCzech()
     QVERIFY2(texts.contains(QStringLiteral("Zpět")), qPrintable(texts.join(u'|')));
     for (const char* czech : {"Vyjmout", "Kopírovat", "Vložit", "Smazat", "Vybrat vše"})
         QVERIFY2(texts.contains(QString::fromUtf8(czech)), qPrintable(texts.join(u'|')));
-    QVERIFY(!texts.contains(QStringLiteral("Paste")));
+    QVERIFY2(!texts.contains(QStringLiteral("Paste")), qPrintable(texts.join(u'|')));
 }
 
 void TestCzechDesktop::programTextsStayTheirOwn()

@@ -13,6 +13,8 @@ private slots:
     void cleanup();
     void commands_data();
     void commands();
+    void refreshNeverChangesData_data();
+    void refreshNeverChangesData();
     void errorMessageBox();
     void openTwiceStartsAtFirstRow();
     void gridShowsFieldsAndValues();
@@ -99,6 +101,43 @@ void TestStatementCommands::commands()
         QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
     Session->Close();
     QCOMPARE(fixture_.Folder().Count(), tableRows);
+}
+
+void TestStatementCommands::refreshNeverChangesData_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("messages");  // per step: "A" or "-" for none
+    QTest::addColumn<bool>("openAfter");
+    QTest::addColumn<QStringList>("tableRows");  // jmeno:vek of every row of tib, in rowid order
+
+    const QStringList before{"Petr:34", "Jana:16", "Voze:62"};
+    const QString insertNew = QStringLiteral("E:insert into tib(jmeno) values ('Nový')");
+    QTest::newRow("delete given to open does not take the insert back")
+        << QStringList{"O:delete from tib where jmeno='Nový'", insertNew} << QStringList{"A", "A"} << false
+        << (before + QStringList{"Nový:"});
+    QTest::newRow("insert returning given to open is inserted once")
+        << QStringList{"O:insert into tib(jmeno) values ('Nový') returning *", "E:update tib set vek = 1 where rowid = 1",
+                       "E:delete from tib where jmeno = 'Jana'"}
+        << QStringList{"A", "A", "A"} << false << QStringList{"Petr:1", "Voze:62", "Nový:"};
+    QTest::newRow("update given to open is not repeated")
+        << QStringList{"O:update tib set vek = vek + 1 where jmeno = 'Petr'", insertNew} << QStringList{"A", "A"}
+        << false << QStringList{"Petr:35", "Jana:16", "Voze:62", "Nový:"};
+    QTest::newRow("a select still refreshes")
+        << QStringList{"O:select jmeno from tib", insertNew} << QStringList{"-", "-"} << true
+        << (before + QStringList{"Nový:"});
+}
+
+void TestStatementCommands::refreshNeverChangesData()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, openAfter);
+    QFETCH(QStringList, tableRows);
+    QCOMPARE(RunCommands(steps), messages);
+    QCOMPARE(Form1->Query1->Active(), openAfter);
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), openAfter ? tableRows.size() : 0);
+    Session->Close();
+    QCOMPARE(fixture_.Folder().Column("select jmeno || ':' || ifnull(vek, '') from tib order by rowid"), tableRows);
 }
 
 void TestStatementCommands::errorMessageBox()

@@ -47,10 +47,22 @@ QString TQuery::statementText()
 
 void TQuery::Open()
 {
+    open(false);
+}
+
+void TQuery::OpenQueryOnly()
+{
+    open(true);
+}
+
+void TQuery::open(bool queryOnly)
+{
     if (Active())
         return;
     LongWork busy;
     PreparedResult prepared = PrepareResult(*Session, statementText(), RequestLive);
+    if (queryOnly && !prepared.Stmt.IsQuery())
+        throw EDatabaseError(QStringLiteral("The statement is not a query; it is not run again"));
     if (prepared.Fields.empty()) {
         // Carried out, then reported: a statement without a re-readable result set
         // (one that writes, even with RETURNING) cannot back a grid.

@@ -22,6 +22,9 @@ public:
     bool ParamCheck = true;
 
     void Open();     // runs the statement and keeps its result set
+    // Open for a refresh nobody asked to see run: a statement that may change data, or
+    // yields no result set, fails before it runs, so running it again never repeats a change.
+    void OpenQueryOnly();
     void ExecSQL();  // runs the statement to its end and keeps nothing
     void Close();    // drops unposted changes; closing a closed query does nothing
     bool Active() const { return cursor_ != nullptr; }
@@ -80,6 +83,7 @@ signals:
     void DataChanged();    // the state, the edit buffer or rows changed
 
 private:
+    void open(bool queryOnly);
     QString statementText();
     void requireLive() const;
     void beginInsert(qint64 position);

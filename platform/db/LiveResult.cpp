@@ -348,7 +348,7 @@ PreparedResult PrepareResult(TSession& session, const QString& sql, bool request
             return result;
     }
     result.Stmt = session.Prepare(sql);
-    if (sqlite3_column_count(result.Stmt.Handle()) == 0 || !sqlite3_stmt_readonly(result.Stmt.Handle()))
+    if (!result.Stmt.IsQuery())
         return result;  // not a result set; the caller runs it and reports that
     result.Fields = DescribeFields(result.Stmt.Handle(), reason);
     return result;

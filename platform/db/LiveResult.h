@@ -42,7 +42,7 @@ struct LivePlan {
 
 struct PreparedResult {
     Statement Stmt;
-    std::vector<TField> Fields;
+    std::vector<TField> Fields;  // none unless Stmt is a query
     // Each row is a row of this table, its rowid the last field: read again by rowid.
     std::optional<LiveTable> Live;
     bool Writable = false;  // and written back (not when the statement sorts the rows)

@@ -33,6 +33,11 @@ sqlite3* Statement::Connection() const
     return stmt_ ? sqlite3_db_handle(stmt_) : nullptr;
 }
 
+bool Statement::IsQuery() const
+{
+    return stmt_ && sqlite3_column_count(stmt_) > 0 && sqlite3_stmt_readonly(stmt_);
+}
+
 void Statement::Bind(int index, const QVariant& value)
 {
     switch (value.typeId()) {

@@ -26,6 +26,9 @@ public:
     explicit operator bool() const { return stmt_ != nullptr; }
     sqlite3_stmt* Handle() const { return stmt_; }
     sqlite3* Connection() const;
+    // Whether it is a query: it yields columns, and the engine says running it writes nothing
+    // to the file (no insert … returning, no pragma that sets a value).
+    bool IsQuery() const;
 
     // Binds a value to parameter index (1-based): NULL, integer, real, text or binary data.
     void Bind(int index, const QVariant& value);

@@ -9,7 +9,6 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -22,11 +21,12 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
-    // The toolkit's own texts (a text box's context menu) in the desktop's language; the texts
-    // the program gives are its own and stay as they are.
+    // The toolkit's own texts (a text box's context menu) in Czech, as the whole interface is,
+    // whatever the desktop's language; the texts the program gives are its own and stay as they
+    // are, and so do numbers, which never go through the locale. Without the translation the
+    // toolkit speaks English.
     auto texts = std::make_unique<QTranslator>();
-    if (texts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (texts->load(QStringLiteral("qtbase_cs"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(texts.get());
         qtTexts_ = std::move(texts);
     }

@@ -80,7 +80,7 @@ private:
     void terminateNow();
 
     std::unique_ptr<QApplication> app_;
-    std::unique_ptr<QTranslator> qtTexts_;  // the toolkit's own texts in the system's language
+    std::unique_ptr<QTranslator> qtTexts_;  // the toolkit's own texts in Czech
     // A form made before through the same reference goes, once closed: opening a window again
     // and again costs no memory. Its own windows go with it.
     void freeClosed(TForm* form);
