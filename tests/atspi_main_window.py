@@ -132,7 +132,7 @@ def check(pid):
         acc = find(frame, role, name)
         if acc is None:
             seen = sorted({f"{a.getRoleName()} '{a.name}'" for a in descendants(frame)})
-            fail(f"no {pyatspi.Role(role).value_nick} named '{name}' ({key}); the window holds: {seen}")
+            fail(f"no {role} named '{name}' ({key}); the window holds: {seen}")
         if tells not in acc.description:
             fail(f"the description of '{name}' does not mention '{tells}': '{acc.description}'")
         found[key] = acc

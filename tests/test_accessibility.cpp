@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QTableView>
+#include <algorithm>
 
 class TestAccessibility : public QObject {
     Q_OBJECT
@@ -76,24 +77,24 @@ void TestAccessibility::cleanup()
 void TestAccessibility::controlsNamed_data()
 {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<int>("role");  // a QAccessible::Role
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("descriptionTells");  // what the description must mention
 
-    QTest::newRow("grid") << "grid" << QAccessible::Table << "Výsledek dotazu" << "Otevři";
-    QTest::newRow("left box") << "Memo1" << QAccessible::EditableText << "Dotaz SQL pro Otevři" << "Otevři";
-    QTest::newRow("right box") << "Memo2" << QAccessible::EditableText << "Příkaz SQL pro ExecSQL" << "ExecSQL";
-    QTest::newRow("open") << "Button4" << QAccessible::Button << "Otevři" << "mřížce";
-    QTest::newRow("close") << "Button5" << QAccessible::Button << "Zavři" << "mřížce";
-    QTest::newRow("exec") << "Button6" << QAccessible::Button << "ExecSQL" << "pravého pole";
-    QTest::newRow("web link") << "Label1" << QAccessible::StaticText << "www.korvelo.example" << "stránky";
-    QTest::newRow("e-mail") << "Label2" << QAccessible::StaticText << "info@korvelo.example" << "E-mail";
+    QTest::newRow("grid") << "grid" << int(QAccessible::Table) << "Výsledek dotazu" << "Otevři";
+    QTest::newRow("left box") << "Memo1" << int(QAccessible::EditableText) << "Dotaz SQL pro Otevři" << "Otevři";
+    QTest::newRow("right box") << "Memo2" << int(QAccessible::EditableText) << "Příkaz SQL pro ExecSQL" << "ExecSQL";
+    QTest::newRow("open") << "Button4" << int(QAccessible::Button) << "Otevři" << "mřížce";
+    QTest::newRow("close") << "Button5" << int(QAccessible::Button) << "Zavři" << "mřížce";
+    QTest::newRow("exec") << "Button6" << int(QAccessible::Button) << "ExecSQL" << "pravého pole";
+    QTest::newRow("web link") << "Label1" << int(QAccessible::StaticText) << "www.korvelo.example" << "stránky";
+    QTest::newRow("e-mail") << "Label2" << int(QAccessible::StaticText) << "info@korvelo.example" << "E-mail";
 }
 
 void TestAccessibility::controlsNamed()
 {
     QFETCH(QString, control);
-    QFETCH(QAccessible::Role, role);
+    QFETCH(int, role);
     QFETCH(QString, name);
     QFETCH(QString, descriptionTells);
     // The grid is what the keyboard reaches of it: its table.
@@ -105,7 +106,7 @@ void TestAccessibility::controlsNamed()
     QWidget* widget = members.value(control);
     QAccessibleInterface* iface = accessible(widget);
     QVERIFY(iface);
-    QCOMPARE(iface->role(), role);
+    QCOMPARE(int(iface->role()), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
     QVERIFY2(iface->text(QAccessible::Description).contains(descriptionTells),
              qPrintable(iface->text(QAccessible::Description)));
@@ -195,8 +196,10 @@ void TestAccessibility::closedSplashIsNoWindow()
     // The splash has shown and closed: it is gone, not merely hidden, so assistive technology
     // lists only the main window.
     QTRY_VERIFY(!Form3);
-    QTRY_VERIFY(std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                             [](QWidget* w) { return qobject_cast<TForm3*>(w); }));
+    QTRY_VERIFY([] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::none_of(windows.cbegin(), windows.cend(), [](QWidget* w) { return qobject_cast<TForm3*>(w); });
+    }());
     QAccessibleInterface* app = accessible(qApp);
     QStringList windows;
     for (int i = 0; i < app->childCount(); ++i)
