@@ -51,13 +51,15 @@ public:
     CurrentCellWatch()
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
+            ++looks;
             const QTableView* view = Form1->DBGrid1->View();
             if (view->model()->rowCount() > 0 && view->model()->columnCount() > 0 && !view->currentIndex().isValid())
                 ++missing;
         });
         timer_.start(2);
     }
-    int missing = 0;
+    int looks = 0;    // turns of the event loop looked at
+    int missing = 0;  // of them, those with rows and no current cell
 
 private:
     QTimer timer_;
@@ -183,7 +185,8 @@ void TestAccessibility::currentCellWheneverRowsShown()
         } else {
             RunCommands({step});
         }
-        QTest::qWait(20);  // a few turns of the event loop for the watch to look at
+        const int looked = watch.looks;
+        QTRY_VERIFY(watch.looks > looked + 2);  // the watch has seen the grid settle after the step
         QTableView* view = Form1->DBGrid1->View();
         if (view->model()->rowCount() > 0)
             QVERIFY2(view->currentIndex().isValid(), qPrintable(step));
