@@ -63,6 +63,23 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Label1 = new TWebLinkLabel(client, QStringLiteral("www.korvelo.example"), 360, 376);
     Label2 = new TLabel(client, QStringLiteral("info@korvelo.example"), 356, 392);
 
+    // What a screen reader says of each control.
+    SetAccessibleText(DBGrid1, QStringLiteral("Výsledek dotazu"),
+                      QStringLiteral("Řádky dotazu otevřeného tlačítkem Otevři; živý výsledek lze upravovat "
+                                     "přímo v buňkách"));
+    SetAccessibleText(Memo1, QStringLiteral("Dotaz SQL pro Otevři"),
+                      QStringLiteral("Dotaz select, který tlačítko Otevři otevře a jehož výsledek ukáže mřížka"));
+    SetAccessibleText(Button4, Button4->text(),
+                      QStringLiteral("Otevře dotaz z levého pole a ukáže jeho výsledek v mřížce"));
+    SetAccessibleText(Button5, Button5->text(), QStringLiteral("Zavře výsledek zobrazený v mřížce"));
+    SetAccessibleText(Button6, Button6->text(),
+                      QStringLiteral("Provede příkaz z pravého pole a znovu otevře naposledy otevřený dotaz"));
+    SetAccessibleText(Memo2, QStringLiteral("Příkaz SQL pro ExecSQL"),
+                      QStringLiteral("Příkaz, který mění data (insert, update, delete); tlačítko ExecSQL ho "
+                                     "provede a mřížka pak znovu otevře poslední dotaz"));
+    SetAccessibleText(Label1, Label1->Caption(), QStringLiteral("Otevře oficiální stránky v prohlížeči"));
+    SetAccessibleText(Label2, Label2->Caption(), QStringLiteral("E-mailová adresa"));
+
     QWidget::setTabOrder(DBGrid1, Memo1);
     QWidget::setTabOrder(Memo1, Button4);
     QWidget::setTabOrder(Button4, Button5);
@@ -90,6 +107,8 @@ void TForm1::FormActivate(TObject*)
 {
     Application->CreateForm(Form3);
     Form3->ShowModal();
+    // It never shows again: freed, it is no longer one of the program's windows.
+    Application->Release(Form3);
 }
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int, int)

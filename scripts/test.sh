@@ -2,7 +2,7 @@
 # Builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh dbus-daemon at-spi2-core python3-pyatspi  # AT-SPI for the screen-reader test
 cmake -S . -B build-test -DQUERVO_BUILD_TESTS=ON -DQUERVO_BUILD_BENCHMARKS=ON
 cmake --build build-test -j"$(nproc)"
 cd build-test

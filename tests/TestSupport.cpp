@@ -75,7 +75,7 @@ void MainWindowFixture::SetUp()
     Form1->Show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QTRY_COMPARE(splash_->shown, 1);
-    QTRY_VERIFY(!Form3->isVisible() && !QApplication::activeModalWidget());
+    QTRY_VERIFY((!Form3 || !Form3->isVisible()) && !QApplication::activeModalWidget());
 }
 
 void MainWindowFixture::TearDown()

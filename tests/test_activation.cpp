@@ -84,7 +84,7 @@ void TestActivation::init()
     // The splash opens at once and closes itself after a second; then the main window has
     // the focus again, without being activated anew.
     QTRY_COMPARE(splashes_, 1);
-    QTRY_VERIFY(!Form3->isVisible());
+    QTRY_VERIFY(!Form3 || !Form3->isVisible());
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
 }

@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
+#include <algorithm>
+#include <utility>
 
 // The left-hand column that marks the current row (the model supplies the mark).
 class IndicatorHeader : public QHeaderView {
@@ -150,6 +152,8 @@ TDBGrid::TDBGrid(QWidget* parent)
 
     rowBar_->setRange(0, 0);
     connect(rowBar_, &QScrollBar::actionTriggered, this, &TDBGrid::onBarAction);
+    connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::keepCurrentCell);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &TDBGrid::keepCurrentCell);
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -307,6 +311,7 @@ void TDBGrid::syncWindow()
     // Setting the same cell again would only repeat the view's selection work.
     if (view_->currentIndex() != target || (target.isValid() && !view_->selectionModel()->isSelected(target)))
         view_->setCurrentIndex(target);
+    keepCurrentCell();
     syncing_ = false;
     updateBar();
 }
@@ -395,6 +400,20 @@ void TDBGrid::onCurrentChanged(int row, int column)
         controller_.Guarded([&] { ds->MoveTo(controller_.Top() + row); });
         syncWindow();  // back on the current row if the move failed
     }
+}
+
+void TDBGrid::keepCurrentCell()
+{
+    // Rows shown always have a current cell: Qt's table accessibility fails on a table that has
+    // rows but none current, and a screen reader may ask at any turn of the event loop (a
+    // message box's too). The dataset stays where it is.
+    if (view_->currentIndex().isValid() || model_->rowCount() == 0 || model_->columnCount() == 0)
+        return;
+    const int row = std::max(CurrentWindowRow(), 0);
+    const int column = std::clamp(controller_.Column(), 0, model_->columnCount() - 1);
+    const bool wasSyncing = std::exchange(syncing_, true);
+    view_->setCurrentIndex(model_->index(row, column));
+    syncing_ = wasSyncing;
 }
 
 bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -65,6 +65,7 @@ private:
     void fitNumbers();
     void onBarAction(int action);
     void onCurrentChanged(int row, int column);
+    void keepCurrentCell();
     void openEditor(bool selectText);
     // Reads the whole of a window row's long values for the cell editor; false (the error
     // shown) if that fails.

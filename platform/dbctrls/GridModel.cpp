@@ -180,6 +180,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return FieldDisplayText(IsPreview(value) && WholeValue ? WholeValue(index.row(), field) : value);
     if (role == Qt::DisplayRole)
         return DisplayText(index.row(), index.column());
+    // A screen reader tells a NULL from an empty text, which the cell shows alike.
+    if (role == Qt::AccessibleTextRole)
+        return value.isValid() ? DisplayText(index.row(), index.column()) : QStringLiteral("NULL");
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};

@@ -83,14 +83,15 @@ void TApplication::adopt(TForm* form)
         mainForm_ = form;
 }
 
-void TApplication::freeClosed(TForm* form)
+bool TApplication::freeClosed(TForm* form)
 {
     // Only a form still alive: one freed with its owner leaves the reference behind.
     const auto it = std::find(forms_.begin(), forms_.end(), form);
     if (!form || it == forms_.end() || form == mainForm_ || form->isVisible())
-        return;
+        return false;
     forms_.erase(it);
     form->deleteLater();  // later: it may still be on its way out of a handler
+    return true;
 }
 
 QWidget* TApplication::modalOwner() const

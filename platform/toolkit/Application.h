@@ -45,6 +45,14 @@ public:
         reference = form;
         adopt(form);
     }
+    // Frees a window made through reference once it is closed, and empties reference: the
+    // window is no longer one of the program's. A window still shown stays.
+    template <class T>
+    void Release(T*& reference)
+    {
+        if (freeClosed(reference))
+            reference = nullptr;
+    }
     void Run();        // shows the main window and runs the loop until Terminate
     // Ends the loop after the current message, once every end query has agreed.
     void Terminate();
@@ -83,7 +91,7 @@ private:
     std::unique_ptr<QTranslator> qtTexts_;  // the toolkit's own texts in Czech
     // A form made before through the same reference goes, once closed: opening a window again
     // and again costs no memory. Its own windows go with it.
-    void freeClosed(TForm* form);
+    bool freeClosed(TForm* form);  // whether it went
     std::vector<QPointer<TForm>> forms_;
     std::vector<TForm*> modalStack_;
     std::vector<QPointer<TForm>> activeBeforeModal_;

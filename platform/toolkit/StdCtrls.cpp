@@ -12,6 +12,14 @@ void SetBounds(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(left, top, width, height);
 }
 
+void SetAccessibleText(QWidget* control, const QString& name, const QString& description)
+{
+    for (QWidget* w = control; w; w = w->focusProxy()) {
+        w->setAccessibleName(name);
+        w->setAccessibleDescription(description);
+    }
+}
+
 TLabel::TLabel(QWidget* parent, const QString& caption, int left, int top) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);

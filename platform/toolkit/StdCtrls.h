@@ -9,6 +9,9 @@
 
 // Places a control at left, top with the given size, in its window's client pixels.
 void SetBounds(QWidget* control, int left, int top, int width, int height);
+// What a screen reader says of a control: its name and what it is for. The widget the control
+// hands its keyboard focus to (a grid's table) is named alike, as that is what the reader meets.
+void SetAccessibleText(QWidget* control, const QString& name, const QString& description);
 
 class TLabel : public QLabel {
     Q_OBJECT

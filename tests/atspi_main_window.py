@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""The main window as a screen reader meets it through AT-SPI.
+
+Starts the program (the path in the first argument) on a database of its own and checks, from
+outside, what assistive technology reads: the controls' names and descriptions, "Otevři" pressed
+through its action, the cells' texts (a NULL read as "NULL"), the current cell following Down,
+and that the closed splash is no window any more. Needs a session bus (dbus-run-session) and an
+X display with a window manager (with_display.sh); exits 77, skipped, only when AT-SPI itself
+cannot start. Every wait polls for the state it needs, within a bound.
+"""
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIPPED = 77
+BOUND = 20.0  # seconds any one state may take to arrive
+MAIN_CAPTION = "Korvelo - Quervo v1.0"
+ROWS = [("Petr", "Novák", "Praha", 34, 32500), ("Jana", "Veselá", "Brno", 16, 4500),
+        ("Voze", "Marek", None, 62, 36100)]
+
+
+def skip(why):
+    print(f"SKIP: {why}")
+    sys.exit(SKIPPED)
+
+
+def fail(why):
+    print(f"FAIL: {why}")
+    sys.exit(1)
+
+
+try:
+    import pyatspi
+except ImportError as e:
+    fail(f"python3-pyatspi is missing ({e}); scripts/deps.sh installs it")
+
+
+def fresh(acc):
+    """acc, with what libatspi keeps of it forgotten, so that it is asked again."""
+    try:
+        acc.clear_cache()
+    except AttributeError:
+        pass
+    return acc
+
+
+PROGRAM = None  # the program under test, once started
+
+
+def wait_for(what, probe):
+    """The first true value probe gives; an object vanishing under a probe only means asking again."""
+    deadline = time.monotonic() + BOUND
+    last = None
+    while True:
+        if PROGRAM.poll() is not None:
+            fail(f"{what}: the program ended ({PROGRAM.returncode}) while waiting")
+        try:
+            value = probe()
+            if value:
+                return value
+            last = value
+        except Exception as e:  # noqa: BLE001 - a window torn down between two calls
+            last = e
+        if time.monotonic() > deadline:
+            fail(f"{what}: not within {BOUND:.0f} s (last seen: {last!r})")
+        time.sleep(0.05)
+
+
+def children(acc):
+    fresh(acc)
+    return [c for c in (acc.getChildAtIndex(i) for i in range(acc.childCount)) if c is not None]
+
+
+def descendants(acc):
+    for child in children(acc):
+        yield child
+        if child.getRole() != pyatspi.ROLE_TABLE:  # a table's cells are read through its table
+            yield from descendants(child)
+
+
+def find(root, role, name):
+    for acc in descendants(root):
+        if acc.getRole() == role and acc.name == name:
+            return acc
+    return None
+
+
+def has_state(acc, state):
+    return fresh(acc).getState().contains(state)
+
+
+def focused_cell(table):
+    cells = table.queryTable()
+    for row in range(cells.nRows):
+        for column in range(cells.nColumns):
+            if has_state(cells.getAccessibleAt(row, column), pyatspi.STATE_FOCUSED):
+                return row, column
+    return None
+
+
+def make_database(folder):
+    path = os.path.join(folder, "quervo.db")
+    with sqlite3.connect(path) as db:
+        db.execute("create table tib (jmeno text, prijmeni text, adresa text, vek integer, plat real)")
+        db.executemany("insert into tib values (?, ?, ?, ?, ?)", ROWS)
+    return path
+
+
+def check(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    app = wait_for("the program among AT-SPI's applications",
+                   lambda: next((a for a in children(desktop) if a.get_process_id() == pid), None))
+    frame = wait_for("the main window", lambda: next((w for w in children(app) if w.name == MAIN_CAPTION), None))
+    # The splash shows for a second, then goes: no window of the program is left but the main one.
+    wait_for("only the main window listed once the splash has closed",
+             lambda: [w.name for w in children(app)] == [MAIN_CAPTION])
+
+    controls = {
+        "grid": (pyatspi.ROLE_TABLE, "Výsledek dotazu", "Otevři"),
+        "left box": (pyatspi.ROLE_TEXT, "Dotaz SQL pro Otevři", "Otevři"),
+        "right box": (pyatspi.ROLE_TEXT, "Příkaz SQL pro ExecSQL", "ExecSQL"),
+        "Otevři": (pyatspi.ROLE_PUSH_BUTTON, "Otevři", "mřížce"),
+        "Zavři": (pyatspi.ROLE_PUSH_BUTTON, "Zavři", "mřížce"),
+        "ExecSQL": (pyatspi.ROLE_PUSH_BUTTON, "ExecSQL", "pravého pole"),
+    }
+    found = {}
+    for key, (role, name, tells) in controls.items():
+        acc = find(frame, role, name)
+        if acc is None:
+            seen = sorted({f"{a.getRoleName()} '{a.name}'" for a in descendants(frame)})
+            fail(f"no {role} named '{name}' ({key}); the window holds: {seen}")
+        if tells not in acc.description:
+            fail(f"the description of '{name}' does not mention '{tells}': '{acc.description}'")
+        found[key] = acc
+
+    # "Otevři" pressed as a screen reader presses it.
+    button = found["Otevři"].queryAction()
+    actions = [button.getName(i) for i in range(button.nActions)]
+    if "Press" not in actions:
+        fail(f"'Otevři' offers no press action: {actions}")
+    button.doAction(actions.index("Press"))
+    table = found["grid"]
+    wait_for("the result's rows in the grid", lambda: fresh(table).queryTable().nRows == len(ROWS))
+    cells = table.queryTable()
+    texts = [[fresh(cells.getAccessibleAt(r, c)).name for c in range(5)] for r in range(len(ROWS))]
+    if texts[0][:2] != ["Petr", "Novák"] or texts[2][2] != "NULL" or texts[1][3] != "16":
+        fail(f"the cells read {texts}")
+
+    # Down moves the current cell, and the screen reader follows it.
+    wait_for("the first cell current", lambda: focused_cell(table) == (0, 0))
+    wait_for("the grid holding the keyboard focus", lambda: has_state(table, pyatspi.STATE_FOCUSED))
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    wait_for("the current cell one row down", lambda: focused_cell(table) == (1, 0))
+    current = fresh(table.queryTable().getAccessibleAt(1, 0)).name
+    if current != "Jana":
+        fail(f"the current cell reads '{current}'")
+
+
+def main():
+    if len(sys.argv) != 2:
+        fail("usage: atspi_main_window.py PROGRAM")
+    try:
+        pyatspi.Registry.getDesktop(0).childCount
+    except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
+        skip(f"AT-SPI cannot start here: {e}")
+    folder = tempfile.mkdtemp(prefix="quervo-atspi-")
+    global PROGRAM
+    PROGRAM = program = subprocess.Popen([sys.argv[1], make_database(folder)], cwd=folder,
+                                         env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+    try:
+        check(program.pid)
+        if program.poll() is not None:
+            fail(f"the program ended on its own ({program.returncode})")
+    finally:
+        program.terminate()
+        try:
+            program.wait(10)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
