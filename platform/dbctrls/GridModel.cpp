@@ -108,17 +108,29 @@ QString GridModel::shownText(const QVariant& value)
     return text;
 }
 
+bool GridModel::ShowsNull(int row, int column) const
+{
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    return field < int(values.size()) && !values[field].isValid() && !isNewRow(row);
+}
+
 const QString& GridModel::DisplayText(int row, int column) const
 {
+    static const QString null = QStringLiteral("NULL"), nothing;
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    if (field >= int(values.size()))
+        return nothing;
+    // Decided afresh each time: a row stops being a new one before its values come.
+    if (!values[field].isValid())
+        return isNewRow(row) ? nothing : null;
     // Each cell's text is made once per window of rows: sizing columns and every paint ask again.
     if (shown_.empty())
         shown_.resize(rows_.size() * fieldOf_.size());
     std::optional<QString>& text = shown_[size_t(row) * fieldOf_.size() + size_t(column)];
-    if (!text) {
-        const int field = fieldOf_[column];
-        const auto& values = rows_[row];
-        text = field < int(values.size()) ? shownText(values[field]) : QString();
-    }
+    if (!text)
+        text = shownText(values[field]);
     return *text;
 }
 
@@ -150,11 +162,17 @@ void GridModel::SetIndicator(int row, Indicator kind)
     if (row == indicatorRow_ && kind == indicator_)
         return;
     const int before = indicatorRow_;
+    const bool wasNew = isNewRow(before);
     indicatorRow_ = row;
     indicator_ = kind;
-    for (int r : {before, row})
-        if (r >= 0 && r < int(rows_.size()))
-            emit indicatorChanged(r);
+    for (int r : {before, row}) {
+        if (r < 0 || r >= int(rows_.size()))
+            continue;
+        emit indicatorChanged(r);
+        // A row that starts or stops being a new one shows its NULLs differently.
+        if ((r == before && wasNew) != isNewRow(r) && !fieldOf_.empty())
+            emit dataChanged(index(r, 0), index(r, int(fieldOf_.size()) - 1));
+    }
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
@@ -180,6 +198,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return FieldDisplayText(IsPreview(value) && WholeValue ? WholeValue(index.row(), field) : value);
     if (role == Qt::DisplayRole)
         return DisplayText(index.row(), index.column());
+    if (role == Qt::ForegroundRole && ShowsNull(index.row(), index.column()))
+        return QApplication::palette().brush(QPalette::PlaceholderText);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};
