@@ -236,6 +236,7 @@ void TestGridCells::bigResultAsksFirst()
     QVERIFY(text.startsWith(QStringLiteral("n\n1\n2\n")));
     QVERIFY(text.endsWith(QStringLiteral("\n100000\n")));
     // One row more, and it asks first; No copies nothing.
+    BackToIdle();  // the result lets go of the file, as while the user looks on
     fixture_.Folder().Exec(QStringLiteral("insert into big values (100001)"));
     open("select * from big");
     const QList<SeenBox> seen = copyAll();
