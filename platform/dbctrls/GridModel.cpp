@@ -122,7 +122,7 @@ const QString& GridModel::DisplayText(int row, int column) const
     const auto& values = rows_[row];
     if (field >= int(values.size()))
         return nothing;
-    // Decided afresh each time: a row stops being a new one before its values come.
+    // Not kept with the texts: a new row comes before the mark that tells it is one.
     if (!values[field].isValid())
         return isNewRow(row) ? nothing : null;
     // Each cell's text is made once per window of rows: sizing columns and every paint ask again.
@@ -162,17 +162,11 @@ void GridModel::SetIndicator(int row, Indicator kind)
     if (row == indicatorRow_ && kind == indicator_)
         return;
     const int before = indicatorRow_;
-    const bool wasNew = isNewRow(before);
     indicatorRow_ = row;
     indicator_ = kind;
-    for (int r : {before, row}) {
-        if (r < 0 || r >= int(rows_.size()))
-            continue;
-        emit indicatorChanged(r);
-        // A row that starts or stops being a new one shows its NULLs differently.
-        if ((r == before && wasNew) != isNewRow(r) && !fieldOf_.empty())
-            emit dataChanged(index(r, 0), index(r, int(fieldOf_.size()) - 1));
-    }
+    for (int r : {before, row})
+        if (r >= 0 && r < int(rows_.size()))
+            emit indicatorChanged(r);
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
