@@ -54,10 +54,16 @@ void TestToolkit::messageBoxKeys_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("answer");
-    QTest::newRow("OK box, Enter") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Return) << int(IDOK);
-    QTest::newRow("OK box, Esc") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Escape) << int(IDOK);
-    QTest::newRow("OK/Cancel, Enter") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDOK);
-    QTest::newRow("OK/Cancel, Esc") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Escape) << int(IDCANCEL);
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList ok{"OK"}, okCancel{"OK", "Cancel"}, yesNo{"Yes", "No"};
+    QTest::newRow("OK box, Enter") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Return) << int(IDOK) << ok;
+    QTest::newRow("OK box, Esc") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Escape) << int(IDOK) << ok;
+    QTest::newRow("OK/Cancel, Enter") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDOK)
+                                      << okCancel;
+    QTest::newRow("OK/Cancel, Esc") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Escape) << int(IDCANCEL)
+                                    << okCancel;
+    QTest::newRow("Yes/No, Enter") << int(MB_YESNO | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDYES) << yesNo;
+    QTest::newRow("Yes/No, Esc") << int(MB_YESNO | MB_ICONQUESTION) << int(Qt::Key_Escape) << int(IDNO) << yesNo;
 }
 
 void TestToolkit::messageBoxKeys()
@@ -65,12 +71,13 @@ void TestToolkit::messageBoxKeys()
     QFETCH(int, flags);
     QFETCH(int, key);
     QFETCH(int, answer);
-    QStringList buttons;
+    QFETCH(QStringList, buttons);
+    QStringList shown;
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         for (auto* b : box->buttons())
-            buttons << b->text();
+            shown << b->text();
         QTest::keyClick(box, Qt::Key(key));
     });
     QTimer watchdog;
@@ -80,7 +87,7 @@ void TestToolkit::messageBoxKeys()
     });
     watchdog.start(5000);
     QCOMPARE(Application->MessageBox("Delete record?", "Confirm", flags), answer);
-    QCOMPARE(buttons, (flags & MB_OKCANCEL) ? QStringList({"OK", "Cancel"}) : QStringList({"OK"}));
+    QCOMPARE(shown, buttons);
 }
 
 void TestToolkit::formFactory()

@@ -54,8 +54,8 @@ constexpr int PreviewBytes = 1600;
 constexpr int PreviewChars = 400;
 bool IsPreview(const QVariant& value);
 
-// How a value shows in a cell: reals with up to 15 significant digits, binary data as "(BLOB)",
-// a preview as its first characters.
+// The text of a value: reals with up to 15 significant digits, binary data as "(BLOB)", a
+// preview as its first characters, a NULL as no text (the grid shows it apart).
 QString FieldDisplayText(const QVariant& value);
 // The text a number value shows, written out without making a string, for measuring it; false
 // for a value that is not a number.

@@ -1,4 +1,5 @@
 #include "dbctrls/CellText.h"
+#include <algorithm>
 
 QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width)
 {
@@ -12,4 +13,15 @@ QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& f
     const int wanted = width + metrics.horizontalAdvance(QChar(0x2026)) + 2 * metrics.averageCharWidth() + 8;
     const qsizetype shown = widths.CharsBeyond(font, text, wanted);
     return shown < text.size() ? text.left(shown) : text;
+}
+
+void JoinLines(QString& text)
+{
+    const auto breaksLine = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.cbegin(), text.cend(), breaksLine))
+        return;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    std::replace_if(text.begin(), text.end(), breaksLine, QChar(u' '));
 }

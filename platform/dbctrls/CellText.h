@@ -6,3 +6,6 @@
 // What of a cell's text needs laying out to draw it in width pixels in font, elided at its
 // right end as the whole text would be; widths measures the characters.
 QString CellTextToLayOut(const QString& text, TextWidths& widths, const QFont& font, int width);
+
+// Replaces each line break in text with a space, CR LF counting as one: a cell shows one line.
+void JoinLines(QString& text);

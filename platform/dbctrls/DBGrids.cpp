@@ -1,6 +1,7 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/EngineWindows.h"
 #include "dbctrls/GridController.h"
+#include "dbctrls/GridCopy.h"
 #include "dbctrls/ScrollBarRule.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
@@ -10,6 +11,7 @@
 #include "shell/ShellApi.h"
 #include "toolkit/Application.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
@@ -418,7 +420,54 @@ void TDBGrid::keepCurrentCell()
 
 bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    if (key == Qt::Key_C && (modifiers & Qt::ControlModifier) && dataSet() && dataSet()->Active()) {
+        if (modifiers & Qt::ShiftModifier)
+            copyRows();
+        else
+            copyCell();
+        return true;
+    }
     return controller_.HandleKey(key, modifiers);
+}
+
+void TDBGrid::copyCell()
+{
+    TQuery* ds = dataSet();
+    const int column = controller_.Column();
+    if (ds->RecNo() < 0 || column < 0)
+        return;
+    controller_.Guarded([&] {
+        QGuiApplication::clipboard()->setText(CopiedCellText(*ds, ds->RecNo(), model_->FieldOf(column)));
+    });
+}
+
+void TDBGrid::copyRows()
+{
+    TQuery* ds = dataSet();
+    // Reading the rows is moving through the result: the busy cursor shows, Esc stops it, and
+    // no time limit applies.
+    bool counted = false, big = false;
+    controller_.Guarded([&] {
+        TSession::Work reading(false);
+        big = ds->RowAt(CopiedRowsWithoutAsking) != nullptr;
+        counted = true;
+    });
+    if (!counted)
+        return;
+    if (big
+        && Application->MessageBox(QStringLiteral("Výsledek má více než 100 000 řádků. Zkopírovat ho celý?"),
+                                   QStringLiteral("Confirm"), MB_YESNO | MB_ICONQUESTION)
+               != IDYES)
+        return;
+    if (dataSet() != ds || !ds->Active())
+        return;  // closed while the question was open
+    std::vector<int> fields;  // in the order the user sees the columns
+    for (int visual = 0; visual < model_->columnCount(); ++visual)
+        fields.push_back(model_->FieldOf(view_->horizontalHeader()->logicalIndex(visual)));
+    controller_.Guarded([&] {
+        TSession::Work reading(false);
+        QGuiApplication::clipboard()->setText(CopiedRowsText(*ds, fields));
+    });
 }
 
 TFieldType TDBGrid::ColumnType(int column) const

@@ -38,8 +38,11 @@ public:
     // Row of the window that holds the dataset's current row, -1 if none.
     int CurrentWindowRow() const;
 
-    // Cursor movement and editing by the keys the grid handles itself; false for any other key.
+    // Cursor movement, editing and copying by the keys the grid handles itself; false for any
+    // other key.
     bool HandleKey(int key, Qt::KeyboardModifiers modifiers) override;
+    // Ctrl+Shift+C copies a result of more rows than this only once the user agrees.
+    static constexpr qint64 CopiedRowsWithoutAsking = 100'000;
     // A character typed while no cell editor is open: refused with a beep if the column's type
     // cannot take it, ignored on a read-only result, else the cell editor opens with it.
     void TypeChar(const QKeyEvent& event);
@@ -71,6 +74,9 @@ private:
     // shown) if that fails.
     bool wholeRowReady(int windowRow);
     void onFocusChanged(QWidget* old, QWidget* now);
+    // Ctrl+C: the current cell's whole value to the clipboard; Ctrl+Shift+C: the whole result.
+    void copyCell();
+    void copyRows();
     void dropUntouchedNewRow();
     // Shows the window and the bar as they are once the statement running now has ended.
     void catchUpLater();

@@ -20,14 +20,8 @@ public:
     State validate(QString& input, int& pos) const override
     {
         // One line keeps what it shows: a pasted line break would be stored unseen.
-        if (input.contains(u'\n') || input.contains(u'\r') || input.contains(QChar::LineSeparator)
-            || input.contains(QChar::ParagraphSeparator)) {
-            input.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-            for (QChar& c : input)
-                if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-                    c = u' ';
-            pos = std::min<int>(pos, int(input.size()));
-        }
+        JoinLines(input);
+        pos = std::min<int>(pos, int(input.size()));
         return refusedIn(input) > refused_ ? Invalid : Acceptable;
     }
 

@@ -108,17 +108,29 @@ QString GridModel::shownText(const QVariant& value)
     return text;
 }
 
+bool GridModel::ShowsNull(int row, int column) const
+{
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    return field < int(values.size()) && !values[field].isValid() && !isNewRow(row);
+}
+
 const QString& GridModel::DisplayText(int row, int column) const
 {
+    static const QString null = QStringLiteral("NULL"), nothing;
+    const int field = fieldOf_[column];
+    const auto& values = rows_[row];
+    if (field >= int(values.size()))
+        return nothing;
+    // Not kept with the texts: a new row comes before the mark that tells it is one.
+    if (!values[field].isValid())
+        return isNewRow(row) ? nothing : null;
     // Each cell's text is made once per window of rows: sizing columns and every paint ask again.
     if (shown_.empty())
         shown_.resize(rows_.size() * fieldOf_.size());
     std::optional<QString>& text = shown_[size_t(row) * fieldOf_.size() + size_t(column)];
-    if (!text) {
-        const int field = fieldOf_[column];
-        const auto& values = rows_[row];
-        text = field < int(values.size()) ? shownText(values[field]) : QString();
-    }
+    if (!text)
+        text = shownText(values[field]);
     return *text;
 }
 
@@ -183,6 +195,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     // A screen reader tells a NULL from an empty text, which the cell shows alike.
     if (role == Qt::AccessibleTextRole)
         return value.isValid() ? DisplayText(index.row(), index.column()) : QStringLiteral("NULL");
+    if (role == Qt::ForegroundRole && ShowsNull(index.row(), index.column()))
+        return QApplication::palette().brush(QPalette::PlaceholderText);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};

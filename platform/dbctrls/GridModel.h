@@ -24,8 +24,11 @@ public:
     int IndicatorRow() const { return indicatorRow_; }
     Indicator IndicatorKind() const { return indicator_; }
 
-    // The text a cell shows.
+    // The text a cell shows. A NULL shows as "NULL", drawn in the placeholder colour so that it
+    // is never taken for that text; the cells of a new row not yet written show nothing, as
+    // they hold no values yet.
     const QString& DisplayText(int row, int column) const;
+    bool ShowsNull(int row, int column) const;
     // Whether a cell shows a number (right-aligned).
     bool ShowsNumber(int row, int column) const;
     // The text of a cell that holds a number value, written out without making the cell's text
@@ -53,6 +56,7 @@ signals:
 
 private:
     bool isNumber(int field, const QVariant& value) const;
+    bool isNewRow(int row) const { return row == indicatorRow_ && indicator_ == Indicator::Insert; }
     static QString shownText(const QVariant& value);
     std::vector<TField> fields_;
     std::vector<int> fieldOf_;

@@ -210,14 +210,17 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
-    if ((flags & 0x0F) == MB_YESNOCANCEL) {
+    if ((flags & 0x0F) == MB_YESNOCANCEL || (flags & 0x0F) == MB_YESNO) {
         QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        // Without Cancel, Esc and the close box answer No.
+        QPushButton* cancel = (flags & 0x0F) == MB_YESNOCANCEL
+                                  ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole)
+                                  : nullptr;
         box.setDefaultButton(yes);
-        box.setEscapeButton(cancel);
+        box.setEscapeButton(cancel ? cancel : no);
         box.exec();
-        return box.clickedButton() == yes ? IDYES : box.clickedButton() == no ? IDNO : IDCANCEL;
+        return box.clickedButton() == yes ? IDYES : box.clickedButton() == no || !cancel ? IDNO : IDCANCEL;
     }
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;

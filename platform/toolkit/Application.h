@@ -20,6 +20,7 @@ enum : int {
     MB_OK = 0x00,
     MB_OKCANCEL = 0x01,
     MB_YESNOCANCEL = 0x03,
+    MB_YESNO = 0x04,
     MB_ICONERROR = 0x10,
     MB_ICONSTOP = MB_ICONERROR,
     MB_ICONQUESTION = 0x20,
