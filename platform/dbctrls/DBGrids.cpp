@@ -399,6 +399,10 @@ void TDBGrid::onCurrentChanged(int row, int column)
 
 bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    // Tab moves between cells, so Ctrl+Tab and Ctrl+Shift+Tab leave the grid, as they leave
+    // any control that takes Tab itself.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
+        return focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
     return controller_.HandleKey(key, modifiers);
 }
 
