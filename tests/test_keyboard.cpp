@@ -3,6 +3,7 @@
 // focus, as a user's keys do.
 #include "TestSupport.h"
 #include "Unit1.h"
+#include "dbctrls/GridModel.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
