@@ -14,8 +14,8 @@ public:
     QString Newer(const QString& current);
 
 private:
-    // Where stepping stands: at the entry the box shows, or at the box's own text after the
-    // entries (none of its own when it is the newest entry).
+    // Steps on from the entry the box shows; a box showing anything else starts again from its
+    // own text, which comes after the entries unless it is the newest of them.
     void startFrom(const QString& current);
     qsizetype newest() const { return ownText_ ? entries_.size() : entries_.size() - 1; }
     QString at(qsizetype place) const { return place < entries_.size() ? entries_[place] : draft_; }
