@@ -93,6 +93,8 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Button4->OnClick = [this] { Button4Click(Button4); };
     Button5->OnClick = [this] { Button5Click(Button5); };
     Button6->OnClick = [this] { Button6Click(Button6); };
+    Memo1->OnRun = [this] { Button4Click(Memo1); };
+    Memo2->OnRun = [this] { Button6Click(Memo2); };
     Zavt1->OnClick = [this] { Zavt1Click(Zavt1); };
     PkazySQL1->OnClick = [this] { PkazySQL1Click(PkazySQL1); };
     About1->OnClick = [this] { About1Click(About1); };
@@ -128,6 +130,7 @@ void TForm1::Label1MouseMove(TObject*, TShiftState, int, int)
 
 void TForm1::Button4Click(TObject*)
 {
+    Memo1->AddToHistory();
     try {
         Query1->SQL->Clear();
         Query1->SQL->AddStrings(Memo1->Lines());
@@ -148,6 +151,7 @@ void TForm1::Button5Click(TObject*)
 
 void TForm1::Button6Click(TObject*)
 {
+    Memo2->AddToHistory();
     try {
         Query2->SQL->Clear();
         Query2->SQL->AddStrings(Memo2->Lines());

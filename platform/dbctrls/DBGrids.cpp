@@ -420,6 +420,10 @@ void TDBGrid::keepCurrentCell()
 
 bool TDBGrid::HandleKey(int key, Qt::KeyboardModifiers modifiers)
 {
+    // Tab moves between cells, so Ctrl+Tab and Ctrl+Shift+Tab leave the grid, as they leave
+    // any control that takes Tab itself.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (modifiers & Qt::ControlModifier))
+        return focusNextPrevChild(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
     if (key == Qt::Key_C && (modifiers & Qt::ControlModifier) && dataSet() && dataSet()->Active()) {
         if (modifiers & Qt::ShiftModifier)
             copyRows();

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 void SetBounds(QWidget* control, int left, int top, int width, int height)
@@ -161,6 +162,40 @@ void TMemo::wrapForChange(int position, int removed, int added)
         if (b == last)
             break;
     }
+}
+
+void TMemo::AddToHistory()
+{
+    history_.Add(toPlainText());
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if ((ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) || (key == Qt::Key_F5 && modifiers == Qt::NoModifier)) {
+        if (OnRun)
+            OnRun();
+    } else if (ctrl && key == Qt::Key_Up) {
+        showFromHistory(history_.Older(toPlainText()));
+    } else if (ctrl && key == Qt::Key_Down) {
+        showFromHistory(history_.Newer(toPlainText()));
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+    }
+}
+
+void TMemo::showFromHistory(const QString& text)
+{
+    if (text == toPlainText())
+        return;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    setTextCursor(cursor);
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source)

@@ -1,6 +1,7 @@
 #pragma once
 // Labels, push buttons, radio buttons and multi-line text boxes.
 #include "rtl/Classes.h"
+#include "toolkit/TextHistory.h"
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,7 +62,8 @@ private:
 };
 
 // Wraps long lines at its width (breaking a word longer than the box inside it), takes Enter
-// as a line break, has no scroll bars, and lets Tab move the focus on.
+// as a line break, has no scroll bars, and lets Tab move the focus on. Ctrl+Enter and F5 run
+// its text; Ctrl+Up and Ctrl+Down step through the texts it has run.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -69,9 +71,20 @@ public:
     // The lines as displayed: each wrap point is a line break; a last empty line is left out.
     QStringList Lines() const;
 
+    // Ctrl+Enter (either Enter key) or F5: the command the box's text is for. The keys type
+    // nothing.
+    std::function<void()> OnRun;
+    // The box's text is being run: it becomes the newest of the texts Ctrl+Up and Ctrl+Down
+    // step through.
+    void AddToHistory();
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void wrapForChange(int position, int removed, int added);
+    // Puts a text of the history in the box, as one change that Ctrl+Z takes back.
+    void showFromHistory(const QString& text);
+    TextHistory history_;
 };
