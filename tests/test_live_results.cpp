@@ -990,6 +990,8 @@ void TestLiveResults::idleResultHoldsNoLock_data()
         "select n, k from big order by rowid desc",     // live, backwards
         "select n, count(*) from big group by n",       // read-only
         "select a.n, b.k from big a join big b on b.n = a.k",
+        "select n, k, t from big",                      // long values read through the blob interface
+        "select n, t from big where k >= 0 order by rowid desc",
     };
     for (const char* journal : {"delete", "wal"})
         for (const char* position : {"first screen", "middle", "end"})
@@ -1003,9 +1005,9 @@ void TestLiveResults::idleResultHoldsNoLock()
     QFETCH(QString, journal);
     QFETCH(QString, position);
     folder_->Exec("pragma journal_mode = " + journal
-                  + "; create table big (n integer, k integer); create table other (x);"
+                  + "; create table big (n integer, k integer, t text); create table other (x);"
                     "with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000)"
-                    " insert into big select i, (i * 7919) % 3001 from c");
+                    " insert into big select i, (i * 7919) % 3001, case when i % 100 in (0, 1) then printf('%.3000c', 'x') end from c");
     QStringList expected = folder_->Column(sql);
     openQuery(*q_, sql);
     if (position == "middle")
