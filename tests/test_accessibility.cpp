@@ -129,6 +129,10 @@ void TestAccessibility::cellsReadWithNull()
     QCOMPARE(table->cellAt(3, 2)->text(QAccessible::Name), QStringLiteral("NULL"));
     QCOMPARE(table->cellAt(3, 3)->text(QAccessible::Name), QStringLiteral("NULL"));
     QCOMPARE(table->columnDescription(2), QStringLiteral("adresa"));
+    // A new row's cells are empty, as the grid shows them: no NULL yet.
+    Form1->DBGrid1->HandleKey(Qt::Key_Insert, Qt::NoModifier);
+    QVERIFY(Form1->Query1->UntouchedNewRow());
+    QCOMPARE(table->cellAt(0, 2)->text(QAccessible::Name), QString());
 }
 
 void TestAccessibility::currentCellFollowsDown()

@@ -215,6 +215,13 @@ void TestGridCells::ctrlShiftCCopiesTheResult()
                                          "1e+20\ta b c d\t3\n")
                               .arg(LongText));
     QCOMPARE(Form1->Query1->RecNo(), qint64(1));
+    if (!Form1->Query1->CanModify())
+        return;
+    // A new row nobody typed into is not in the result, nor in what is copied.
+    PressKey(Qt::Key_Insert);
+    QVERIFY(Form1->Query1->UntouchedNewRow());
+    PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(clipboard().count(u'\n'), 4);
 }
 
 void TestGridCells::bigResultAsksFirst()

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QWindow>
@@ -36,6 +37,7 @@ private slots:
     void ctrlTabLeavesGrid();
     void runKeys_data();
     void runKeys();
+    void heldRunKeyRunsOnce();
     void history_data();
     void history();
 
@@ -163,6 +165,20 @@ void TestKeyboard::runKeys()
     // The same statement as the button hands over: the box's displayed lines.
     const QStringList held = box == "Memo1" ? Form1->Query1->SQL->Lines() : Form1->Query2->SQL->Lines();
     QCOMPARE(held, memo->Lines());
+}
+
+void TestKeyboard::heldRunKeyRunsOnce()
+{
+    // A run key held down repeats; a change runs once, as one click of its button runs it.
+    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+    const qint64 before = fixture_.Folder().Count();
+    Form1->Memo2->setPlainText(QStringLiteral("insert into tib (jmeno) values ('Nový')"));
+    pressIn(Form1->Memo2, Qt::Key_F5);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(Form1->Memo2, &held);
+    }
+    QCOMPARE(fixture_.Folder().Count(), before + 1);
 }
 
 void TestKeyboard::history_data()

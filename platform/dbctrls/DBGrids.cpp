@@ -441,6 +441,7 @@ void TDBGrid::copyCell()
     if (ds->RecNo() < 0 || column < 0)
         return;
     controller_.Guarded([&] {
+        TSession::Work reading(false);  // a long value is read whole: busy cursor, and Esc
         QGuiApplication::clipboard()->setText(CopiedCellText(*ds, ds->RecNo(), model_->FieldOf(column)));
     });
 }

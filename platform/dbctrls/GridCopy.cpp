@@ -33,6 +33,8 @@ QString CopiedRowsText(TQuery& ds, const std::vector<int>& fields)
         const ResultCursor::Row values = ds.WholeRow(r);
         if (values.isEmpty())
             break;
+        if (r == ds.RecNo() && ds.UntouchedNewRow())
+            continue;  // a new row nobody typed into is not in the result
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 text += u'\t';

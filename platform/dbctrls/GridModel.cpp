@@ -192,9 +192,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return FieldDisplayText(IsPreview(value) && WholeValue ? WholeValue(index.row(), field) : value);
     if (role == Qt::DisplayRole)
         return DisplayText(index.row(), index.column());
-    // A screen reader tells a NULL from an empty text, which the cell shows alike.
+    // A screen reader hears the NULL the cell shows; a new row's empty cells are no NULLs yet.
     if (role == Qt::AccessibleTextRole)
-        return value.isValid() ? DisplayText(index.row(), index.column()) : QStringLiteral("NULL");
+        return ShowsNull(index.row(), index.column()) ? QStringLiteral("NULL") : DisplayText(index.row(), index.column());
     if (role == Qt::ForegroundRole && ShowsNull(index.row(), index.column()))
         return QApplication::palette().brush(QPalette::PlaceholderText);
     if (role == Qt::TextAlignmentRole)

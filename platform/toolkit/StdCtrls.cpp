@@ -175,7 +175,9 @@ void TMemo::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const bool ctrl = modifiers == Qt::ControlModifier;
     if ((ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) || (key == Qt::Key_F5 && modifiers == Qt::NoModifier)) {
-        if (OnRun)
+        // A key held down runs the statement once, as a click does: a repeat would run a
+        // change again.
+        if (OnRun && !event->isAutoRepeat())
             OnRun();
     } else if (ctrl && key == Qt::Key_Up) {
         showFromHistory(history_.Older(toPlainText()));
