@@ -1,6 +1,5 @@
 #include "db/KeyedSource.h"
 #include <algorithm>
-#include <limits>
 
 KeyedSource::KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
     : RowSource(std::move(fields)), stmt_(std::move(stmt)), table_(table), plan_(std::move(plan)), order_(plan_.Descending)
