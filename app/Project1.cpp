@@ -7,11 +7,22 @@
 int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);
-    // quervo PATH works on the SQLite file PATH; without it, on quervo.db in the working directory.
-    if (const QStringList args = QCoreApplication::arguments(); args.size() > 1)
-        Session->SetDatabase(args.at(1));
+    // quervo [--ulohy[=FILE]] [PATH]: PATH is the SQLite file to work on (without it, quervo.db
+    // in the working directory); --ulohy opens the practice window at start, with the tasks of
+    // FILE or the built-in ones.
+    bool practice = false;
+    QString taskFile;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (!args.isEmpty() && (args.first() == QLatin1String("--ulohy") || args.first().startsWith(QLatin1String("--ulohy=")))) {
+        practice = true;
+        taskFile = args.takeFirst().mid(int(sizeof("--ulohy=")) - 1);
+    }
+    if (!args.isEmpty())
+        Session->SetDatabase(args.first());
     Application->Initialize();
     Application->CreateForm(Form1);
+    Form1->PracticeAtStart = practice;
+    Form1->PracticeFile = taskFile;
     Application->Run();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "Unit6.h"
 #include "toolkit/Application.h"
 
 TForm1* Form1 = nullptr;
@@ -98,6 +99,7 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Zavt1->OnClick = [this] { Zavt1Click(Zavt1); };
     PkazySQL1->OnClick = [this] { PkazySQL1Click(PkazySQL1); };
     About1->OnClick = [this] { About1Click(About1); };
+    AddKey(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { OpenPractice(); });
 }
 
 void TForm1::showError(const QString& text)
@@ -111,6 +113,10 @@ void TForm1::FormActivate(TObject*)
     Form3->ShowModal();
     // It never shows again: freed, it is no longer one of the program's windows.
     Application->Release(Form3);
+    if (PracticeAtStart) {
+        PracticeAtStart = false;
+        OpenPractice();
+    }
 }
 
 void TForm1::FormMouseMove(TObject*, TShiftState, int, int)
@@ -136,8 +142,13 @@ void TForm1::Button4Click(TObject*)
         Query1->SQL->AddStrings(Memo1->Lines());
         Query1->Open();
     } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
         showError(ErrorA);
+        practiceFailed(Memo1, failure, true);
+        return;
     }
+    if (practiceShown())
+        Form6->QueryOpened(Query1);
 }
 
 void TForm1::Button5Click(TObject*)
@@ -152,16 +163,26 @@ void TForm1::Button5Click(TObject*)
 void TForm1::Button6Click(TObject*)
 {
     Memo2->AddToHistory();
+    bool ran = false;
     try {
         Query2->SQL->Clear();
         Query2->SQL->AddStrings(Memo2->Lines());
+        if (practiceShown())
+            Form6->ChangeAboutToRun();
         Query2->ExecSQL();
+        ran = true;
+        if (practiceShown())
+            Form6->ChangeRan();
         Query1->Close();
         // The held statement runs again only if it just reads: a delete or an insert given to
         // Otevři ran once then, and must not undo or repeat the change just made.
         Query1->OpenQueryOnly();
     } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
         showError(ErrorA);
+        // Only the statement of the box is explained: a refresh that fails ran the held one.
+        if (!ran)
+            practiceFailed(Memo2, failure, false);
     }
 }
 
@@ -180,4 +201,26 @@ void TForm1::About1Click(TObject*)
 {
     Application->CreateForm(Form2);
     Form2->ShowModal();
+}
+
+void TForm1::OpenPractice()
+{
+    if (!practiceShown()) {
+        Application->CreateForm(Form6);
+        Form6->SetCompanionOf(this);
+        Form6->PlaceBeside(this);
+        Form6->LoadTasks(PracticeFile.isEmpty() ? BuiltInTasks() : ReadTaskFile(PracticeFile));
+    }
+    Form6->Show();
+}
+
+bool TForm1::practiceShown() const
+{
+    return Form6 && Form6->isVisible();
+}
+
+void TForm1::practiceFailed(TMemo* box, std::exception_ptr failure, bool open)
+{
+    if (practiceShown())
+        Form6->StatementFailed(box, failure, open);
 }

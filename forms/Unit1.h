@@ -8,6 +8,7 @@
 #include "toolkit/Menus.h"
 #include "toolkit/StdCtrls.h"
 #include "widgets/WebLinkLabel.h"
+#include <exception>
 
 class TForm1 : public TForm {
     Q_OBJECT
@@ -44,8 +45,17 @@ public:
     void PkazySQL1Click(TObject* Sender);
     void About1Click(TObject* Sender);
 
+    // The practice window, beside this one: opened by Ctrl+U, or at start with
+    // PracticeAtStart; PracticeFile names a teacher's task file (empty: the built-in tasks).
+    void OpenPractice();
+    bool PracticeAtStart = false;
+    QString PracticeFile;
+
 private:
     void showError(const QString& text);
+    // What the practice window, when it is shown, is told of the commands.
+    bool practiceShown() const;
+    void practiceFailed(TMemo* box, std::exception_ptr failure, bool open);
 };
 
 extern TForm1* Form1;

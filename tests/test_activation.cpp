@@ -53,6 +53,7 @@ private slots:
     void notAfterMinimiseAndRestore();
     void againWhenFocusComesFromAnotherOwnWindow();
     void notWhenProgramRegainsFocusOnAnotherOwnWindow();
+    void notBetweenCompanionWindows();
     void closeButtonEndsProgram();  // last: it ends the application's loop for good
 
 private:
@@ -198,6 +199,31 @@ void TestActivation::notWhenProgramRegainsFocusOnAnotherOwnWindow()
     TForm* other = showOtherWindow();
     focusAnotherProgramAndComeBack();
     QCOMPARE(activations_, 1);
+    delete other;
+}
+
+void TestActivation::notBetweenCompanionWindows()
+{
+    // A window that works beside the main one: the focus goes back and forth without
+    // activating either.
+    TForm* other = nullptr;
+    Application->CreateForm(other);
+    other->SetCompanionOf(Form1);
+    other->SetClientSize(120, 80);
+    other->move(0, 0);
+    int otherActivations = 0;
+    other->OnActivate = [&] { ++otherActivations; };
+    other->Show();
+    QTRY_VERIFY(isFocused(other));
+    for (int i = 0; i < 2; ++i) {
+        Form1->activateWindow();
+        QTRY_VERIFY(isFocused(Form1));
+        other->activateWindow();
+        QTRY_VERIFY(isFocused(other));
+    }
+    settleFocus();
+    QCOMPARE(activations_, 1);
+    QCOMPARE(otherActivations, 0);
     delete other;
 }
 

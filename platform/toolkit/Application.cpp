@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -158,10 +159,12 @@ void TApplication::focusWindowChanged(QWindow* window)
         activeForm_ = form;
         return;
     }
-    // The whole program coming back from another one is no activation.
+    // The whole program coming back from another one is no activation, nor is moving between
+    // two windows that work side by side.
     const bool regained = !cameFromProgram && !activeForm_.isNull();
+    const bool companions = cameFromProgram && form->CompanionOf(activeForm_);
     activeForm_ = form;
-    if (!regained) {
+    if (!regained && !companions) {
         QPointer<TForm> target = form;
         QTimer::singleShot(0, form, [target] {
             if (target && target->isVisible())
@@ -234,6 +237,16 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
 
 bool TApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window's own keys win over the focused control's use of them: the override is kept
+    // from the control, so the window's shortcut runs.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* form = qobject_cast<TForm*>(static_cast<QWidget*>(watched)->window());
+        if (form && form->HasKey(QKeySequence(key->keyCombination()))) {
+            key->ignore();
+            return true;
+        }
+    }
     // Every control with a hint shows it, for HintHidePause, whatever its window's setting.
     if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -84,7 +85,48 @@ void TForm::centre()
         return;
     placed_ = true;
     adjustSize();
-    CentreOnScreen(this);
+    if (beside_ && beside_->isVisible())
+        placeBeside();
+    else
+        CentreOnScreen(this);
+}
+
+void TForm::PlaceBeside(TForm* window)
+{
+    beside_ = window;
+}
+
+void TForm::placeBeside()
+{
+    // Our frame is not known before the window manager has placed us: it is taken to be as
+    // wide as the other window's.
+    const QRect other = beside_->frameGeometry();
+    const int frame = other.width() - beside_->width();
+    const int width = this->width() + frame;
+    const QRect screen = beside_->screen()->availableGeometry();
+    constexpr int gap = 8;
+    int x = other.right() + 1 + gap;
+    if (x + width > screen.right() + 1)
+        x = std::max(screen.left(), other.left() - gap - width);
+    move(x, std::max(screen.top(), other.top()));
+}
+
+void TForm::AddKey(const QKeySequence& key, std::function<void()> action)
+{
+    keys_.append(key);
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [action = std::move(action)] { action(); });
+}
+
+bool TForm::HasKey(const QKeySequence& key) const
+{
+    return keys_.contains(key);
+}
+
+bool TForm::CompanionOf(const TForm* window) const
+{
+    return window && (companionOf_ == window || window->companionOf_ == this);
 }
 
 void TForm::focusFirstControl()

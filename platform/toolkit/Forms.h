@@ -2,6 +2,9 @@
 // The window base class: a top-level window with a fixed client area in pixels, a fixed
 // border, centred on the screen, shown modally or not, with activate and close events.
 #include "rtl/Classes.h"
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -40,6 +43,17 @@ public:
     // The mouse moved over the window's own background, not over a control.
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
 
+    // A key of the window's own, wherever the focus is in it: the controls give it up, also
+    // text boxes that would otherwise take it for their editing.
+    void AddKey(const QKeySequence& key, std::function<void()> action);
+    bool HasKey(const QKeySequence& key) const;
+    // A window that works beside another: focus moving between the two activates neither.
+    void SetCompanionOf(TForm* window) { companionOf_ = window; }
+    bool CompanionOf(const TForm* window) const;
+    // Opens beside window, to its right (to its left where the screen ends), instead of
+    // centred on the screen.
+    void PlaceBeside(TForm* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -51,6 +65,7 @@ private:
     void keepAboveBlockedWindow();
     void applyFlags();
     void centre();
+    void placeBeside();
     void focusFirstControl();
 
     QVBoxLayout* layout_;
@@ -59,4 +74,7 @@ private:
     int borderIcons_ = biSystemMenu;
     TFormStyle style_ = TFormStyle::fsNormal;
     bool placed_ = false;
+    QList<QKeySequence> keys_;
+    QPointer<TForm> companionOf_;
+    QPointer<TForm> beside_;
 };

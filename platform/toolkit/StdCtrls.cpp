@@ -71,7 +71,17 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 void TLabel::SetCaption(const QString& caption)
 {
     setText(caption);
-    adjustSize();
+    if (wordWrap())
+        setFixedHeight(heightForWidth(width()));
+    else
+        adjustSize();
+}
+
+void TLabel::SetWordWrap(int width)
+{
+    setWordWrap(true);
+    setFixedWidth(width);
+    setFixedHeight(heightForWidth(width));
 }
 
 TButton::TButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)

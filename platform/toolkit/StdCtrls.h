@@ -24,6 +24,8 @@ public:
     void SetFontColor(const QColor& color);
     QColor FontColor() const;
     void SetBold(bool bold);
+    // Wraps the text at width pixels; the label grows downwards to hold it.
+    void SetWordWrap(int width);
 
     std::function<void()> OnClick;
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;

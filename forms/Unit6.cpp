@@ -1,0 +1,251 @@
+#include "Unit6.h"
+#include "Unit1.h"
+#include "db/Session.h"
+#include "practice/Progress.h"
+#include "practice/VerdictText.h"
+#include "toolkit/Application.h"
+#include <QTimer>
+#include <algorithm>
+
+TForm6* Form6 = nullptr;
+
+namespace {
+
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+
+QString itemText(int index, const PracticeTask& task, bool solved)
+{
+    return QStringLiteral("%1 %2. %3").arg(solved ? QStringLiteral("✓") : QStringLiteral("  ")).arg(index + 1).arg(task.Title);
+}
+
+}  // namespace
+
+TForm6::TForm6(QWidget* owner) : TForm(owner)
+{
+    SetCaption(QStringLiteral("Procvičování SQL"));
+    SetClientSize(360, 417);
+    SetBorderIcons(biSystemMenu | biMinimize);
+    QWidget* client = Client();
+
+    Label1 = new TLabel(client, QStringLiteral("Úlohy:"), 8, 8);
+    ListBox1 = new TListBox(client);
+    SetBounds(ListBox1, 8, 24, 344, 121);
+    Label2 = new TLabel(client, QStringLiteral("Zadání:"), 8, 152);
+    RichEdit1 = new TRichEdit(client);
+    SetBounds(RichEdit1, 8, 168, 344, 65);
+    Label3 = new TLabel(client, QStringLiteral("Kontrola:"), 8, 240);
+    Label4 = new TLabel(client, QString(), 8, 256);
+    Label4->SetWordWrap(344);
+    Label5 = new TLabel(client, QStringLiteral("Proč příkaz selhal:"), 8, 296);
+    RichEdit2 = new TRichEdit(client);
+    SetBounds(RichEdit2, 8, 312, 344, 65);
+    Button1 = new TButton(client, QStringLiteral("Začít znovu"));
+    SetBounds(Button1, 8, 384, 100, 25);
+    Button1->setToolTip(QStringLiteral("Vrátí tabulku do stavu před prvním pokusem o tuto úlohu"));
+    Button1->setEnabled(false);
+    Button2 = new TButton(client, QStringLiteral("Zavřít"));
+    SetBounds(Button2, 272, 384, 80, 25);
+
+    Label1->setBuddy(ListBox1);
+    Label2->setBuddy(RichEdit1);
+    Label5->setBuddy(RichEdit2);
+    SetAccessibleText(ListBox1, QStringLiteral("Úlohy"), QStringLiteral("Seznam úloh; vyřešené jsou označeny fajfkou"));
+    SetAccessibleText(RichEdit1, QStringLiteral("Zadání úlohy"), QString());
+    SetAccessibleText(Label4, QStringLiteral("Výsledek kontroly"), QString());
+    SetAccessibleText(RichEdit2, QStringLiteral("Proč příkaz selhal"),
+                      QStringLiteral("Vysvětlení poslední chyby s vyznačeným místem v příkazu"));
+    SetAccessibleText(Button1, Button1->text(), Button1->toolTip());
+    SetAccessibleText(Button2, Button2->text(), QStringLiteral("Zavře okno procvičování"));
+
+    QWidget::setTabOrder(ListBox1, RichEdit1);
+    QWidget::setTabOrder(RichEdit1, RichEdit2);
+    QWidget::setTabOrder(RichEdit2, Button1);
+    QWidget::setTabOrder(Button1, Button2);
+
+    ListBox1->OnClick = [this] { ListBox1Click(ListBox1); };
+    Button1->OnClick = [this] { Button1Click(Button1); };
+    Button2->OnClick = [this] { Button2Click(Button2); };
+}
+
+TForm6::~TForm6() = default;
+
+void TForm6::LoadTasks(TaskSet tasks)
+{
+    tasks_ = std::move(tasks);
+    progress_ = std::make_unique<PracticeProgress>(tasks_);
+    if (!tasks_.Name.isEmpty())
+        SetCaption(QStringLiteral("Procvičování SQL – %1").arg(tasks_.Name));
+    ListBox1->clear();
+    for (int i = 0; i < tasks_.Tasks.size(); ++i)
+        showItem(i);
+    const int current = std::clamp(progress_->Current(), 0, int(tasks_.Tasks.size()) - 1);
+    if (current >= 0)
+        ListBox1->SetItemIndex(current);
+    showTask();
+    if (!tasks_.Faults.isEmpty())
+        QTimer::singleShot(0, this, [this] { showFaults(); });
+}
+
+void TForm6::showFaults()
+{
+    Application->MessageBox(QStringLiteral("Soubor s úlohami obsahuje chyby:\n") + tasks_.Faults.join(u'\n'),
+                            QStringLiteral("Procvičování SQL"), MB_OK | MB_ICONWARNING);
+}
+
+const PracticeTask* TForm6::CurrentTask() const
+{
+    const int i = ListBox1->ItemIndex();
+    return i >= 0 && i < tasks_.Tasks.size() ? &tasks_.Tasks.at(i) : nullptr;
+}
+
+void TForm6::solved(int index)
+{
+    progress_->SetSolved(index);
+    progress_->Save();
+    showItem(index);
+}
+
+void TForm6::showItem(int index)
+{
+    const bool solved = progress_->Solved(index);
+    ListBox1->SetItem(index, itemText(index, tasks_.Tasks.at(index), solved),
+                      solved ? QStringLiteral("vyřešeno") : QStringLiteral("nevyřešeno"));
+}
+
+void TForm6::showTask()
+{
+    const PracticeTask* task = CurrentTask();
+    RichEdit1->SetPlainText(task ? task->Text : QStringLiteral("Žádné úlohy."));
+    attempt_.reset();
+    attemptRefused_.clear();
+    showVerdict(QString(), true);
+    Button1->setEnabled(firstAttempt() != nullptr);
+}
+
+void TForm6::showVerdict(const QString& text, bool right)
+{
+    Label4->SetFontColor(right ? Green : Red);
+    Label4->SetCaption(text);
+}
+
+TableSnapshot* TForm6::firstAttempt() const
+{
+    const auto it = firstAttempts_.find(ListBox1->ItemIndex());
+    return it == firstAttempts_.end() ? nullptr : it->second.get();
+}
+
+void TForm6::ListBox1Click(TObject*)
+{
+    progress_->SetCurrent(ListBox1->ItemIndex());
+    progress_->Save();
+    showTask();
+}
+
+void TForm6::Button1Click(TObject*)
+{
+    TableSnapshot* before = firstAttempt();
+    if (!before)
+        return;
+    const QString question =
+        QStringLiteral("Vrátit tabulku „%1“ do stavu, v jakém byla před prvním pokusem o tuto úlohu? "
+                       "Změny, které jste v ní od té doby udělali, se ztratí.")
+            .arg(before->Table());
+    if (Application->MessageBox(question, QStringLiteral("Začít znovu"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    try {
+        before->Restore(*Session);
+    } catch (const Exception& e) {
+        Application->MessageBox(QStringLiteral("Tabulku se nepodařilo vrátit: %1").arg(e.Message),
+                                QStringLiteral("Začít znovu"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    showVerdict(QStringLiteral("Tabulka „%1“ je zase jako před prvním pokusem.").arg(before->Table()), true);
+    // The grid shows the table as it is now, as after ExecSQL.
+    if (Form1->Query1->Active()) {
+        try {
+            Form1->Query1->Close();
+            Form1->Query1->OpenQueryOnly();
+        } catch (const Exception&) {
+        }
+    }
+}
+
+void TForm6::Button2Click(TObject*)
+{
+    Close();
+}
+
+void TForm6::QueryOpened(TQuery* query)
+{
+    const PracticeTask* task = CurrentTask();
+    if (!task)
+        return;
+    if (task->IsChange()) {
+        showVerdict(QStringLiteral("Tato úloha mění data: napište příkaz do pravého pole a spusťte ho tlačítkem ExecSQL."),
+                    false);
+        return;
+    }
+    try {
+        const AnswerDifference difference = CheckQuery(*Session, query->SQL->Text(), task->Expected);
+        showVerdict(VerdictText::Of(difference), difference.What == AnswerDifference::Kind::None);
+        if (difference.What == AnswerDifference::Kind::None)
+            solved(ListBox1->ItemIndex());
+    } catch (const ETaskRefused& e) {
+        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(e.Message), false);
+    } catch (const Exception& e) {
+        showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
+    }
+}
+
+void TForm6::ChangeAboutToRun()
+{
+    attempt_.reset();
+    attemptRefused_.clear();
+    const PracticeTask* task = CurrentTask();
+    if (!task || !task->IsChange())
+        return;
+    try {
+        const QString table = TableSnapshot::TableWritten(*Session, task->Expected);
+        attempt_ = TableSnapshot::Take(*Session, table);
+        if (!attempt_) {
+            attemptRefused_ = QStringLiteral("Tabulka „%1“ je větší než 50 MB, tuto změnu proto nelze zkontrolovat.").arg(table);
+            return;
+        }
+        firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
+    } catch (const Exception& e) {
+        attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(e.Message);
+    }
+}
+
+void TForm6::ChangeRan()
+{
+    const PracticeTask* task = CurrentTask();
+    if (!task)
+        return;
+    if (!task->IsChange()) {
+        showVerdict(QStringLiteral("Tato úloha je dotaz: napište ho do levého pole a otevřete tlačítkem Otevři."), false);
+        return;
+    }
+    Button1->setEnabled(firstAttempt() != nullptr);
+    if (!attempt_) {
+        showVerdict(attemptRefused_, false);
+        return;
+    }
+    try {
+        const AnswerDifference difference = attempt_->CompareAfter(*Session, task->Expected);
+        showVerdict(VerdictText::Of(difference), difference.What == AnswerDifference::Kind::None);
+        if (difference.What == AnswerDifference::Kind::None)
+            solved(ListBox1->ItemIndex());
+    } catch (const Exception& e) {
+        showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
+    }
+    attempt_.reset();
+}
+
+void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, bool open)
+{
+    Q_UNUSED(box);
+    Q_UNUSED(failure);
+    Q_UNUSED(open);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The practice window: tasks whose answers the program checks, beside the main window, and why
+// the last statement failed.
+#include "db/AnswerCheck.h"
+#include "practice/TaskSet.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Forms.h"
+#include "toolkit/StdCtrls.h"
+#include <exception>
+#include <map>
+#include <memory>
+
+class PracticeProgress;
+class TMemo;
+class TQuery;
+
+class TForm6 : public TForm {
+    Q_OBJECT
+public:
+    explicit TForm6(QWidget* owner = nullptr);
+    ~TForm6() override;
+
+    TLabel* Label1;        // "Úlohy:"
+    TListBox* ListBox1;    // the tasks, solved ones marked
+    TLabel* Label2;        // "Zadání:"
+    TRichEdit* RichEdit1;  // the current task's text
+    TLabel* Label3;        // "Kontrola:"
+    TLabel* Label4;        // the verdict
+    TLabel* Label5;        // "Proč příkaz selhal:"
+    TRichEdit* RichEdit2;  // the explanation of the last failure
+    TButton* Button1;      // "Začít znovu"
+    TButton* Button2;      // "Zavřít"
+
+    // The tasks to practise; their faults, if any, are shown once the window is up.
+    void LoadTasks(TaskSet tasks);
+    const TaskSet& Tasks() const { return tasks_; }
+    const PracticeTask* CurrentTask() const;
+
+    void ListBox1Click(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+
+    // What the main window tells the practice window while it is shown.
+    void QueryOpened(TQuery* query);  // Otevři succeeded: the answer to a query task
+    void ChangeAboutToRun();          // ExecSQL is about to run the learner's statement
+    void ChangeRan();                 // and it succeeded: the answer to a change task
+    // A command failed with failure; box holds the statement, open tells Otevři from ExecSQL.
+    void StatementFailed(TMemo* box, std::exception_ptr failure, bool open);
+
+private:
+    void showTask();
+    void showVerdict(const QString& text, bool right);
+    void showItem(int index);
+    void solved(int index);
+    void showFaults();
+    TableSnapshot* firstAttempt() const;
+
+    TaskSet tasks_;
+    std::unique_ptr<PracticeProgress> progress_;
+    // Per change task: the table as it was before the task's first attempt, to start again.
+    std::map<int, std::shared_ptr<TableSnapshot>> firstAttempts_;
+    std::shared_ptr<TableSnapshot> attempt_;  // before the attempt running now
+    QString attemptRefused_;                  // why the attempt running now cannot be checked
+};
+
+extern TForm6* Form6;

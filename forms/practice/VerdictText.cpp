@@ -1,0 +1,75 @@
+#include "practice/VerdictText.h"
+#include "db/DB.h"
+
+namespace VerdictText {
+
+namespace {
+
+QString counted(qint64 n, const char* one, const char* few, const char* many)
+{
+    const char* word = n == 1 ? one : (n >= 2 && n <= 4) ? few : many;
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
+}
+
+QString value(const QVariant& v)
+{
+    if (!v.isValid())
+        return QStringLiteral("NULL");
+    QString text = FieldDisplayText(v);
+    if (text.size() > 60)
+        text = text.left(60) + QStringLiteral("…");
+    return text;
+}
+
+QString name(const QStringList& names, int column)
+{
+    return column >= 0 && column < names.size() ? names.at(column) : QString::number(column + 1);
+}
+
+}  // namespace
+
+QString Rows(qint64 count)
+{
+    return counted(count, "řádek", "řádky", "řádků");
+}
+
+QString Columns(qint64 count)
+{
+    return counted(count, "sloupec", "sloupce", "sloupců");
+}
+
+QString Row(const QStringList& names, const TRow& row)
+{
+    QStringList parts;
+    for (int i = 0; i < row.size(); ++i)
+        parts << QStringLiteral("%1: %2").arg(name(names, i), value(row.at(i)));
+    return parts.join(QStringLiteral(", "));
+}
+
+QString Of(const AnswerDifference& d)
+{
+    using Kind = AnswerDifference::Kind;
+    switch (d.What) {
+    case Kind::None:
+        return QStringLiteral("Správně!");
+    case Kind::ColumnCount:
+        return QStringLiteral("Výsledek má %1, úloha chce %2.").arg(Columns(d.Columns), Columns(d.ExpectedColumns));
+    case Kind::ColumnName:
+        return QStringLiteral("%1. sloupec má nadpis „%2“, úloha chce nadpis „%3“.")
+            .arg(d.Column + 1)
+            .arg(d.Name, d.ExpectedName);
+    case Kind::RowCount:
+        return QStringLiteral("Výsledek má %1, úloha jich chce %2.").arg(Rows(d.Rows)).arg(d.ExpectedRows);
+    case Kind::Order:
+        return QStringLiteral("Řádky jsou správné, ale ve špatném pořadí.");
+    case Kind::ExtraRow:
+        return QStringLiteral("Ve výsledku je řádek, který tam nemá být: %1.").arg(Row(d.ColumnNames, d.Example));
+    case Kind::MissingRow:
+        return QStringLiteral("Ve výsledku chybí některé řádky, které tam mají být.");
+    case Kind::ColumnValues:
+        return QStringLiteral("Řádků je správně, liší se ale hodnoty ve sloupci „%1“.").arg(name(d.ColumnNames, d.Column));
+    }
+    return {};
+}
+
+}  // namespace VerdictText

@@ -1,0 +1,15 @@
+#pragma once
+// What the practice window says of a checked answer, in Czech: "Správně!", or what differs,
+// never the answer itself.
+#include "db/AnswerCheck.h"
+
+namespace VerdictText {
+
+QString Of(const AnswerDifference& difference);
+// A row as the verdict shows it: "jmeno: Petr, vek: 34", NULL as NULL.
+QString Row(const QStringList& names, const TRow& row);
+// "1 řádek", "3 řádky", "12 řádků".
+QString Rows(qint64 count);
+QString Columns(qint64 count);
+
+}  // namespace VerdictText

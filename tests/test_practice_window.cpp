@@ -1,0 +1,202 @@
+// The practice window driven through the real main window: Ctrl+U from wherever the focus is,
+// answers checked after Otevři and ExecSQL, the table put back on request, and progress kept
+// between openings.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "Unit6.h"
+#include "dbctrls/GridModel.h"
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QWindow>
+
+namespace {
+
+void pressCtrlUIn(QWidget* w)
+{
+    QTRY_VERIFY(isFocused(Form1));
+    w->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_U, Qt::ControlModifier);
+}
+
+int firstTask(bool change)
+{
+    const QList<PracticeTask>& tasks = Form6->Tasks().Tasks;
+    for (int i = 0; i < tasks.size(); ++i)
+        if (tasks.at(i).IsChange() == change)
+            return i;
+    return -1;
+}
+
+void openPractice()
+{
+    Form1->OpenPractice();
+    QVERIFY(QTest::qWaitForWindowExposed(Form6));
+}
+
+}  // namespace
+
+class TestPracticeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void ctrlUOpensBeside_data();
+    void ctrlUOpensBeside();
+    void queryAnswerChecked();
+    void changeAnswerCheckedAndUndone();
+
+private:
+    MainWindowFixture fixture_;
+};
+
+void TestPracticeWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestPracticeWindow::init()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    fixture_.SetUp();
+    fixture_.Folder().Exec(QStringLiteral("drop table tib"));
+    fixture_.Folder().LoadSample();
+    settleFocus();
+}
+
+void TestPracticeWindow::cleanup()
+{
+    if (Form6) {
+        Form6->Close();
+        Application->Release(Form6);
+    }
+    fixture_.TearDown();
+}
+
+void TestPracticeWindow::ctrlUOpensBeside_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("left box") << "Memo1";
+    QTest::newRow("right box") << "Memo2";
+    QTest::newRow("grid") << "grid";
+    QTest::newRow("cell editor") << "editor";
+}
+
+void TestPracticeWindow::ctrlUOpensBeside()
+{
+    QFETCH(QString, where);
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib")}), QStringList{"-"});
+    Form1->Memo1->setPlainText(QStringLiteral("select jmeno\nfrom tib"));
+    Form1->Memo2->setPlainText(QStringLiteral("delete from tib\nwhere vek < 18"));
+    QWidget* target = where == "Memo1" ? static_cast<QWidget*>(Form1->Memo1)
+                    : where == "Memo2" ? static_cast<QWidget*>(Form1->Memo2)
+                                       : Form1->DBGrid1->View();
+    if (where == "editor") {
+        pressCtrlUIn(target);  // the grid first, to open its editor with F2
+        Form6->Close();
+        QTRY_VERIFY(isFocused(Form1));
+        Form1->DBGrid1->View()->setFocus();
+        QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = static_cast<QLineEdit*>(QApplication::focusWidget());
+        const QString before = editor->text();
+        QTest::keyClick(Form1->windowHandle(), Qt::Key_U, Qt::ControlModifier);
+        QTRY_VERIFY(Form6 && Form6->isVisible());
+        QCOMPARE(editor->text(), before);
+    } else {
+        pressCtrlUIn(target);
+        QTRY_VERIFY(Form6 && Form6->isVisible());
+    }
+    // The boxes gave the key up instead of deleting a line with it.
+    QCOMPARE(Form1->Memo1->toPlainText(), QStringLiteral("select jmeno\nfrom tib"));
+    QCOMPARE(Form1->Memo2->toPlainText(), QStringLiteral("delete from tib\nwhere vek < 18"));
+    QVERIFY(QTest::qWaitForWindowExposed(Form6));
+    // Beside the main window, not over it.
+    QTRY_VERIFY(!Form6->frameGeometry().intersects(Form1->frameGeometry()));
+    QVERIFY(Form6->ListBox1->count() >= 25);
+    // Going back to the main window and into the practice window again is no activation of
+    // the main window: the splash does not come back (the fixture counts it).
+    QTRY_VERIFY(isFocused(Form6));
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    Form6->activateWindow();
+    QTRY_VERIFY(isFocused(Form6));
+    Form1->activateWindow();
+    QTRY_VERIFY(isFocused(Form1));
+    settleFocus();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestPracticeWindow::queryAnswerChecked()
+{
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const QString expected = Form6->Tasks().Tasks.at(task).Expected;
+
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where vek < 0")}), QStringList{"-"});
+    QVERIFY(!Form6->Label4->text().isEmpty());
+    QVERIFY(Form6->Label4->text() != QStringLiteral("Správně!"));
+    QVERIFY(!Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+
+    QCOMPARE(RunCommands({QStringLiteral("O:") + expected}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+    QVERIFY(Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+
+    // Another task, then the window closed and opened again: it is where the learner left it,
+    // with the solved task marked.
+    Form6->ListBox1->SetItemIndex(task + 1);
+    Form6->Close();
+    Application->Release(Form6);
+    QVERIFY(!Form6);
+    openPractice();
+    QCOMPARE(Form6->ListBox1->ItemIndex(), task + 1);
+    QVERIFY(Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+    QVERIFY(!Form6->ListBox1->item(task + 1)->text().startsWith(QStringLiteral("✓")));
+}
+
+void TestPracticeWindow::changeAnswerCheckedAndUndone()
+{
+    openPractice();
+    const int task = firstTask(true);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const QString expected = Form6->Tasks().Tasks.at(task).Expected;
+    const qint64 rows = fixture_.Folder().Count();
+    QVERIFY(!Form6->Button1->isEnabled());
+
+    // A wrong change first: it stays in the file, and the verdict says it is wrong.
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib")}),
+             (QStringList{"-", "-"}));
+    QCOMPARE(fixture_.Folder().Count(), 0);
+    QVERIFY(Form6->Label4->text() != QStringLiteral("Správně!"));
+    QVERIFY(Form6->Button1->isEnabled());
+
+    // Starting again asks first; No keeps the table as it is.
+    {
+        BoxWatcher no(QStringLiteral("&No"));
+        QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+        QCOMPARE(no.seen.size(), 1);
+        QCOMPARE(no.seen.first().icon, QMessageBox::Question);
+    }
+    QCOMPARE(fixture_.Folder().Count(), 0);
+    {
+        BoxWatcher yes(QStringLiteral("&Yes"));
+        QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+        QCOMPARE(yes.seen.size(), 1);
+    }
+    QCOMPARE(fixture_.Folder().Count(), rows);
+    QCOMPARE(Form1->Query1->RecordCount(), rows);  // the grid shows the table as it is again
+
+    QCOMPARE(RunCommands({QStringLiteral("E:") + expected}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+    QVERIFY(Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+}
+
+QUERVO_TEST_MAIN(TestPracticeWindow)
+#include "test_practice_window.moc"
