@@ -73,15 +73,17 @@ TForm6::~TForm6() = default;
 void TForm6::LoadTasks(TaskSet tasks)
 {
     tasks_ = std::move(tasks);
-    progress_ = std::make_unique<PracticeProgress>(tasks_);
+    progress_ = std::make_unique<Progress>();
     if (!tasks_.Name.isEmpty())
         SetCaption(QStringLiteral("Procvičování SQL – %1").arg(tasks_.Name));
+    // Showing where the learner was is no use of the window: nothing is written for it.
+    loading_ = true;
     ListBox1->clear();
     for (int i = 0; i < tasks_.Tasks.size(); ++i)
         showItem(i);
-    const int current = std::clamp(progress_->Current(), 0, int(tasks_.Tasks.size()) - 1);
-    if (current >= 0)
-        ListBox1->SetItemIndex(current);
+    if (!tasks_.Tasks.isEmpty())
+        ListBox1->SetItemIndex(std::clamp(progress_->CurrentTask(tasks_), 0, int(tasks_.Tasks.size()) - 1));
+    loading_ = false;
     showTask();
     if (!tasks_.Faults.isEmpty())
         QTimer::singleShot(0, this, [this] { showFaults(); });
@@ -101,16 +103,23 @@ const PracticeTask* TForm6::CurrentTask() const
 
 void TForm6::solved(int index)
 {
-    progress_->SetSolved(index);
-    progress_->Save();
+    progress_->SetSolved(tasks_, index);
     showItem(index);
+    saveProgress();
 }
 
 void TForm6::showItem(int index)
 {
-    const bool solved = progress_->Solved(index);
+    const bool solved = progress_->IsSolved(tasks_, index);
     ListBox1->SetItem(index, itemText(index, tasks_.Tasks.at(index), solved),
                       solved ? QStringLiteral("vyřešeno") : QStringLiteral("nevyřešeno"));
+}
+
+void TForm6::saveProgress()
+{
+    // The progress stays in memory when it cannot be written, and the next save tries again.
+    if (!progress_->Save())
+        Label4->SetCaption(Label4->text() + u'\n' + progress_->Error());
 }
 
 void TForm6::showTask()
@@ -137,9 +146,11 @@ TableSnapshot* TForm6::firstAttempt() const
 
 void TForm6::ListBox1Click(TObject*)
 {
-    progress_->SetCurrent(ListBox1->ItemIndex());
-    progress_->Save();
+    if (loading_)
+        return;
+    progress_->SetCurrentTask(tasks_, ListBox1->ItemIndex());
     showTask();
+    saveProgress();
 }
 
 void TForm6::Button1Click(TObject*)

@@ -10,7 +10,7 @@
 #include <map>
 #include <memory>
 
-class PracticeProgress;
+class Progress;
 class TMemo;
 class TQuery;
 
@@ -52,15 +52,17 @@ private:
     void showVerdict(const QString& text, bool right);
     void showItem(int index);
     void solved(int index);
+    void saveProgress();
     void showFaults();
     TableSnapshot* firstAttempt() const;
 
     TaskSet tasks_;
-    std::unique_ptr<PracticeProgress> progress_;
+    std::unique_ptr<Progress> progress_;
     // Per change task: the table as it was before the task's first attempt, to start again.
     std::map<int, std::shared_ptr<TableSnapshot>> firstAttempts_;
     std::shared_ptr<TableSnapshot> attempt_;  // before the attempt running now
     QString attemptRefused_;                  // why the attempt running now cannot be checked
+    bool loading_ = false;
 };
 
 extern TForm6* Form6;
