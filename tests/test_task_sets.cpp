@@ -85,6 +85,7 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void fileIdIsCanonicalPath();
+    void fileWithoutReadPermission();
     void exampleFile();
     void isChange_data();
     void isChange();
@@ -288,12 +289,17 @@ void TestTaskSets::fileIdIsCanonicalPath()
     QCOMPARE(ReadTaskFile(dir.filePath(QStringLiteral("./sub/../ulohy.txt"))).Id, canonical);
     QVERIFY(QDir::isAbsolutePath(ReadTaskFile(QStringLiteral("nic.txt")).Id));
 
-    // A folder or a file that cannot be opened gives a message too, never a crash.
-    QCOMPARE(ReadTaskFile(dir.path()).Faults.size(), 1);
+    QCOMPARE(ReadTaskFile(dir.path()).Faults, QStringList{QStringLiteral("„%1“ je složka, ne soubor s úlohami.")
+                                                             .arg(QFileInfo(dir.path()).fileName())});
+}
+
+void TestTaskSets::fileWithoutReadPermission()
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("ulohy.txt"), "Úloha: A\nText\nŘešení: select 1\n");
     QFile::setPermissions(path, QFileDevice::Permissions());
-    QFile probe(path);
-    if (probe.open(QIODevice::ReadOnly))
-        return;  // running as root: permissions do not keep it out
+    if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+        QSKIP("permissions do not keep this user out (root)");
     QCOMPARE(ReadTaskFile(path).Faults,
              QStringList{"Soubor „ulohy.txt“ nelze otevřít pro čtení (nemáte k němu přístup?)."});
 }
