@@ -244,6 +244,7 @@ void TestTaskSets::unreadableFiles_data()
     QTest::newRow("missing") << QByteArray() << "Soubor „ulohy.txt“ neexistuje.";
     QTest::newRow("empty") << QByteArray("") << "Soubor „ulohy.txt“ je prázdný.";
     QTest::newRow("only blank lines") << QByteArray(" \r\n\n\t\n") << "Soubor „ulohy.txt“ je prázdný.";
+    QTest::newRow("only a byte order mark") << QByteArray("\xEF\xBB\xBF\r\n") << "Soubor „ulohy.txt“ je prázdný.";
     QTest::newRow("only comments")
         << QByteArray("# Sada bez úloh\n\n# nic\n")
         << "Soubor „ulohy.txt“ neobsahuje žádnou úlohu (úloha začíná řádkem „Úloha: název“).";

@@ -36,16 +36,16 @@ constexpr TaskText Tasks[] = {
 
     // order by
     {"Od nejmladšího",
-     "Vypište jméno, příjmení a věk (sloupce jmeno, prijmeni, vek) všech osob, seřazené podle věku od "
-     "nejmladšího po nejstaršího.",
+     "Vypište jméno, příjmení a věk (sloupce jmeno, prijmeni, vek) všech osob; záznamy seřaďte podle "
+     "věku od nejmladšího po nejstaršího.",
      "select jmeno, prijmeni, vek from tib order by vek"},
     {"Od nejvyššího platu",
-     "Vypište jméno, příjmení a plat (sloupce jmeno, prijmeni, plat) všech osob, seřazené podle platu od "
-     "nejvyššího po nejnižší.",
+     "Vypište jméno, příjmení a plat (sloupce jmeno, prijmeni, plat) všech osob; záznamy seřaďte podle "
+     "platu od nejvyššího po nejnižší.",
      "select jmeno, prijmeni, plat from tib order by plat desc"},
     {"Podle jména a věku",
-     "Vypište jméno, příjmení a věk (sloupce jmeno, prijmeni, vek) všech osob, seřazené vzestupně podle "
-     "jména; osoby se stejným jménem seřaďte od nejstaršího po nejmladšího.",
+     "Vypište jméno, příjmení a věk (sloupce jmeno, prijmeni, vek) všech osob; záznamy seřaďte "
+     "vzestupně podle jména a osoby se stejným jménem od nejstaršího po nejmladšího.",
      "select jmeno, prijmeni, vek from tib order by jmeno, vek desc"},
 
     // as
@@ -73,7 +73,7 @@ constexpr TaskText Tasks[] = {
     // max
     {"Nejvyšší plat", "Zjistěte nejvyšší plat v tabulce (jediné číslo).", "select max (plat) from tib"},
     {"Nejstarší s příjmením na á",
-     "Zjistěte nejvyšší věk mezi osobami, jejichž příjmení končí písmenem á (a s čárkou).",
+     "Zjistěte nejvyšší věk mezi osobami, jejichž příjmení končí písmenem á (tedy á s čárkou, ne a).",
      "select max (vek) from tib where prijmeni like \"%á\""},
 
     // min
@@ -90,8 +90,8 @@ constexpr TaskText Tasks[] = {
      "do 35 000 včetně.",
      "select jmeno, prijmeni, plat from tib where plat between 30000 and 35000"},
     {"Mladí podle věku",
-     "Vypište jméno a věk (sloupce jmeno, vek) osob ve věku od 15 do 25 let včetně, seřazené podle "
-     "věku od nejmladšího.",
+     "Vypište jméno a věk (sloupce jmeno, vek) osob ve věku od 15 do 25 let včetně; záznamy seřaďte "
+     "podle věku od nejmladšího.",
      "select jmeno, vek from tib where vek between 15 and 25 order by vek"},
 
     // sum
@@ -111,16 +111,16 @@ constexpr TaskText Tasks[] = {
 
     // distinct
     {"Různá jména",
-     "Vypište všechna různá jména ze sloupce jmeno, každé jen jednou. Chybějící jméno (NULL) do "
-     "výsledku patří také, jednou.",
+     "Vypište všechna různá jména ze sloupce jmeno, každé jen jednou. Také chybějící jméno (NULL) se "
+     "ve výsledku objeví jednou.",
      "select distinct (jmeno) from tib"},
     {"Počet různých jmen",
      "Zjistěte, kolik různých jmen je ve sloupci jmeno (chybějící jméno se nepočítá; adam a Adam jsou "
      "dvě různá jména).",
      "select count (distinct (jmeno)) from tib"},
     {"Města mladších 40 let",
-     "Vypište města (sloupec adresa), ve kterých bydlí osoby mladší 40 let; každé město jen jednou, "
-     "seřazená vzestupně.",
+     "Vypište města (sloupec adresa), ve kterých bydlí osoby mladší 40 let, každé jen jednou; města "
+     "seřaďte vzestupně.",
      "select distinct adresa from tib where vek < 40 order by adresa"},
 
     // delete
@@ -135,7 +135,7 @@ constexpr TaskText Tasks[] = {
      "Vložte do tabulky osobu se jménem Orvin, příjmením Brokel, adresou Praha, věkem 30 a platem 1500.",
      "insert into tib (jmeno, prijmeni, vek, adresa, plat) values (\"Orvin\", \"Brokel\", 30, \"Praha\", 1500)"},
     {"Osoba bez platu",
-     "Vložte do tabulky osobu Ema Králová z Brna (adresa Brno), 21 let; plat nechte nevyplněný (NULL).",
+     "Vložte do tabulky osobu jménem Ema Králová, adresa Brno, věk 21; plat nechte nevyplněný (NULL).",
      "insert into tib (jmeno, prijmeni, adresa, vek) values (\"Ema\", \"Králová\", \"Brno\", 21)"},
     {"Dvě osoby najednou",
      "Vložte jedním příkazem dvě osoby: Jiří Dušek, Kutná Hora, 44 let, plat 36 000, a Věra Dušková, "

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace {
 
@@ -287,13 +288,13 @@ TaskSet ReadTaskFile(const QString& path)
         set.Faults.append(QStringLiteral("Soubor %1 nelze přečíst.").arg(shown));
         return set;
     }
-    if (bytes.trimmed().isEmpty()) {
-        set.Faults.append(QStringLiteral("Soubor %1 je prázdný.").arg(shown));
-        return set;
-    }
     const Decoded decoded = decode(bytes, shown);
     if (!decoded.fault.isEmpty()) {
         set.Faults.append(decoded.fault);
+        return set;
+    }
+    if (std::all_of(decoded.lines.cbegin(), decoded.lines.cend(), [](const QString& l) { return l.trimmed().isEmpty(); })) {
+        set.Faults.append(QStringLiteral("Soubor %1 je prázdný.").arg(shown));
         return set;
     }
 
