@@ -112,8 +112,8 @@ void TestTaskSets::initTestCase()
 
 void TestTaskSets::init()
 {
-    QFile::remove(Progress::DefaultFile());
-    QFile::remove(Progress::DefaultFile() + QStringLiteral(".corrupt"));
+    // The test mode's own data folder, so that each test finds none.
+    QDir(QFileInfo(Progress::DefaultFile()).absolutePath()).removeRecursively();
 }
 
 void TestTaskSets::cleanupTestCase()
@@ -141,7 +141,7 @@ void TestTaskSets::fileFormat()
                              "uloha:  Průměr  \r\n"
                              "Zjistěte průměrný věk.\r\n"
                              "RESENI: select avg(vek) from tib\r\n"
-                             "ÚLOHA: Poslední\r\n"
+                             "ÚLOHA 12.: Poslední\r\n"
                              "Text\r\n"
                              "Řešení: select 1";
     QTemporaryDir dir;
@@ -464,7 +464,7 @@ void TestTaskSets::untouchedProgressWritesNothing()
         progress.SetSolved(set, 1, false);  // already so: no change
         QVERIFY(progress.Save());
     }
-    QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));  // not even the folder
 
     {
         Progress progress;

@@ -2,7 +2,7 @@
 //
 //   # a comment line
 //   Sada: the set's name                  (optional, before the first task)
-//   Úloha: the task's title               (begins a task)
+//   Úloha: the task's title               (begins a task; "Úloha 3:" too)
 //   the task's text, as many lines as needed, blank lines included
 //   Řešení: the expected statement        (it may go on over the following lines)
 //   a blank line, the next "Úloha:" or the end of the file ends the task
@@ -14,6 +14,7 @@
 #include "sql/SqlTokens.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -40,7 +41,9 @@ Keyword keywordOf(const QString& line, QString* rest)
         return Keyword::None;
     const QString word = withoutAccents(line.left(colon).trimmed());
     Keyword keyword = Keyword::None;
-    if (word == u"uloha")
+    // Teachers number their tasks: "Úloha 3:" and "Úloha 3.:" begin a task too.
+    static const QRegularExpression numberedTask(QStringLiteral("^uloha(\\s+\\d+\\.?)?$"));
+    if (numberedTask.match(word).hasMatch())
         keyword = Keyword::Task;
     else if (word == u"reseni")
         keyword = Keyword::Solution;
@@ -79,8 +82,9 @@ Decoded decode(const QByteArray& bytes, const QString& shownName)
         QByteArray line = raw[i];
         if (line.endsWith('\r'))
             line.chop(1);
+        // The decoder drops a byte order mark that begins the text.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(line);
+        const QString text = utf8.decode(line);
         if (utf8.hasError() || text.contains(QChar(u'\0'))) {
             d.fault = QStringLiteral("Soubor %1 není text v kódování UTF-8 (první chyba na řádku %2); "
                                      "uložte ho v editoru jako UTF-8.")
@@ -89,8 +93,6 @@ Decoded decode(const QByteArray& bytes, const QString& shownName)
             d.lines.clear();
             return d;
         }
-        if (i == 0 && text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
         d.lines.append(text);
     }
     return d;
