@@ -82,7 +82,7 @@ Decoded decode(const QByteArray& bytes, const QString& shownName)
         QByteArray line = raw[i];
         if (line.endsWith('\r'))
             line.chop(1);
-        // The decoder drops a byte order mark that begins the text.
+        // The decoder drops a byte order mark that begins what it decodes: the first line's.
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8.decode(line);
         if (utf8.hasError() || text.contains(QChar(u'\0'))) {
