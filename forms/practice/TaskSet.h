@@ -10,13 +10,14 @@ struct PracticeTask {
     QString Text;      // the whole assignment, shown to the learner
     QString Expected;  // the expected statement; never shown
     int Line = 0;      // where the task starts in its file (0 for built-in tasks)
-    // Whether the expected statement changes data (delete, insert, update): the learner
-    // answers through ExecSQL and the changed table is checked.
+    // Whether the expected statement changes data (it begins with delete, insert, update or
+    // replace, after any spaces and comments): the learner answers through ExecSQL and the
+    // changed table is checked.
     bool IsChange() const;
 };
 
 struct TaskSet {
-    QString Id;    // what progress is kept under: "vestavene", or the file's absolute path
+    QString Id;    // what progress is kept under: "vestavene", or the file's canonical absolute path
     QString Name;  // shown in the window's caption
     QList<PracticeTask> Tasks;
     // Czech messages, one per fault, each naming its line; the tasks without faults still load.
@@ -24,5 +25,6 @@ struct TaskSet {
 };
 
 TaskSet BuiltInTasks();
-// Never throws: a file that cannot be read gives an empty set with one fault.
+// Never throws: a file that cannot be read (missing, over 1 MB, not UTF-8, empty) gives an
+// empty set with one fault.
 TaskSet ReadTaskFile(const QString& path);
