@@ -144,7 +144,7 @@ void TForm1::Button4Click(TObject*)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         showError(ErrorA);
-        practiceFailed(Memo1, failure, true);
+        practiceFailed(Memo1, failure, TFailedCommand::Otevri);
         return;
     }
     if (practiceShown())
@@ -180,9 +180,11 @@ void TForm1::Button6Click(TObject*)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         showError(ErrorA);
-        // Only the statement of the box is explained: a refresh that fails ran the held one.
-        if (!ran)
-            practiceFailed(Memo2, failure, false);
+        // A refresh that fails ran the held query, not the box's statement.
+        if (ran)
+            practiceFailed(Memo1, failure, TFailedCommand::Refresh);
+        else
+            practiceFailed(Memo2, failure, TFailedCommand::ExecSQL);
     }
 }
 
@@ -219,8 +221,8 @@ bool TForm1::practiceShown() const
     return Form6 && Form6->isVisible();
 }
 
-void TForm1::practiceFailed(TMemo* box, std::exception_ptr failure, bool open)
+void TForm1::practiceFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
 {
     if (practiceShown())
-        Form6->StatementFailed(box, failure, open);
+        Form6->StatementFailed(box, failure, command);
 }

@@ -8,6 +8,7 @@
 #include "toolkit/Menus.h"
 #include "toolkit/StdCtrls.h"
 #include "widgets/WebLinkLabel.h"
+#include "practice/FailureExplanation.h"
 #include <exception>
 
 class TForm1 : public TForm {
@@ -55,7 +56,7 @@ private:
     void showError(const QString& text);
     // What the practice window, when it is shown, is told of the commands.
     bool practiceShown() const;
-    void practiceFailed(TMemo* box, std::exception_ptr failure, bool open);
+    void practiceFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
 };
 
 extern TForm1* Form1;

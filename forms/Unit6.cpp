@@ -2,6 +2,7 @@
 #include "Unit1.h"
 #include "db/Session.h"
 #include "practice/Progress.h"
+#include "practice/FailureExplanation.h"
 #include "practice/VerdictText.h"
 #include "toolkit/Application.h"
 #include <QTimer>
@@ -254,9 +255,29 @@ void TForm6::ChangeRan()
     attempt_.reset();
 }
 
-void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, bool open)
+void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
 {
-    Q_UNUSED(box);
-    Q_UNUSED(failure);
-    Q_UNUSED(open);
+    const TFailureExplanation why = ExplainFailure(*box, failure, command);
+    const QString text = box->toPlainText();
+    QString statement;
+    if (why.Start >= 0 && why.Start <= text.size()) {
+        // The place is marked in the statement as the box holds it; a place at its very end
+        // (something missing there) is marked as one space after it.
+        const int length = std::clamp(why.Length, 1, std::max(1, int(text.size()) - why.Start));
+        const QString marked = why.Start < text.size() ? text.mid(why.Start, length) : QStringLiteral(" ");
+        statement = text.left(why.Start).toHtmlEscaped() + QStringLiteral("<span style=\"background-color:#ffc0c0;\"><u>")
+                  + marked.toHtmlEscaped() + QStringLiteral("</u></span>")
+                  + (why.Start < text.size() ? text.mid(why.Start + length).toHtmlEscaped() : QString());
+    } else {
+        statement = text.toHtmlEscaped();
+    }
+    statement.replace(u'\n', QStringLiteral("<br>"));
+    QString html = QStringLiteral("<p>%1</p>").arg(why.Sentence.toHtmlEscaped());
+    if (!text.trimmed().isEmpty())
+        html += QStringLiteral("<p style=\"font-family:monospace;\">%1</p>").arg(statement);
+    if (!why.EngineMessage.isEmpty())
+        html += QStringLiteral("<p style=\"color:#606060;\">%1</p>").arg(why.EngineMessage.toHtmlEscaped());
+    RichEdit2->SetHtml(html);
+    if (why.Start >= 0)
+        box->SelectText(why.Start, why.Length);
 }

@@ -2,6 +2,7 @@
 // The practice window: tasks whose answers the program checks, beside the main window, and why
 // the last statement failed.
 #include "db/AnswerCheck.h"
+#include "practice/FailureExplanation.h"
 #include "practice/TaskSet.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Forms.h"
@@ -44,8 +45,8 @@ public:
     void QueryOpened(TQuery* query);  // Otevři succeeded: the answer to a query task
     void ChangeAboutToRun();          // ExecSQL is about to run the learner's statement
     void ChangeRan();                 // and it succeeded: the answer to a change task
-    // A command failed with failure; box holds the statement, open tells Otevři from ExecSQL.
-    void StatementFailed(TMemo* box, std::exception_ptr failure, bool open);
+    // A command failed with failure; box holds the statement it ran.
+    void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
 
 private:
     void showTask();
