@@ -49,6 +49,7 @@ private slots:
     void ctrlUOpensBeside();
     void queryAnswerChecked();
     void changeAnswerCheckedAndUndone();
+    void failureExplainedAfterMessageA();
 
 private:
     MainWindowFixture fixture_;
@@ -196,6 +197,24 @@ void TestPracticeWindow::changeAnswerCheckedAndUndone()
     QCOMPARE(RunCommands({QStringLiteral("E:") + expected}), QStringList{"-"});
     QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
     QVERIFY(Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+}
+
+void TestPracticeWindow::failureExplainedAfterMessageA()
+{
+    // Closed, the window explains nothing: message A is all there is, and the box keeps its
+    // selection.
+    QCOMPARE(RunCommands({QStringLiteral("O:select * form tib")}), QStringList{"A"});
+    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+
+    openPractice();
+    QCOMPARE(RunCommands({QStringLiteral("O:select * form tib")}), QStringList{"A"});
+    QVERIFY(Form6->RichEdit2->PlainText().contains(QStringLiteral("„form“")));
+    QCOMPARE(Form1->Memo1->textCursor().selectedText(), QStringLiteral("form"));
+
+    // ExecSQL's statement is explained from the right box.
+    QCOMPARE(RunCommands({QStringLiteral("E:delete from tabulka")}), QStringList{"A"});
+    QVERIFY(Form6->RichEdit2->PlainText().contains(QStringLiteral("tabulka")));
+    QCOMPARE(Form1->Memo2->textCursor().selectedText(), QStringLiteral("tabulka"));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)
