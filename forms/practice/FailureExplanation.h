@@ -28,7 +28,8 @@ using TColumnsOf = std::function<QStringList(const QString& table)>;
 QStringList EngineColumnsOf(const QString& table);
 
 // Explains failure, caught from command run on the lines box hands over (the left box for
-// Otevři and Refresh, the right one for ExecSQL). An unknown column is compared with the columns
+// Otevři and Refresh, the right one for ExecSQL), while the box still holds the statement that
+// failed. An unknown column is compared with the columns
 // columnsOf gives for the tables the statement names, for a near-identical name to suggest.
 TFailureExplanation ExplainFailure(const TMemo& box, std::exception_ptr failure, TFailedCommand command,
                                    const TColumnsOf& columnsOf = EngineColumnsOf);

@@ -98,7 +98,7 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
     const char* begin = text.constData();
     const char* end = begin + text.size();
     Statement stmt;
-    qsizetype stmtAt = -1;  // where the statement's piece begins, in characters
+    const char* stmtTail = begin;  // where the statement's piece begins
     // Walk the text piece by piece: exactly one piece may be a statement, the others only
     // semicolons, spaces and comments.
     const char* tail = begin;
@@ -107,7 +107,6 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
         const char* rest = nullptr;
         const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &rest);
         Statement next(prepared);
-        const qsizetype pieceAt = characterAt(text, tail - begin);
         if (rc != SQLITE_OK) {
             // The engine tells the byte where the fault lies within the piece it was given.
             const int offset = sqlite3_error_offset(db);
@@ -115,10 +114,11 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
                                  offset < 0 ? -1 : characterAt(text, (tail - begin) + offset));
         }
         if (next && stmt)
-            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"), firstTokenFrom(sql, pieceAt));
+            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"),
+                                 firstTokenFrom(sql, characterAt(text, tail - begin)));
         if (next) {
             stmt = std::move(next);
-            stmtAt = pieceAt;
+            stmtTail = tail;
         }
         if (!rest || rest <= tail)
             break;
@@ -127,7 +127,8 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
     if (!stmt)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
     if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
-        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"), parameterFrom(sql, stmtAt));
+        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"),
+                             parameterFrom(sql, characterAt(text, stmtTail - begin)));
     return stmt;
 }
 
