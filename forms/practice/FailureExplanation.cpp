@@ -1,4 +1,5 @@
 #include "practice/FailureExplanation.h"
+#include "practice/NearWords.h"
 #include "practice/WrappedConstant.h"
 #include "db/DB.h"
 #include "db/DBTables.h"
@@ -71,54 +72,6 @@ bool endsTableList(const QString& text, const Token& t)
     return false;
 }
 
-// Letters compared without case and Czech accents: jméno, Jmeno and JMENO are the same.
-QString plainLetters(const QString& word)
-{
-    QString plain;
-    for (QChar c : word.normalized(QString::NormalizationForm_D))
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain += c.toLower();
-    return plain;
-}
-
-// Edits (insertion, deletion, change, or swapping two neighbours) that turn a into b.
-int editDistance(const QString& a, const QString& b)
-{
-    const qsizetype n = a.size(), m = b.size();
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
-    for (qsizetype i = 0; i <= n; ++i)
-        d[i][0] = int(i);
-    for (qsizetype j = 0; j <= m; ++j)
-        d[0][j] = int(j);
-    for (qsizetype i = 1; i <= n; ++i)
-        for (qsizetype j = 1; j <= m; ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    return d[n][m];
-}
-
-// The candidate a typed word most likely stands for: the same but for case and accents, or a
-// slip of a letter or two (one in a short word); none if nothing is that near.
-std::optional<QString> nearest(const QString& typed, const QStringList& candidates, bool oneSlipOnly = false)
-{
-    const QString plain = plainLetters(typed);
-    const int allowed = oneSlipOnly || plain.size() < 5 ? 1 : 2;
-    std::optional<QString> best;
-    int bestDistance = allowed + 1;
-    for (const QString& candidate : candidates) {
-        if (candidate == typed)
-            continue;
-        const int distance = editDistance(plain, plainLetters(candidate));
-        if (distance < bestDistance) {
-            best = candidate;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
 QStringList keywordList()
 {
     QStringList list;
@@ -132,7 +85,7 @@ std::optional<QString> misspeltKeyword(const QString& word)
 {
     if (word.size() < 3 || isKeyword(word))
         return std::nullopt;
-    return nearest(word, keywordList(), true);
+    return NearestWord(word, keywordList(), true);
 }
 
 // The tables the statement names: after from (with its commas), join, into and update.
@@ -274,7 +227,7 @@ void explainNoColumn(const HandedOver& s, const QString& name, qsizetype offset,
     if (columnsOf)
         for (const QString& table : tablesNamed(s))
             columns += columnsOf(table);
-    if (const auto column = nearest(bare, columns)) {
+    if (const auto column = NearestWord(bare, columns)) {
         e.Sentence += QStringLiteral(" Nechtěli jste napsat %1?").arg(*column);
     } else if (at >= 1 && s.tokens[at - 1].kind == Token::Symbol
                && QStringLiteral("=<>").contains(s.text[s.tokens[at - 1].pos])) {
