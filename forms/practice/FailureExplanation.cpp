@@ -39,9 +39,11 @@ struct HandedOver {
     {
         return token >= 0 && (tokens[token].kind == Token::Word || tokens[token].kind == Token::QuotedName);
     }
-    // Marks the handed-over characters from..end in the box.
+    // Marks the handed-over characters from..end in the box; nothing for no place (-1).
     void mark(TFailureExplanation& e, qsizetype from, qsizetype end) const
     {
+        if (from < 0)
+            return;
         e.Start = box.TextPosition(from);
         e.Length = std::max(box.TextPosition(end) - e.Start, 1);
     }
@@ -57,10 +59,14 @@ const char* const Keywords[] = {"select", "from",   "where",   "order",  "group"
                                 "into",   "values", "delete",  "update", "set",    "and",    "like",
                                 "between", "distinct", "desc", "asc",    "null",   "not"};
 
+// Short words of SQL too: none of these is a column's name in a beginner's statement.
+const char* const ShortKeywords[] = {"as", "by", "or", "in", "is", "on", "join", "limit", "table", "create", "drop"};
+
 bool isKeyword(const QString& word)
 {
-    return std::any_of(std::begin(Keywords), std::end(Keywords),
-                       [&](const char* k) { return word.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; });
+    auto same = [&](const char* k) { return word.compare(QLatin1String(k), Qt::CaseInsensitive) == 0; };
+    return std::any_of(std::begin(Keywords), std::end(Keywords), same)
+           || std::any_of(std::begin(ShortKeywords), std::end(ShortKeywords), same);
 }
 
 // Words that end the list of tables after from.
@@ -189,12 +195,11 @@ void explainUnrecognized(const HandedOver& s, const QString& token, qsizetype of
 {
     if (token.startsWith(u'\'') || token.startsWith(u'"')) {
         e.Sentence = QStringLiteral("Chybí uzavírací uvozovka: text, který začíná označenou uvozovkou, není uzavřen.");
-        s.mark(e, offset, offset + 1);
     } else {
         e.Sentence = QStringLiteral("Příkaz obsahuje znak %1, se kterým si databáze neví rady.")
                          .arg(quoted(token.left(1)));
-        s.mark(e, offset, offset + 1);
     }
+    s.mark(e, offset, offset + 1);
 }
 
 void explainNoTable(const HandedOver& s, const QString& name, TFailureExplanation& e)
@@ -263,8 +268,7 @@ void explainDatabaseError(const HandedOver& s, const EDatabaseError& error, TFai
         e.Sentence = QStringLiteral("Dvojtečka v příkazu uvozuje parametr (%1) a parametry tu hodnotu nedostanou."
                                     " Čas nebo jiný text s dvojtečkou napište do apostrofů, například '10:30'.")
                          .arg(quoted(u':' + m.captured(1)));
-        if (error.Offset >= 0)
-            s.mark(e, error.Offset, error.Offset + 1 + m.captured(1).size());
+        s.mark(e, error.Offset, error.Offset + 1 + m.captured(1).size());
     } else if (message == QLatin1String("The statement has a parameter without a value")) {
         const int at = s.tokenAt(error.Offset);
         e.Sentence = QStringLiteral("Znak %1 v příkazu uvozuje parametr a parametry tu hodnotu nedostanou. Pokud jde"
@@ -284,8 +288,7 @@ void explainDatabaseError(const HandedOver& s, const EDatabaseError& error, TFai
     } else {
         e.Sentence = QStringLiteral("Databáze příkaz nepřijala nebo ho nedokázala provést. Její vlastní popis chyby"
                                     " (anglicky) je uveden níže.");
-        if (error.Offset >= 0)
-            s.markToken(e, s.tokenAt(error.Offset));
+        s.markToken(e, s.tokenAt(error.Offset));
     }
 }
 
