@@ -9,7 +9,26 @@ private slots:
     void params();
     void quoteConstants_data();
     void quoteConstants();
+    void placesMapBack_data();
+    void placesMapBack();
 };
+
+namespace {
+// A source map is sound when it follows the text in order, ends at the source's end, and each
+// character came from a source character that is the same, or (quotes) stands for it.
+void verifyMap(const QString& sql, const QString& out, const SqlText::SourceMap& map, bool quotesMayChange)
+{
+    QCOMPARE(map.Sources.size(), out.size() + 1);
+    QCOMPARE(map.Sources.last(), sql.size());
+    for (qsizetype k = 0; k < out.size(); ++k) {
+        const qsizetype from = map.Sources[k];
+        QVERIFY(from >= 0 && from < sql.size());
+        QVERIFY(from <= map.Sources[k + 1]);
+        const bool rewrittenQuote = quotesMayChange && out[k] == u'\'' && (sql[from] == u'"' || sql[from] == u'\'');
+        QVERIFY2(out[k] == sql[from] || rewrittenQuote, qPrintable(QStringLiteral("character %1").arg(k)));
+    }
+}
+}  // namespace
 
 void TestSqlText::params_data()
 {
@@ -46,8 +65,15 @@ void TestSqlText::params()
     QFETCH(QStringList, names);
     QFETCH(QString, processed);
     QStringList found;
-    QCOMPARE(SqlText::ParseParams(sql, &found), processed);
+    QList<qsizetype> positions;
+    SqlText::SourceMap map;
+    QCOMPARE(SqlText::ParseParams(sql, &found, &positions, &map), processed);
     QCOMPARE(found, names);
+    QCOMPARE(positions.size(), names.size());
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        QCOMPARE(sql.mid(positions[i], names[i].size() + 1), u':' + names[i]);
+    verifyMap(sql, processed, map, false);
+    QCOMPARE(SqlText::ParseParams(sql, nullptr), processed);
 }
 
 void TestSqlText::quoteConstants_data()
@@ -76,6 +102,34 @@ void TestSqlText::quoteConstants()
     QFETCH(QString, sql);
     QFETCH(QString, rewritten);
     QCOMPARE(SqlText::QuoteConstants(sql), rewritten);
+    SqlText::SourceMap map;
+    QCOMPARE(SqlText::QuoteConstants(sql, &map), rewritten);
+    verifyMap(sql, rewritten, map, true);
+}
+
+void TestSqlText::placesMapBack_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("word");  // found once in the text before and after the rewrites
+    QTest::newRow("nothing rewritten") << "select jmeno form tib" << "form";
+    QTest::newRow("after doubled colons") << "select '1::2', 1::2, 3::4 form tib" << "form";
+    QTest::newRow("after a double-quoted constant") << "select \"it's\" || \"a\"\"b\" form tib" << "form";
+    QTest::newRow("both, on lines") << "select 1::2,\r\n\"x''y\"\r\nform tib\r\n" << "form";
+    QTest::newRow("inside a constant") << "select \"a'b'c word\"" << "word";
+    QTest::newRow("at the end") << "select \"a'b\" ::" << ":";
+}
+
+void TestSqlText::placesMapBack()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, word);
+    SqlText::SourceMap params, quotes;
+    const QString out = SqlText::QuoteConstants(SqlText::ParseParams(sql, nullptr, nullptr, &params), &quotes);
+    const SqlText::SourceMap both = SqlText::Chain(params, quotes);
+    QCOMPARE(both.SourceOf(out.indexOf(word)), sql.indexOf(word));
+    QCOMPARE(both.SourceOf(out.size()), sql.size());
+    QCOMPARE(both.SourceOf(out.size() + 5), sql.size());
+    QCOMPARE(both.SourceOf(-1), qsizetype(-1));
 }
 
 QTEST_GUILESS_MAIN(TestSqlText)

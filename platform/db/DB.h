@@ -6,9 +6,15 @@
 #include <QVariant>
 #include <string_view>
 
+// Offset: where in the statement's text the fault lies (a character position), or -1 where no
+// place is known. The engine's session gives it in the text it prepared; the query component
+// turns it into a place in its own lines, joined with CR LF.
 class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
+    EDatabaseError(QString message, qsizetype offset) : Exception(std::move(message)), Offset(offset) {}
+
+    qsizetype Offset = -1;
 };
 
 // Going on through a result found that running its statement again no longer yields the rows

@@ -31,18 +31,30 @@ TQuery::~TQuery()
     rows_.reset();
 }
 
-QString TQuery::statementText()
+TQuery::EngineText TQuery::statementText()
 {
     if (sql_.Count() == 0)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    QString text = sql_.Text();
+    const QString lines = sql_.Text();
+    EngineText engine;
+    QString text = lines;
+    SqlText::SourceMap params;
     if (ParamCheck) {
-        QStringList params;
-        text = SqlText::ParseParams(text, &params);
-        if (!params.isEmpty())
-            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(params.first()));
+        QStringList names;
+        QList<qsizetype> positions;
+        text = SqlText::ParseParams(lines, &names, &positions, &params);
+        if (!names.isEmpty())
+            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names.first()), positions.first());
     }
-    return SqlText::QuoteConstants(text);
+    SqlText::SourceMap quotes;
+    engine.Text = SqlText::QuoteConstants(text, &quotes);
+    engine.Map = ParamCheck ? SqlText::Chain(params, quotes) : quotes;
+    return engine;
+}
+
+void TQuery::EngineText::PlaceInLines(EDatabaseError& error) const
+{
+    error.Offset = Map.SourceOf(error.Offset);
 }
 
 void TQuery::Open()
@@ -60,7 +72,14 @@ void TQuery::open(bool queryOnly)
     if (Active())
         return;
     LongWork busy;
-    PreparedResult prepared = PrepareResult(*Session, statementText(), RequestLive);
+    const EngineText text = statementText();
+    PreparedResult prepared;
+    try {
+        prepared = PrepareResult(*Session, text.Text, RequestLive);
+    } catch (EDatabaseError& e) {
+        text.PlaceInLines(e);
+        throw;
+    }
     if (queryOnly && !prepared.Stmt.IsQuery())
         throw EDatabaseError(QStringLiteral("The statement is not a query; it is not run again"));
     if (prepared.Fields.empty()) {
@@ -99,7 +118,14 @@ void TQuery::open(bool queryOnly)
 void TQuery::ExecSQL()
 {
     LongWork busy;
-    Statement statement = Session->Prepare(statementText());
+    const EngineText text = statementText();
+    Statement statement;
+    try {
+        statement = Session->Prepare(text.Text);
+    } catch (EDatabaseError& e) {
+        text.PlaceInLines(e);
+        throw;
+    }
     Session->ReleaseReaders();
     Session->RunToEnd(statement);
 }

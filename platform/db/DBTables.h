@@ -7,6 +7,7 @@
 #include "db/ResultCursor.h"
 #include "db/TableRows.h"
 #include "rtl/Classes.h"
+#include "sql/SqlText.h"
 #include <QObject>
 #include <memory>
 
@@ -84,7 +85,16 @@ signals:
 
 private:
     void open(bool queryOnly);
-    QString statementText();
+    // The text the engine gets: the lines, each followed by CR LF, doubled colons made single
+    // and double-quoted constants made string literals; Map leads each of its characters back
+    // to the lines. Throws, with the place, if it has a parameter.
+    struct EngineText {
+        QString Text;
+        SqlText::SourceMap Map;
+        // A fault the engine found in Text, placed in the lines instead.
+        void PlaceInLines(EDatabaseError& error) const;
+    };
+    EngineText statementText();
     void requireLive() const;
     void beginInsert(qint64 position);
     // The row as the table holds it after a write; what was written if it cannot be read

@@ -1,5 +1,6 @@
 #include "db/Session.h"
 #include "db/Statement.h"
+#include "sql/SqlTokens.h"
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QDir>
@@ -52,15 +53,52 @@ Statement TSession::Prepare(const QString& sql)
     return PrepareOne(Connection(), sql);
 }
 
+namespace {
+
+// The character position in text of a byte offset in its UTF-8 form; -1 stays -1.
+qsizetype characterAt(const QByteArray& utf8, qsizetype byteOffset)
+{
+    if (byteOffset < 0)
+        return -1;
+    return QString::fromUtf8(utf8.constData(), std::min(byteOffset, utf8.size())).size();
+}
+
+// Where the first token at or after position starts: a piece begins with what the previous
+// one left, spaces and comments.
+qsizetype firstTokenFrom(const QString& sql, qsizetype position)
+{
+    for (const SqlText::Token& token : SqlText::Tokenize(sql))
+        if (token.pos >= position)
+            return token.pos;
+    return position;
+}
+
+// Where the first parameter of the engine's own forms (?, ?1, :x, @x, $x) lies at or after
+// position; -1 if none is seen.
+qsizetype parameterFrom(const QString& sql, qsizetype position)
+{
+    for (const SqlText::Token& token : SqlText::Tokenize(sql)) {
+        if (token.pos < position || token.kind != SqlText::Token::Symbol)
+            continue;
+        const QChar c = sql[token.pos];
+        if (c == u'?' || c == u':' || c == u'@' || c == u'$')
+            return token.pos;
+    }
+    return -1;
+}
+
+}  // namespace
+
 Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
 {
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
-        throw EDatabaseError(QStringLiteral("The statement contains a NUL character"));
+        throw EDatabaseError(QStringLiteral("The statement contains a NUL character"), sql.indexOf(QChar(u'\0')));
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
     const char* end = begin + text.size();
     Statement stmt;
+    const char* stmtTail = begin;  // where the statement's piece begins
     // Walk the text piece by piece: exactly one piece may be a statement, the others only
     // semicolons, spaces and comments.
     const char* tail = begin;
@@ -69,12 +107,19 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
         const char* rest = nullptr;
         const int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &prepared, &rest);
         Statement next(prepared);
-        if (rc != SQLITE_OK)
-            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (rc != SQLITE_OK) {
+            // The engine tells the byte where the fault lies within the piece it was given.
+            const int offset = sqlite3_error_offset(db);
+            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)),
+                                 offset < 0 ? -1 : characterAt(text, (tail - begin) + offset));
+        }
         if (next && stmt)
-            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"));
-        if (next)
+            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"),
+                                 firstTokenFrom(sql, characterAt(text, tail - begin)));
+        if (next) {
             stmt = std::move(next);
+            stmtTail = tail;
+        }
         if (!rest || rest <= tail)
             break;
         tail = rest;
@@ -82,7 +127,8 @@ Statement TSession::PrepareOne(sqlite3* db, const QString& sql)
     if (!stmt)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
     if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
-        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"));
+        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"),
+                             parameterFrom(sql, characterAt(text, stmtTail - begin)));
     return stmt;
 }
 

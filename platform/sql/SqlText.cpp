@@ -1,5 +1,6 @@
 #include "sql/SqlText.h"
 #include "sql/SqlTokens.h"
+#include <algorithm>
 
 namespace SqlText {
 
@@ -10,22 +11,76 @@ bool endsParamName(QChar c)
     return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
 }
 
+// Builds a rewritten text and, if asked for, its source map alongside.
+class Writer {
+public:
+    Writer(const QString& sql, SourceMap* map) : sql_(sql), map_(map)
+    {
+        out_.reserve(sql.size() + 8);
+        if (map_) {
+            map_->Sources.clear();
+            map_->Sources.reserve(sql.size() + 9);
+        }
+    }
+    // Source characters from..end, unchanged.
+    void Copy(qsizetype from, qsizetype end)
+    {
+        out_ += QStringView(sql_).mid(from, end - from);
+        if (map_)
+            for (qsizetype i = from; i < end; ++i)
+                map_->Sources.append(i);
+    }
+    // A character made from the source character at source.
+    void Put(QChar c, qsizetype source)
+    {
+        out_ += c;
+        if (map_)
+            map_->Sources.append(source);
+    }
+    QString Finish()
+    {
+        if (map_)
+            map_->Sources.append(sql_.size());
+        return out_;
+    }
+
+private:
+    const QString& sql_;
+    SourceMap* map_;
+    QString out_;
+};
+
 }  // namespace
 
-QString ParseParams(const QString& sql, QStringList* params)
+qsizetype SourceMap::SourceOf(qsizetype position) const
 {
-    QString out;
-    out.reserve(sql.size());
+    if (position < 0 || Sources.isEmpty())
+        return position;
+    return Sources[std::min(position, Sources.size() - 1)];
+}
+
+SourceMap Chain(const SourceMap& first, const SourceMap& second)
+{
+    SourceMap chained;
+    chained.Sources.reserve(second.Sources.size());
+    for (qsizetype middle : second.Sources)
+        chained.Sources.append(first.SourceOf(middle));
+    return chained;
+}
+
+QString ParseParams(const QString& sql, QStringList* params, QList<qsizetype>* positions, SourceMap* map)
+{
+    Writer out(sql, map);
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
         const QChar c = sql[i];
         // The parameter rule knows quotes only: a colon in brackets or a comment counts.
         if (const Run run = RunAt(sql, i, {.brackets = false, .comments = false}); run.kind == Run::Quoted) {
-            out += QStringView(sql).mid(i, run.end - i);
+            out.Copy(i, run.end);
             i = run.end;
         } else if (c == u':' && i + 1 < n && sql[i + 1] == u':') {
-            out += u':';
+            out.Put(u':', i);
             i += 2;
         } else if (c == u':') {
             qsizetype end = i + 1;
@@ -33,47 +88,51 @@ QString ParseParams(const QString& sql, QStringList* params)
                 ++end;
             if (params)
                 params->append(sql.mid(i + 1, end - i - 1));
-            out += QStringView(sql).mid(i, end - i);
+            if (positions)
+                positions->append(i);
+            out.Copy(i, end);
             i = end;
         } else {
-            out += c;
+            out.Put(c, i);
             ++i;
         }
     }
-    return out;
+    return out.Finish();
 }
 
-QString QuoteConstants(const QString& sql)
+QString QuoteConstants(const QString& sql, SourceMap* map)
 {
-    QString out;
-    out.reserve(sql.size() + 8);
+    Writer out(sql, map);
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto copyUpTo = [&](qsizetype end) {
-        out += QStringView(sql).mid(i, end - i);
-        i = end;
-    };
     while (i < n) {
         const Run run = RunAt(sql, i);
         if (run.kind == Run::Quoted && sql[i] == u'"') {
             if (!run.closed) {
-                copyUpTo(n);
+                out.Copy(i, n);
                 break;
             }
             // The constant, reading "" as one double quote, as an SQL string literal.
-            QString value = sql.mid(i + 1, run.end - i - 2);
-            value.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-            value.replace(u'\'', QStringLiteral("''"));
-            out += u'\'' + value + u'\'';
+            const qsizetype close = run.end - 1;
+            out.Put(u'\'', i);
+            for (qsizetype j = i + 1; j < close; ++j) {
+                if (sql[j] == u'\'')
+                    out.Put(u'\'', j);  // doubled in the literal
+                out.Put(sql[j], j);
+                if (sql[j] == u'"')
+                    ++j;  // "" stands for one
+            }
+            out.Put(u'\'', close);
             i = run.end;
         } else if (run.kind != Run::None) {
-            copyUpTo(run.end);  // other quoted runs and comments stay as they are
+            out.Copy(i, run.end);  // other quoted runs and comments stay as they are
+            i = run.end;
         } else {
-            out += sql[i];
+            out.Put(sql[i], i);
             ++i;
         }
     }
-    return out;
+    return out.Finish();
 }
 
 }  // namespace SqlText

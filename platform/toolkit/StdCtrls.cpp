@@ -225,24 +225,56 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(&copy);
 }
 
-QStringList TMemo::Lines() const
+QList<TMemo::DisplayedLine> TMemo::DisplayedLines() const
 {
-    QStringList lines;
+    QList<DisplayedLine> lines;
     QTextDocument* doc = document();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         doc->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
-        const QString text = block.text();
         const QTextLayout* layout = block.layout();
         if (!layout || layout->lineCount() == 0) {
-            lines << text;
+            lines.append({block.position(), block.length() - 1, false});
             continue;
         }
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            lines << text.mid(line.textStart(), line.textLength());
+            lines.append({block.position() + line.textStart(), line.textLength(), i > 0});
         }
+    }
+    return lines;
+}
+
+QStringList TMemo::Lines() const
+{
+    QStringList lines;
+    for (const DisplayedLine& line : DisplayedLines()) {
+        const QTextBlock block = document()->findBlock(line.Position);
+        lines << block.text().mid(line.Position - block.position(), line.Length);
     }
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+int TMemo::TextPosition(qsizetype handedOver) const
+{
+    if (handedOver < 0)
+        return -1;
+    qsizetype lineStart = 0;  // in the handed-over text
+    for (const DisplayedLine& line : DisplayedLines()) {
+        if (handedOver <= lineStart + line.Length + 1)  // within the line or its CR
+            return line.Position + int(std::min<qsizetype>(handedOver - lineStart, line.Length));
+        lineStart += line.Length + 2;
+    }
+    return document()->characterCount() - 1;
+}
+
+void TMemo::SelectText(int position, int length)
+{
+    QTextCursor cursor(document());
+    const int end = document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(position, 0, end));
+    cursor.setPosition(std::clamp(position + length, 0, end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }

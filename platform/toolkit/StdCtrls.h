@@ -72,6 +72,21 @@ public:
     explicit TMemo(QWidget* parent);
     // The lines as displayed: each wrap point is a line break; a last empty line is left out.
     QStringList Lines() const;
+    // One displayed line: where it starts in the box's own text (toPlainText()), its length,
+    // and whether the box wrapped the line there rather than the user breaking it.
+    struct DisplayedLine {
+        int Position;
+        int Length;
+        bool Wrapped;
+    };
+    // Every displayed line, a last empty one too.
+    QList<DisplayedLine> DisplayedLines() const;
+    // Where a character of the text the box hands over (Lines(), each followed by CR LF) stands
+    // in the box's own text. A place in a line's break goes to the end of that line, a place
+    // past the handed-over text to the end of the box's text; -1 stays -1.
+    int TextPosition(qsizetype handedOver) const;
+    // Selects length characters of the box's own text from position and scrolls them into view.
+    void SelectText(int position, int length);
 
     // Ctrl+Enter (either Enter key) or F5: the command the box's text is for. The keys type
     // nothing.
