@@ -62,8 +62,12 @@ QString Of(const AnswerDifference& d)
         return QStringLiteral("Výsledek má %1, úloha jich chce %2.").arg(Rows(d.Rows)).arg(d.ExpectedRows);
     case Kind::Order:
         return QStringLiteral("Řádky jsou správné, ale ve špatném pořadí.");
-    case Kind::ExtraRow:
-        return QStringLiteral("Ve výsledku je řádek, který tam nemá být: %1.").arg(Row(d.ColumnNames, d.Example));
+    case Kind::ExtraRow: {
+        const QString extra = QStringLiteral("Ve výsledku je řádek, který tam nemá být: %1.").arg(Row(d.ColumnNames, d.Example));
+        if (d.Rows == d.ExpectedRows)
+            return extra;
+        return QStringLiteral("Výsledek má %1, úloha jich chce %2. ").arg(Rows(d.Rows)).arg(d.ExpectedRows) + extra;
+    }
     case Kind::MissingRow:
         return QStringLiteral("Ve výsledku chybí některé řádky, které tam mají být.");
     case Kind::ColumnValues:
