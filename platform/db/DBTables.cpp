@@ -1,9 +1,9 @@
 #include "db/DBTables.h"
+#include "db/EngineText.h"
 #include "db/LiveResult.h"
 #include "db/TableRows.h"
 #include "db/Session.h"
 #include "db/Statement.h"
-#include "sql/SqlText.h"
 #include <QTimer>
 #include <optional>
 #include <sqlite3.h>
@@ -35,14 +35,7 @@ QString TQuery::statementText()
 {
     if (sql_.Count() == 0)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    QString text = sql_.Text();
-    if (ParamCheck) {
-        QStringList params;
-        text = SqlText::ParseParams(text, &params);
-        if (!params.isEmpty())
-            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(params.first()));
-    }
-    return SqlText::QuoteConstants(text);
+    return EngineStatementText(sql_.Text(), ParamCheck);
 }
 
 void TQuery::Open()
