@@ -1,0 +1,213 @@
+#include "db/ResultCompare.h"
+#include <QHash>
+#include <algorithm>
+#include <bitset>
+#include <sqlite3.h>
+
+using namespace RowDigest;
+
+namespace {
+
+// A second pass keeps at most this many rows of each side at once; partitions that differ
+// beyond it are looked at in further passes.
+constexpr qint64 RowsPerPass = 100000;
+// Rows left over after matching equal ones exactly are matched within the tolerance, each
+// against each, up to this many on either side.
+constexpr int ToleranceMatches = 2000;
+
+struct Pass1 {
+    Pass1(int columns) : answer(columns), expected(columns) {}
+    ResultDigest answer;
+    ResultDigest expected;
+    bool orderBroken = false;
+};
+
+quint64 keyOf(sqlite3_stmt* stmt, const ResultOrder& order, const RowHasher& row)
+{
+    if (order.keys.empty())
+        return row.Fine();
+    quint64 key = 0;
+    for (size_t k = 0; k < order.keys.size(); ++k)
+        key += Mix(KeyHash(stmt, order.keys[k], order.collations[k]) + quint64(k + 1) * 0x9E3779B97F4A7C15ull);
+    return key;
+}
+
+// Both statements stepped side by side: each row goes into its side's digest, and where the
+// expected rows sort, each run of rows tied on the keys must meet, at the same places in the
+// answer, rows with the same digest.
+Pass1 digestBoth(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+{
+    Pass1 pass(columns);
+    RowHasher a(columns);
+    RowHasher e(columns);
+    quint64 groupKey = 0;
+    quint64 groupExpected = 0;
+    quint64 groupAnswer = 0;
+    bool inGroup = false;
+    answer.Reset();
+    expected.Reset();
+    bool answerRows = true;
+    bool expectedRows = true;
+    while (answerRows || expectedRows) {
+        if (expectedRows && (expectedRows = expected.Step())) {
+            e.Hash(expected.Handle());
+            pass.expected.Add(e);
+            if (order.sorted) {
+                const quint64 key = keyOf(expected.Handle(), order, e);
+                if (inGroup && key != groupKey) {
+                    pass.orderBroken |= groupExpected != groupAnswer;
+                    groupExpected = groupAnswer = 0;
+                }
+                groupKey = key;
+                inGroup = true;
+                groupExpected += e.Fine();
+            }
+        }
+        if (answerRows && (answerRows = answer.Step())) {
+            a.Hash(answer.Handle());
+            pass.answer.Add(a);
+            groupAnswer += a.Fine();
+        }
+    }
+    if (order.sorted)
+        pass.orderBroken |= groupExpected != groupAnswer;
+    return pass;
+}
+
+// Distinct rows of one side in the partitions looked at, with how often each came.
+struct Kept {
+    TRow row;
+    qint64 count = 0;
+    qint64 first = 0;  // where it first came in its result
+};
+using KeptRows = QHash<quint64, Kept>;
+
+void collect(Statement& stmt, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
+{
+    RowHasher h(columns);
+    stmt.Reset();
+    for (qint64 index = 0; stmt.Step(); ++index) {
+        h.Hash(stmt.Handle());
+        if (!wanted[ResultDigest::PartitionOf(h.Partition())])
+            continue;
+        const quint64 fine = h.Fine();
+        auto it = kept.find(fine);
+        if (it != kept.end()) {
+            ++it->count;
+        } else if (kept.size() < RowsPerPass) {
+            kept.insert(fine, Kept{stmt.Decode(columns), 1, index});
+        }
+    }
+}
+
+std::vector<Kept*> leftOver(KeptRows& rows)
+{
+    std::vector<Kept*> left;
+    for (Kept& k : rows)
+        if (k.count > 0)
+            left.push_back(&k);
+    std::sort(left.begin(), left.end(), [](const Kept* x, const Kept* y) { return x->first < y->first; });
+    return left;
+}
+
+// Cancels the rows both sides hold, exactly and then within the tolerance; what is left of
+// the answer's rows, or else of the expected ones, is the example.
+AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
+{
+    for (auto it = answer.begin(); it != answer.end(); ++it) {
+        auto other = expected.find(it.key());
+        if (other != expected.end() && RowsEqual(it->row, other->row)) {
+            const qint64 both = std::min(it->count, other->count);
+            it->count -= both;
+            other->count -= both;
+        }
+    }
+    std::vector<Kept*> extra = leftOver(answer);
+    std::vector<Kept*> missing = leftOver(expected);
+    for (size_t i = 0; i < extra.size() && i < size_t(ToleranceMatches); ++i)
+        for (size_t j = 0; j < missing.size() && j < size_t(ToleranceMatches) && extra[i]->count > 0; ++j)
+            if (missing[j]->count > 0 && RowsEqual(extra[i]->row, missing[j]->row)) {
+                const qint64 both = std::min(extra[i]->count, missing[j]->count);
+                extra[i]->count -= both;
+                missing[j]->count -= both;
+            }
+    AnswerDifference d;
+    for (const Kept* k : extra)
+        if (k->count > 0) {
+            d.What = AnswerDifference::Kind::ExtraRow;
+            d.Example = k->row;
+            return d;
+        }
+    for (const Kept* k : missing)
+        if (k->count > 0) {
+            d.What = AnswerDifference::Kind::MissingRow;
+            d.Example = k->row;
+            return d;
+        }
+    return d;
+}
+
+// Looks at the partitions whose digests differ, a pass of at most RowsPerPass rows a side at a
+// time, until one holds a row only one side has: None when the rows were equal within the
+// tolerance after all.
+AnswerDifference findExample(Statement& answer, Statement& expected, int columns, const Pass1& pass)
+{
+    std::vector<int> differ;
+    for (int p = 0; p < ResultDigest::Partitions; ++p)
+        if (!pass.answer.SamePartition(pass.expected, p))
+            differ.push_back(p);
+    size_t next = 0;
+    while (next < differ.size()) {
+        std::bitset<ResultDigest::Partitions> wanted;
+        qint64 rows = 0;
+        do {
+            const int p = differ[next++];
+            wanted.set(p);
+            rows += std::max(pass.answer.Count(p), pass.expected.Count(p));
+        } while (next < differ.size()
+                 && rows + std::max(pass.answer.Count(differ[next]), pass.expected.Count(differ[next])) <= RowsPerPass);
+        KeptRows keptAnswer;
+        KeptRows keptExpected;
+        collect(answer, columns, wanted, keptAnswer);
+        collect(expected, columns, wanted, keptExpected);
+        AnswerDifference d = matchKept(keptAnswer, keptExpected);
+        if (d.What != AnswerDifference::Kind::None)
+            return d;
+    }
+    return {};
+}
+
+}  // namespace
+
+AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+{
+    const Pass1 pass = digestBoth(answer, expected, columns, order);
+    AnswerDifference d;
+    if (pass.answer.Count() != pass.expected.Count()) {
+        d.What = AnswerDifference::Kind::RowCount;
+        d.Rows = pass.answer.Count();
+        d.ExpectedRows = pass.expected.Count();
+        return d;
+    }
+    d.Rows = d.ExpectedRows = pass.answer.Count();
+    bool same = true;
+    for (int p = 0; p < ResultDigest::Partitions && same; ++p)
+        same = pass.answer.SamePartition(pass.expected, p);
+    if (!same) {
+        AnswerDifference example = findExample(answer, expected, columns, pass);
+        if (example.What != AnswerDifference::Kind::None) {
+            // Rows that agree but for one column say more, and give less away, than one row.
+            for (int c = 0; columns > 1 && c < columns; ++c)
+                if (pass.answer.SameWithout(pass.expected, c)) {
+                    d.What = AnswerDifference::Kind::ColumnValues;
+                    d.Column = c;
+                    return d;
+                }
+            example.Rows = example.ExpectedRows = d.Rows;
+            return example;
+        }
+    }
+    if (pass.orderBroken)
+        d.What = AnswerDifference::Kind::Order;
+    return d;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Compares the rows of two prepared queries as multisets, and their order where the expected
+// one sorts, keeping a digest of the rows rather than the rows: memory stays bounded however
+// many there are.
+#include "db/AnswerCheck.h"
+#include "db/RowDigest.h"
+#include <vector>
+
+// How the expected statement orders its rows.
+struct ResultOrder {
+    bool sorted = false;
+    // The expected statement's columns holding its sort keys (some may lie past the columns
+    // compared). Rows tie where all keys compare equal. Sorted without keys: only identical
+    // rows tie.
+    std::vector<int> keys;
+    std::vector<RowDigest::Collation> collations;
+};
+
+// Runs both statements from their start (more than once when their rows differ) and compares
+// the first `columns` columns of their rows. The verdict is one of None, RowCount, Order,
+// ColumnValues, ExtraRow and MissingRow; the caller fills in the columns' names.
+AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns, const ResultOrder& order);
