@@ -66,6 +66,8 @@ public:
 
 private:
     TableSnapshot();
+    // The expected change prepared on the copy.
+    Statement prepareChange(const QString& engineSql) const;
     struct Data;
     std::unique_ptr<Data> d_;
 };

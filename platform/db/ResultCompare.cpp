@@ -2,6 +2,7 @@
 #include <QHash>
 #include <algorithm>
 #include <bitset>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace RowDigest;
@@ -150,14 +151,14 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
 // Looks at the partitions whose digests differ, a pass of at most RowsPerPass rows a side at a
 // time, until one holds a row only one side has: None when the rows were equal within the
 // tolerance after all.
-AnswerDifference findExample(Statement& answer, Statement& expected, int columns, const Pass1& pass)
+AnswerDifference findExample(Statement& answer, Statement& expected, int columns, const Pass1& pass, int passes)
 {
     std::vector<int> differ;
     for (int p = 0; p < ResultDigest::Partitions; ++p)
         if (!pass.answer.SamePartition(pass.expected, p))
             differ.push_back(p);
     size_t next = 0;
-    while (next < differ.size()) {
+    while (next < differ.size() && passes-- > 0) {
         std::bitset<ResultDigest::Partitions> wanted;
         qint64 rows = 0;
         do {
@@ -181,33 +182,42 @@ AnswerDifference findExample(Statement& answer, Statement& expected, int columns
 
 AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
 {
+    using Kind = AnswerDifference::Kind;
     const Pass1 pass = digestBoth(answer, expected, columns, order);
     AnswerDifference d;
-    if (pass.answer.Count() != pass.expected.Count()) {
-        d.What = AnswerDifference::Kind::RowCount;
-        d.Rows = pass.answer.Count();
-        d.ExpectedRows = pass.expected.Count();
-        return d;
-    }
-    d.Rows = d.ExpectedRows = pass.answer.Count();
-    bool same = true;
+    d.Rows = pass.answer.Count();
+    d.ExpectedRows = pass.expected.Count();
+    bool same = d.Rows == d.ExpectedRows;
     for (int p = 0; p < ResultDigest::Partitions && same; ++p)
         same = pass.answer.SamePartition(pass.expected, p);
     if (!same) {
-        AnswerDifference example = findExample(answer, expected, columns, pass);
-        if (example.What != AnswerDifference::Kind::None) {
+        if (d.Rows != d.ExpectedRows) {
+            // A row that should not be there says more than the counts; one pass looks for it.
+            // A row the answer lacks would give away a row of the expected result.
+            const AnswerDifference example = findExample(answer, expected, columns, pass, 1);
+            if (example.What == Kind::ExtraRow) {
+                d.What = example.What;
+                d.Example = example.Example;
+            } else {
+                d.What = Kind::RowCount;
+            }
+            return d;
+        }
+        const AnswerDifference example = findExample(answer, expected, columns, pass, std::numeric_limits<int>::max());
+        if (example.What != Kind::None) {
             // Rows that agree but for one column say more, and give less away, than one row.
             for (int c = 0; columns > 1 && c < columns; ++c)
                 if (pass.answer.SameWithout(pass.expected, c)) {
-                    d.What = AnswerDifference::Kind::ColumnValues;
+                    d.What = Kind::ColumnValues;
                     d.Column = c;
                     return d;
                 }
-            example.Rows = example.ExpectedRows = d.Rows;
-            return example;
+            d.What = example.What;
+            d.Example = example.Example;
+            return d;
         }
     }
     if (pass.orderBroken)
-        d.What = AnswerDifference::Kind::Order;
+        d.What = Kind::Order;
     return d;
 }

@@ -13,6 +13,7 @@ struct TableSnapshot::Data {
     QString table;
     QStringList columns;  // the stored columns, quoted: generated ones are not written
     bool rowids = true;   // false for a table WITHOUT ROWID
+    QStringList triggers;  // the table's triggers made on the copy
     sqlite3* copy = nullptr;
     ~Data() { sqlite3_close_v2(copy); }
 
@@ -92,6 +93,8 @@ QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
         throw ETaskRefused(QStringLiteral("The task's statement changes no table"));
     if (guard.Written().size() > 1)
         throw ETaskRefused(QStringLiteral("The task's statement changes more than one table"));
+    if (guard.ChangesSchema())
+        throw ETaskRefused(QStringLiteral("The task's statement changes the database's structure, not only rows"));
     return guard.Written().first();
 }
 
@@ -108,13 +111,13 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     Statement schema(db, QStringLiteral("SELECT name, type, sql FROM main.sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE"
                                         " AND sql IS NOT NULL ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END"));
     schema.Bind(1, table);
-    QStringList later;  // indexes and triggers, made once the rows are in
+    std::vector<std::pair<QString, QString>> later;  // indexes and triggers, made once the rows are in
     while (schema.Step()) {
         if (schema.Text(1) == QLatin1String("table")) {
             d.table = schema.Text(0);
             exec(d.copy, schema.Text(2));
         } else {
-            later << schema.Text(2);
+            later.emplace_back(schema.Text(1) == QLatin1String("trigger") ? schema.Text(0) : QString(), schema.Text(2));
         }
     }
     if (d.table.isEmpty())
@@ -144,9 +147,11 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     read.Release();
     // An index or trigger the copy cannot make (one naming another table, say) is left out:
     // the copy is for the task's statement on this table.
-    for (const QString& sql : later) {
+    for (const auto& [trigger, sql] : later) {
         try {
             exec(d.copy, sql);
+            if (!trigger.isEmpty())
+                d.triggers << trigger;
         } catch (const EDatabaseError&) {
         }
     }
@@ -157,15 +162,10 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
 {
     TSession::Work busy;
     const QString text = EngineStatementText(expectedSql);
+    Statement change = prepareChange(text);
     // The expected change runs on the copy only for the comparison: undone when it goes.
     Savepoint trial(d_->copy, "quervo_expected");
-    {
-        TaskGuard guard(d_->copy, nullptr);
-        Statement change = guard.Prepare(text);
-        if (guard.Written().size() != 1 || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
-            throw ETaskRefused(QStringLiteral("The task's statement does not change the table %1").arg(d_->table));
-        while (change.Step()) {
-        }
+    while (change.Step()) {
     }
     session.FollowFile();
     sqlite3* db = session.Connection();
@@ -182,6 +182,30 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
     if (d.What == AnswerDifference::Kind::ColumnValues)
         d.Name = d.ColumnNames[d.Column];
     return d;
+}
+
+Statement TableSnapshot::prepareChange(const QString& text) const
+{
+    TaskGuard guard(d_->copy, nullptr);
+    Statement change;
+    try {
+        change = guard.Prepare(text);
+    } catch (const ETaskRefused&) {
+        throw;
+    } catch (const EDatabaseError&) {
+        if (d_->triggers.isEmpty())
+            throw;
+        // A trigger that writes another table cannot run on the copy, which holds only this
+        // one; what the change does to this table is compared without it.
+        for (const QString& trigger : std::as_const(d_->triggers))
+            exec(d_->copy, QStringLiteral("DROP TRIGGER %1").arg(SqlText::QuoteName(trigger)));
+        d_->triggers.clear();
+        change = guard.Prepare(text);
+    }
+    if (guard.ChangesSchema() || guard.Written().size() != 1
+        || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
+        throw ETaskRefused(QStringLiteral("The task's statement does not change the table %1").arg(d_->table));
+    return change;
 }
 
 void TableSnapshot::Restore(TSession& session) const

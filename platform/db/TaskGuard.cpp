@@ -20,6 +20,7 @@ Statement TaskGuard::Prepare(const QString& engineSql)
 {
     refusal_.clear();
     written_.clear();
+    schema_ = false;
     try {
         Statement stmt = TSession::PrepareOne(db_, engineSql);
         if (!refusal_.isEmpty())
@@ -47,6 +48,19 @@ int TaskGuard::check(void* context, int action, const char* arg1, const char* ar
     case SQLITE_PRAGMA:
         guard->refusal_ = QStringLiteral("The statement runs a PRAGMA (%1)").arg(QString::fromUtf8(arg1 ? arg1 : ""));
         return SQLITE_DENY;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ALTER_TABLE:
+        guard->schema_ = true;
+        break;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:

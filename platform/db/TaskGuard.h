@@ -25,6 +25,8 @@ public:
     // The tables of the main database the last statement prepared writes itself (not through
     // a trigger), each once.
     const QStringList& Written() const { return written_; }
+    // Whether it creates, drops or alters a table, index, view or trigger.
+    bool ChangesSchema() const { return schema_; }
 
 private:
     static int check(void* guard, int action, const char* arg1, const char* arg2, const char* database,
@@ -34,4 +36,5 @@ private:
     TSession* session_;
     QString refusal_;
     QStringList written_;
+    bool schema_ = false;
 };

@@ -86,7 +86,8 @@ SelectShape::Column columnOf(const QString& sql, const Tokens& tk, size_t begin,
     const Token& last = tk[end - 1];
     if (!column.star && n >= 2 && (isName(last) || last.kind == Token::String)) {
         const Token& before = tk[end - 2];
-        column.aliased = before.is(sql, "as") || (!takesOperand(sql, before) && !endsExpression(sql, last));
+        const bool blob = last.kind == Token::String && before.is(sql, "x") && before.pos + before.len == last.pos;
+        column.aliased = before.is(sql, "as") || (!blob && !takesOperand(sql, before) && !endsExpression(sql, last));
     }
     const size_t exprEnd = column.aliased ? (tk[end - 2].is(sql, "as") ? end - 2 : end - 1) : end;
     column.expression = normalised(sql, tk, begin, exprEnd);
