@@ -22,6 +22,9 @@ const Task Tasks[] = {
     // One value differs: the digests differ, and a second pass finds the column.
     {"OneValueWrong", "select jmeno, prijmeni, adresa, case when rowid = 20 then -1 else vek end, plat from tib",
      "select * from tib"},
+    // One row differs in its reals too: a second pass finds it.
+    {"OneRowWrong", "select jmeno, prijmeni, adresa, vek, case when rowid = 20 then plat + 0.5 else plat end from tib",
+     "select * from tib"},
 };
 
 // Steps a statement to its end reading every value natively, as the check reads them.

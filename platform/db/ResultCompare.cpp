@@ -11,7 +11,7 @@ namespace {
 
 // A second pass keeps at most this many rows of each side at once; partitions that differ
 // beyond it are looked at in further passes.
-constexpr qint64 RowsPerPass = 100000;
+constexpr qint64 RowsPerPass = 50000;
 // Rows left over after matching equal ones exactly are matched within the tolerance, each
 // against each, up to this many on either side.
 constexpr int ToleranceMatches = 2000;
@@ -203,6 +203,14 @@ AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns
             }
             return d;
         }
+        // The rows agree but for one column, and its values cannot be equal within the
+        // tolerance with their hashes apart: told without a second pass.
+        for (int c = 0; columns > 1 && c < columns; ++c)
+            if (pass.answer.SameWithout(pass.expected, c) && !pass.answer.Reals(c) && !pass.expected.Reals(c)) {
+                d.What = Kind::ColumnValues;
+                d.Column = c;
+                return d;
+            }
         const AnswerDifference example = findExample(answer, expected, columns, pass, std::numeric_limits<int>::max());
         if (example.What != Kind::None) {
             // Rows that agree but for one column say more, and give less away, than one row.

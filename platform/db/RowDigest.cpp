@@ -148,6 +148,7 @@ void RowHasher::Hash(sqlite3_stmt* stmt)
         sqlite3_value* value = sqlite3_column_value(stmt, i);
         const quint64 place = quint64(i + 1) * Golden;
         const quint64 fine = fineHash(value);
+        reals_[i] = sqlite3_value_type(value) == SQLITE_FLOAT;
         terms_[i] = Mix(fine + place);
         fine_ += terms_[i];
         partition += Mix(partitionHash(value, fine) + place);
@@ -194,8 +195,10 @@ void ResultDigest::Add(const RowHasher& row)
     const int p = PartitionOf(row.Partition());
     ++counts_[p];
     sums_[p] += row.Fine();
-    for (int c = 0; c < int(without_.size()); ++c)
+    for (int c = 0; c < int(without_.size()); ++c) {
         without_[c] += row.Without(c);
+        reals_[c] |= row.Real(c);
+    }
 }
 
 }  // namespace RowDigest

@@ -24,7 +24,7 @@ bool RowsEqual(const TRow& a, const TRow& b);
 // The hashes of a statement's current row.
 class RowHasher {
 public:
-    explicit RowHasher(int columns) : terms_(columns) {}
+    explicit RowHasher(int columns) : terms_(columns), reals_(columns) {}
     void Hash(sqlite3_stmt* stmt);
     // Stands for the row's values in order: what the multiset digests add up.
     quint64 Fine() const { return Mix(fine_); }
@@ -33,9 +33,12 @@ public:
     quint64 Partition() const { return partition_; }
     // The fine hash of the row without one of its columns.
     quint64 Without(int column) const { return Mix(fine_ - terms_[column]); }
+    // Whether the column held a real in this row.
+    bool Real(int column) const { return reals_[column]; }
 
 private:
     std::vector<quint64> terms_;
+    std::vector<char> reals_;
     quint64 fine_ = 0;
     quint64 partition_ = 0;
 };
@@ -50,7 +53,7 @@ quint64 KeyHash(sqlite3_stmt* stmt, int column, Collation collation);
 class ResultDigest {
 public:
     static constexpr int Partitions = 4096;
-    explicit ResultDigest(int columns) : counts_(Partitions), sums_(Partitions), without_(columns) {}
+    explicit ResultDigest(int columns) : counts_(Partitions), sums_(Partitions), without_(columns), reals_(columns) {}
     void Add(const RowHasher& row);
     static int PartitionOf(quint64 partitionHash) { return int(partitionHash >> 52); }
     qint64 Count() const { return count_; }
@@ -60,12 +63,15 @@ public:
         return counts_[partition] == other.counts_[partition] && sums_[partition] == other.sums_[partition];
     }
     bool SameWithout(const ResultDigest& other, int column) const { return without_[column] == other.without_[column]; }
+    // Whether any row held a real in the column: only reals can be equal with hashes apart.
+    bool Reals(int column) const { return reals_[column]; }
 
 private:
     qint64 count_ = 0;
     std::vector<qint64> counts_;
     std::vector<quint64> sums_;
     std::vector<quint64> without_;
+    std::vector<char> reals_;
 };
 
 }  // namespace RowDigest

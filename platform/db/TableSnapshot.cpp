@@ -136,8 +136,12 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     Statement insert = inserter(d.copy, QString(), d.quotedTable(), d.rowList(), values);
     qint64 bytes = 0;
     while (rows.Step()) {
-        for (int i = 0; i < values; ++i)
-            bytes += 8 + sqlite3_column_bytes(rows.Handle(), i);
+        for (int i = 0; i < values; ++i) {
+            // Asking a number for its bytes would write it out as text first.
+            sqlite3_value* value = sqlite3_column_value(rows.Handle(), i);
+            const int type = sqlite3_value_type(value);
+            bytes += 8 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(value) : 0);
+        }
         if (bytes > MaxBytes)
             return nullptr;
         bindRow(insert, rows.Handle(), values);
