@@ -42,6 +42,7 @@ private slots:
     void queryVerdicts_data();
     void queryVerdicts();
     void verdictDetails();
+    void largeResults();
     void refusedTasks_data();
     void refusedTasks();
     void faultyStatements();
@@ -123,6 +124,13 @@ void TestAnswerCheck::queryVerdicts_data()
     QTest::newRow("reals, past 1e-9") << "select 0.3 * (1 + 2e-9)" << "select 0.3" << Kind::ExtraRow;
     QTest::newRow("reals, far apart") << "select 0.3001" << "select 0.3" << Kind::ExtraRow;
     QTest::newRow("large reals within") << "select r * 1e12 * (1 - 3e-10) from n" << "select r * 1e12 from n" << Kind::None;
+    QTest::newRow("reals either side of a power of two") << "select 1.0 - 1e-12" << "select 1.0" << Kind::None;
+    QTest::newRow("real column within, not wrong") << "select k, r * (1 - 1e-12) from n" << "select k, r from n"
+                                                   << Kind::None;
+    QTest::newRow("sorted reals within") << "select k, r * (1 - 1e-12) from n order by k"
+                                         << "select k, r from n order by k" << Kind::None;
+    QTest::newRow("sorted reals within, wrong order") << "select k, r * (1 - 1e-12) from n order by k desc"
+                                                      << "select k, r from n order by k" << Kind::Order;
     QTest::newRow("integer and real") << "select 1.0" << "select 1" << Kind::None;
     QTest::newRow("large integer and real") << "select 1099511627777.0" << "select 1099511627777" << Kind::None;
     QTest::newRow("close integers differ") << "select 1099511627778" << "select 1099511627777" << Kind::ExtraRow;
@@ -186,6 +194,25 @@ void TestAnswerCheck::verdictDetails()
     d = check(QStringLiteral("select jmeno\r\nfrom tib\r\nwhere jmeno is null or vek < 0"), QStringLiteral("select prijmeni from tib where jmeno is null"));
     QCOMPARE(d.What, Kind::ExtraRow);
     QCOMPARE(rowText(d.Example), QStringLiteral("NULL"));
+}
+
+void TestAnswerCheck::largeResults()
+{
+    // More rows than a second pass keeps: rows equal only within the tolerance, and one wrong
+    // row among them, are found over several passes.
+    TestFolder folder;
+    folder.Exec("create table big (i integer, r real); with recursive c(i) as (select 1 union all select i + 1 from c"
+                " where i < 120000) insert into big select i, i / 7.0 from c");
+    QCOMPARE(check("select i, r * (1 - 4e-10) from big", "select i, r from big").What, Kind::None);
+    QCOMPARE(check("select i, r from big order by i desc", "select i, r * (1 + 4e-10) from big").What, Kind::None);
+    const AnswerDifference d =
+        check("select i, case when i = 77777 then 0.5 else r * (1 - 4e-10) end from big", "select i, r from big");
+    QCOMPARE(d.What, Kind::ColumnValues);
+    QCOMPARE(d.Column, 1);
+    const AnswerDifference extra =
+        check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
+    QCOMPARE(extra.What, Kind::ExtraRow);
+    QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
 }
 
 void TestAnswerCheck::refusedTasks_data()

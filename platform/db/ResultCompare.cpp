@@ -80,6 +80,7 @@ struct Kept {
     TRow row;
     qint64 count = 0;
     qint64 first = 0;  // where it first came in its result
+    quint64 partition = 0;  // its partition hash: rows equal within the tolerance nearly always share it
 };
 using KeptRows = QHash<quint64, Kept>;
 
@@ -96,7 +97,7 @@ void collect(Statement& stmt, int columns, const std::bitset<ResultDigest::Parti
         if (it != kept.end()) {
             ++it->count;
         } else if (kept.size() < RowsPerPass) {
-            kept.insert(fine, Kept{stmt.Decode(columns), 1, index});
+            kept.insert(fine, Kept{stmt.Decode(columns), 1, index, h.Partition()});
         }
     }
 }
@@ -125,13 +126,26 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
     }
     std::vector<Kept*> extra = leftOver(answer);
     std::vector<Kept*> missing = leftOver(expected);
+    auto cancel = [](Kept* x, Kept* y) {
+        if (x->count > 0 && y->count > 0 && RowsEqual(x->row, y->row)) {
+            const qint64 both = std::min(x->count, y->count);
+            x->count -= both;
+            y->count -= both;
+        }
+    };
+    // Within the tolerance: first among rows of the same partition hash, then each against
+    // each of the few left.
+    QHash<quint64, std::vector<Kept*>> byPartition;
+    for (Kept* k : missing)
+        byPartition[k->partition].push_back(k);
+    for (Kept* x : extra)
+        for (Kept* y : byPartition.value(x->partition))
+            cancel(x, y);
+    std::erase_if(extra, [](const Kept* k) { return k->count == 0; });
+    std::erase_if(missing, [](const Kept* k) { return k->count == 0; });
     for (size_t i = 0; i < extra.size() && i < size_t(ToleranceMatches); ++i)
         for (size_t j = 0; j < missing.size() && j < size_t(ToleranceMatches) && extra[i]->count > 0; ++j)
-            if (missing[j]->count > 0 && RowsEqual(extra[i]->row, missing[j]->row)) {
-                const qint64 both = std::min(extra[i]->count, missing[j]->count);
-                extra[i]->count -= both;
-                missing[j]->count -= both;
-            }
+            cancel(extra[i], missing[j]);
     AnswerDifference d;
     for (const Kept* k : extra)
         if (k->count > 0) {
@@ -176,6 +190,51 @@ AnswerDifference findExample(Statement& answer, Statement& expected, int columns
             return d;
     }
     return {};
+}
+
+// The order check again, for rows found equal only within the tolerance: their hashes may
+// differ, so each run of tied expected rows is matched with the answer's rows at the same
+// places row by row, one run at a time. A run longer than a pass keeps is taken as in order.
+bool orderHoldsWithinTolerance(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+{
+    RowHasher a(columns);
+    RowHasher e(columns);
+    KeptRows runAnswer;
+    KeptRows runExpected;
+    bool tooLong = false;
+    auto keep = [&](KeptRows& run, const RowHasher& h, Statement& stmt, qint64 index) {
+        auto it = run.find(h.Fine());
+        if (it != run.end())
+            ++it->count;
+        else if (run.size() < RowsPerPass)
+            run.insert(h.Fine(), Kept{stmt.Decode(columns), 1, index, h.Partition()});
+        else
+            tooLong = true;
+    };
+    auto runMatches = [&] {
+        const bool matches = tooLong || matchKept(runAnswer, runExpected).What == AnswerDifference::Kind::None;
+        runAnswer.clear();
+        runExpected.clear();
+        tooLong = false;
+        return matches;
+    };
+    answer.Reset();
+    expected.Reset();
+    quint64 runKey = 0;
+    for (qint64 index = 0; expected.Step(); ++index) {
+        if (!answer.Step())
+            return false;
+        e.Hash(expected.Handle());
+        a.Hash(answer.Handle());
+        const quint64 key = keyOf(expected.Handle(), order, e);
+        if (index > 0 && key != runKey && !runMatches())
+            return false;
+        runKey = key;
+        keep(runExpected, e, expected, index);
+        keep(runAnswer, a, answer, index);
+    }
+    answer.Reset();
+    return runMatches();
 }
 
 }  // namespace
@@ -225,7 +284,9 @@ AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns
             return d;
         }
     }
-    if (pass.orderBroken)
+    // Where the rows were equal only within the tolerance, the digests of tied runs may
+    // differ for rows in order.
+    if (pass.orderBroken && (same || !orderHoldsWithinTolerance(answer, expected, columns, order)))
         d.What = Kind::Order;
     return d;
 }

@@ -22,8 +22,9 @@ quint64 bytesHash(Tag tag, const void* data, int bytes)
     return tagged(tag, qHashBits(data, size_t(bytes), size_t(tag)));
 }
 
-// A real's bits with the mantissa cut to keepBits: every value of a bucket lies within
-// 2^-keepBits of the bucket's lowest, relative to it. Zero, subnormals, infinities stay exact.
+// A real's bits rounded to keepBits of mantissa: a bucket spans 2^-keepBits of its values. Rounding, not cutting: round values (1,
+// 0.5, 100) lie in a bucket's middle, so results a rounding error off them share its hash.
+// Zero, subnormals, infinities stay exact.
 quint64 quantised(double d, int keepBits)
 {
     if (d == 0)
@@ -32,10 +33,13 @@ quint64 quantised(double d, int keepBits)
     const int exponent = int((bits >> 52) & 0x7ff);
     if (exponent == 0 || exponent == 0x7ff)
         return bits;
-    return bits & ~((quint64(1) << (52 - keepBits)) - 1);
+    const quint64 drop = quint64(1) << (52 - keepBits);
+    const quint64 rounded = (bits + drop / 2) & ~(drop - 1);  // may carry into the exponent
+    return ((rounded >> 52) & 0x7ff) == 0x7ff ? bits & ~(drop - 1) : rounded;
 }
 
-// 30 bits: a bucket spans at most 2^-30 (9.3e-10) of its values, within the tolerance.
+// 30 bits: the values of a bucket lie at most 2^-30 (9.3e-10) apart relative to the larger,
+// within the tolerance (a bucket around a power of two reaches only half as far below it).
 constexpr int FineBits = 30;
 constexpr int CoarseBits = 20;
 
@@ -78,18 +82,31 @@ quint64 fineHash(sqlite3_value* value)
     }
 }
 
-quint64 partitionHash(sqlite3_value* value, quint64 fine)
+// Numbers below 2^21 are coarsely quantised whether integer or real: exact for an integer, and
+// a real within the tolerance of another shares its bucket but for one time in ~10^3 or more.
+// Larger integral numbers keep their own hash, so that large keys still spread over the
+// partitions; a non-integral real close to one of them may then land apart from it.
+constexpr double CoarseRange = 2097152.0;
+
+quint64 numberPartition(double d)
 {
     qint64 v = 0;
+    if (std::fabs(d) >= CoarseRange && exactInteger(d, &v))
+        return tagged(IntegerTag, quint64(v));
+    return tagged(CoarseTag, quantised(d, CoarseBits));
+}
+
+quint64 partitionHash(sqlite3_value* value, quint64 fine)
+{
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        return tagged(IntegerTag, quint64(sqlite3_value_int64(value)));
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(value);
-        if (exactInteger(d, &v))
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_value_int64(value);
+        if (v <= -qint64(CoarseRange) || v >= qint64(CoarseRange))
             return tagged(IntegerTag, quint64(v));
-        return tagged(CoarseTag, quantised(d, CoarseBits));
+        return numberPartition(double(v));
     }
+    case SQLITE_FLOAT:
+        return numberPartition(sqlite3_value_double(value));
     default:
         return fine;
     }
