@@ -19,11 +19,11 @@ const Task Tasks[] = {
     {"Unsorted", "select jmeno, prijmeni, adresa, vek, plat from tib where vek >= 0", "select * from tib"},
     {"Sorted", "select adresa, vek from tib order by vek, adresa desc", "select adresa, vek from tib order by vek"},
     {"SortedByHiddenKey", "select adresa from tib order by vek, adresa desc", "select adresa from tib order by vek"},
-    // One value differs: the digests differ, and a second pass finds the column.
-    {"OneValueWrong", "select jmeno, prijmeni, adresa, case when rowid = 20 then -1 else vek end, plat from tib",
+    // One integer differs: the first pass's digests tell the column.
+    {"OneIntegerWrong", "select jmeno, prijmeni, adresa, case when rowid = 20 then -1 else vek end, plat from tib",
      "select * from tib"},
-    // One row differs in its reals too: a second pass finds it.
-    {"OneRowWrong", "select jmeno, prijmeni, adresa, vek, case when rowid = 20 then plat + 0.5 else plat end from tib",
+    // One real differs: only a second pass can tell it from rounding.
+    {"OneRealWrong", "select jmeno, prijmeni, adresa, vek, case when rowid = 20 then plat + 0.5 else plat end from tib",
      "select * from tib"},
 };
 
