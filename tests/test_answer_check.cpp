@@ -76,8 +76,15 @@ void TestAnswerCheck::queryVerdicts_data()
                                              << "select prijmeni from tib order by vek" << Kind::None;
     QTest::newRow("key not in result, wrong") << "select prijmeni from tib order by prijmeni"
                                               << "select prijmeni from tib order by vek" << Kind::Order;
-    QTest::newRow("key not in result, text ties") << "select jmeno from tib order by adresa, jmeno desc"
+    QTest::newRow("key not in result, text ties") << "select jmeno from tib order by adresa, jmeno"
                                                   << "select jmeno from tib order by adresa" << Kind::None;
+    // DISTINCT rows cannot carry a key they do not show: the exact order is asked for.
+    QTest::newRow("distinct, key not in result") << "select distinct adresa from tib where jmeno like 'J%' order by vek"
+                                                 << "select distinct adresa from tib where jmeno like 'J%' order by vek"
+                                                 << Kind::None;
+    QTest::newRow("distinct, key not in result, wrong")
+        << "select distinct adresa from tib where jmeno like 'J%' order by vek desc"
+        << "select distinct adresa from tib where jmeno like 'J%' order by vek" << Kind::Order;
     QTest::newRow("sort by alias and number") << "select prijmeni, vek * 2 as d from tib order by 2 desc, 1"
                                               << "select prijmeni, vek * 2 as d from tib order by d desc" << Kind::None;
     QTest::newRow("sort by alias, wrong") << "select prijmeni, vek * 2 as d from tib order by d"

@@ -13,7 +13,8 @@ class TSession;
 // Values compare as the engine compares them (1 equals 1.0, '1' does not equal 1, a NULL equals
 // a NULL here), except that reals, and a real beside an integer, are equal within a relative
 // 1e-9. When several kinds apply, the first of these is told:
-// ColumnCount, ColumnName (only where the expected statement gives the column an alias),
+// ColumnCount, ColumnName (only where the expected statement gives the column an alias; capitals
+// do not count, as the engine does not count them in names),
 // RowCount (unless the answer holds a row the expected result lacks: ExtraRow, with the counts),
 // ColumnValues (the same count, and the rows agree once one column is left out),
 // ExtraRow (a row of the answer's own), MissingRow (only when no extra row can be named, which
