@@ -103,6 +103,15 @@ std::string HugeCellFolder()
                          + " INSERT INTO huge SELECT i, CASE i WHEN 3 THEN printf('%.10485760c', 'x') ELSE 'short ' || i END FROM n;");
 }
 
+std::string SmallBesideLargeFolder(int64_t rows)
+{
+    return generated("small_beside", rows,
+                     "CREATE TABLE tib (jmeno TEXT, prijmeni TEXT, adresa TEXT, vek INTEGER, plat REAL);" + numbers(rows)
+                         + " INSERT INTO tib SELECT 'Jmeno' || (i % 997), 'Prijmeni' || (i % 7919), 'Adresa ' || i, "
+                           "i % 90, (i % 5000) * 10.5 FROM n;"
+                           " CREATE TABLE ukol AS SELECT * FROM tib WHERE rowid <= 40;");
+}
+
 std::string FreshCopy(int64_t rows)
 {
     const fs::path source = fs::path(TibFolder(rows)) / "quervo.db";

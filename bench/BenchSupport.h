@@ -22,6 +22,9 @@ std::string HeavyFolder(int64_t rows);
 // The folder holding quervo.db with a table huge (n integer, body text) of 1,000 short rows
 // but the third, whose body is 10 MB of text.
 std::string HugeCellFolder();
+// The folder holding quervo.db with a tib of rows rows beside a table ukol of its first 40, for
+// copying a small table out of a large file.
+std::string SmallBesideLargeFolder(int64_t rows);
 // A fresh copy of that table in a work folder of its own, for benchmarks that change it.
 std::string FreshCopy(int64_t rows);
 // Makes the folder's quervo.db the one the program works on; the connection opens anew.

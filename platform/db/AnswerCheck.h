@@ -10,6 +10,17 @@
 class TSession;
 
 // What differs between an answer and the expected result; What == None when the answer is right.
+// Values compare as the engine compares them (1 equals 1.0, '1' does not equal 1, a NULL equals
+// a NULL here), except that reals, and a real beside an integer, are equal within a relative
+// 1e-9. When several kinds apply, the first of these is told:
+// ColumnCount, ColumnName (only where the expected statement gives the column an alias; capitals
+// do not count, as the engine does not count them in names),
+// RowCount (unless the answer holds a row the expected result lacks: ExtraRow, with the counts),
+// ColumnValues (the same count, and the rows agree once one column is left out),
+// ExtraRow (a row of the answer's own), MissingRow (only when no extra row can be named, which
+// the bounded second pass may leave: it shows a row of the expected result), and Order (the
+// right rows; order matters only where the expected statement sorts at its top level, and only
+// between rows its sort keys tell apart). Rows and ExpectedRows are filled in from RowCount on.
 struct AnswerDifference {
     enum class Kind {
         None,
@@ -41,8 +52,10 @@ public:
 };
 
 // Compares the result of answerSql with that of expectedSql, both as a query component holds
-// them (its lines joined by line breaks), run on the session's connection. Throws ETaskRefused
-// when expectedSql is not a read-only query, EDatabaseError when either fails to run.
+// them (its lines joined by line breaks), run on the session's connection within one read.
+// Throws ETaskRefused when either is not a query that only reads, or attaches a file or runs a
+// pragma (the answer is then not run again), EDatabaseError when either fails to run or the
+// check is stopped.
 AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const QString& expectedSql);
 
 // A copy in memory of one table as it was before a change, for checking the change.
@@ -53,19 +66,26 @@ public:
     // The one table changeSql (delete, insert or update) writes; throws ETaskRefused when it
     // writes none or several, attaches a file or changes a setting.
     static QString TableWritten(TSession& session, const QString& changeSql);
-    // Copies the table as the session's connection sees it now; nullptr when it holds more
-    // than MaxBytes.
+    // Copies the table (its rows with their rowids, its indexes and triggers) into a private
+    // in-memory database as the session's connection sees it now, the user's open transaction
+    // included; nullptr when its values come to more than MaxBytes (counted while copying, so
+    // a table far past it costs no more than MaxBytes of reading).
     static std::unique_ptr<TableSnapshot> Take(TSession& session, const QString& table);
     QString Table() const;
     // Compares the table as the session sees it now with the copy after expectedSql ran on
-    // the copy; the copy itself stays as it was taken.
+    // the copy, as multisets of rows of the table's columns (rowids left out: an inserted row
+    // may get another one); the copy itself stays as it was taken. A trigger of the table that
+    // cannot run on the copy (it writes another table) is left out there.
     AnswerDifference CompareAfter(TSession& session, const QString& expectedSql) const;
-    // Puts the table back as the copy holds it, in one transaction (within the user's own
-    // transaction when one is open).
+    // Puts the table back as the copy holds it, rowids too, with the table's triggers held off,
+    // in one transaction (within the user's own transaction when one is open). A failure leaves
+    // the table as it was.
     void Restore(TSession& session) const;
 
 private:
     TableSnapshot();
+    // The expected change prepared on the copy.
+    Statement prepareChange(const QString& engineSql) const;
     struct Data;
     std::unique_ptr<Data> d_;
 };

@@ -1,9 +1,9 @@
 #include "db/DBTables.h"
+#include "db/EngineText.h"
 #include "db/LiveResult.h"
 #include "db/TableRows.h"
 #include "db/Session.h"
 #include "db/Statement.h"
-#include "sql/SqlText.h"
 #include <QTimer>
 #include <optional>
 #include <sqlite3.h>
@@ -31,30 +31,11 @@ TQuery::~TQuery()
     rows_.reset();
 }
 
-TQuery::EngineText TQuery::statementText()
+EngineText TQuery::statementText()
 {
     if (sql_.Count() == 0)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    const QString lines = sql_.Text();
-    EngineText engine;
-    QString text = lines;
-    SqlText::SourceMap params;
-    if (ParamCheck) {
-        QStringList names;
-        QList<qsizetype> positions;
-        text = SqlText::ParseParams(lines, &names, &positions, &params);
-        if (!names.isEmpty())
-            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names.first()), positions.first());
-    }
-    SqlText::SourceMap quotes;
-    engine.Text = SqlText::QuoteConstants(text, &quotes);
-    engine.Map = ParamCheck ? SqlText::Chain(params, quotes) : quotes;
-    return engine;
-}
-
-void TQuery::EngineText::PlaceInLines(EDatabaseError& error) const
-{
-    error.Offset = Map.SourceOf(error.Offset);
+    return ToEngineText(sql_.Text(), ParamCheck);
 }
 
 void TQuery::Open()

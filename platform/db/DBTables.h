@@ -4,6 +4,7 @@
 // Post writes it to the table, Cancel drops it.
 #include "db/DB.h"
 #include "db/EditSession.h"
+#include "db/EngineText.h"
 #include "db/ResultCursor.h"
 #include "db/TableRows.h"
 #include "rtl/Classes.h"
@@ -88,12 +89,6 @@ private:
     // The text the engine gets: the lines, each followed by CR LF, doubled colons made single
     // and double-quoted constants made string literals; Map leads each of its characters back
     // to the lines. Throws, with the place, if it has a parameter.
-    struct EngineText {
-        QString Text;
-        SqlText::SourceMap Map;
-        // A fault the engine found in Text, placed in the lines instead.
-        void PlaceInLines(EDatabaseError& error) const;
-    };
     EngineText statementText();
     void requireLive() const;
     void beginInsert(qint64 position);

@@ -122,10 +122,16 @@ public:
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     qint64 NowNs() const;
 
+    // The engine's authorizer on the session's connections (context: the session); a check that
+    // installs its own for a while passes on to it and puts it back afterwards.
+    // The progress handler that stops a command (context: the session); a connection of the
+    // engine's own beside the session's takes it too, so that Esc and the time limit stop it.
+    static int progress(void* session);
+    static int authorize(void* session, int action, const char* arg1, const char* arg2, const char* database,
+                         const char* trigger);
+
 
 private:
-    static int progress(void* session);
-    static int authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*);
     void transactionLost();
     void closeRetired();
     // The program waits for the user: results let go of the file, or read on.

@@ -1,0 +1,77 @@
+#pragma once
+// Hashes of result rows, for comparing two results as multisets of rows without keeping them.
+// Values are equal as SQLite compares them, except that reals (and a real beside an integer)
+// are equal within a relative RealTolerance. Equal fine hashes mean equal rows (but for 64-bit
+// collisions); rows equal within the tolerance may still hash apart when their reals straddle
+// a bucket's edge, which is why a difference found by hashes is confirmed by RowsEqual.
+#include "db/Statement.h"
+#include <QtGlobal>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace RowDigest {
+
+constexpr double RealTolerance = 1e-9;
+
+quint64 Mix(quint64 x);
+
+// Whether two values are equal by the check's rules: NULL equals NULL, text and blobs by their
+// bytes, integers exactly, reals within the tolerance.
+bool ValuesEqual(const QVariant& a, const QVariant& b);
+bool RowsEqual(const TRow& a, const TRow& b);
+
+// The hashes of a statement's current row.
+class RowHasher {
+public:
+    explicit RowHasher(int columns) : terms_(columns), reals_(columns) {}
+    void Hash(sqlite3_stmt* stmt);
+    // Stands for the row's values in order: what the multiset digests add up.
+    quint64 Fine() const { return Mix(fine_); }
+    // The same with reals quantised coarsely: rows equal within the tolerance nearly always
+    // share it, so it picks the partition a row is compared in.
+    quint64 Partition() const { return partition_; }
+    // The fine hash of the row without one of its columns.
+    quint64 Without(int column) const { return Mix(fine_ - terms_[column]); }
+    // Whether the column held a real in this row.
+    bool Real(int column) const { return reals_[column]; }
+
+private:
+    std::vector<quint64> terms_;
+    std::vector<char> reals_;
+    quint64 fine_ = 0;
+    quint64 partition_ = 0;
+};
+
+// A hash of values for telling sort keys apart: equal for values SQLite sorts as equal (an
+// integer and the same real; text under NOCASE or RTRIM as those collations compare).
+enum class Collation { Binary, NoCase, RTrim };
+quint64 KeyHash(sqlite3_stmt* stmt, int column, Collation collation);
+
+// A result's rows as a multiset: a count and a sum of fine hashes per partition, and for each
+// column the sum of the rows' hashes without that column.
+class ResultDigest {
+public:
+    static constexpr int Partitions = 4096;
+    explicit ResultDigest(int columns) : counts_(Partitions), sums_(Partitions), without_(columns), reals_(columns) {}
+    void Add(const RowHasher& row);
+    static int PartitionOf(quint64 partitionHash) { return int(partitionHash >> 52); }
+    qint64 Count() const { return count_; }
+    qint64 Count(int partition) const { return counts_[partition]; }
+    bool SamePartition(const ResultDigest& other, int partition) const
+    {
+        return counts_[partition] == other.counts_[partition] && sums_[partition] == other.sums_[partition];
+    }
+    bool SameWithout(const ResultDigest& other, int column) const { return without_[column] == other.without_[column]; }
+    // Whether any row held a real in the column: only reals can be equal with hashes apart.
+    bool Reals(int column) const { return reals_[column]; }
+
+private:
+    qint64 count_ = 0;
+    std::vector<qint64> counts_;
+    std::vector<quint64> sums_;
+    std::vector<quint64> without_;
+    std::vector<char> reals_;
+};
+
+}  // namespace RowDigest

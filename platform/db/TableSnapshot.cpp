@@ -1,0 +1,236 @@
+// TableSnapshot: one table copied into a private in-memory database, for checking a change.
+#include "db/AnswerCheck.h"
+#include "db/Connection.h"
+#include "db/EngineText.h"
+#include "db/ResultCompare.h"
+#include "db/Session.h"
+#include "db/TaskGuard.h"
+#include "sql/SqlTokens.h"
+#include <QScopeGuard>
+#include <sqlite3.h>
+
+struct TableSnapshot::Data {
+    QString table;
+    QStringList columns;  // the stored columns, quoted: generated ones are not written
+    bool rowids = true;   // false for a table WITHOUT ROWID
+    QStringList triggers;  // the table's triggers made on the copy
+    sqlite3* copy = nullptr;
+    ~Data() { sqlite3_close_v2(copy); }
+
+    QString quotedTable() const { return SqlText::QuoteName(table); }
+    // rowid (where the table has one) and the stored columns, as a select list.
+    QString rowList() const { return (rowids ? QStringLiteral("rowid, ") : QString()) + columns.join(u','); }
+};
+
+namespace {
+
+void exec(sqlite3* db, const QString& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw EDatabaseError(message);
+    }
+}
+
+// The insert that writes rows of rowList() into the table on db.
+Statement inserter(sqlite3* db, const QString& schema, const QString& table, const QString& rowList, int values)
+{
+    QStringList marks;
+    for (int i = 1; i <= values; ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    return Statement(db, QStringLiteral("INSERT INTO %1%2 (%3) VALUES (%4)").arg(schema, table, rowList, marks.join(u',')));
+}
+
+void bindRow(Statement& insert, sqlite3_stmt* from, int values)
+{
+    for (int i = 0; i < values; ++i)
+        sqlite3_bind_value(insert.Handle(), i + 1, sqlite3_column_value(from, i));
+    insert.Step();  // resets it for the next row
+}
+
+// The engine's own settings on the copy, so that a task's statement means there what it
+// means on the file: double quotes never names, LIKE telling capitals from small letters.
+sqlite3* openCopy(TSession& session)
+{
+    sqlite3* copy = nullptr;
+    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close_v2(copy);
+        throw EDatabaseError(QStringLiteral("No memory for a copy of the table"));
+    }
+    sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_db_config(copy, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_progress_handler(copy, 1000, &TSession::progress, &session);
+    try {
+        exec(copy, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    } catch (...) {
+        sqlite3_close_v2(copy);
+        throw;
+    }
+    return copy;
+}
+
+}  // namespace
+
+TableSnapshot::TableSnapshot() : d_(std::make_unique<Data>()) {}
+TableSnapshot::~TableSnapshot() = default;
+
+QString TableSnapshot::Table() const
+{
+    return d_->table;
+}
+
+QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
+{
+    const QString text = EngineStatementText(changeSql);
+    session.FollowFile();
+    TaskGuard guard(session.Connection(), &session);
+    const Statement change = guard.Prepare(text);
+    if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
+        throw ETaskRefused(QStringLiteral("The task's statement changes no table"));
+    if (guard.Written().size() > 1)
+        throw ETaskRefused(QStringLiteral("The task's statement changes more than one table"));
+    if (guard.ChangesSchema())
+        throw ETaskRefused(QStringLiteral("The task's statement changes the database's structure, not only rows"));
+    return guard.Written().first();
+}
+
+std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QString& table)
+{
+    TSession::Work busy;
+    session.FollowFile();
+    sqlite3* db = session.Connection();
+    std::unique_ptr<TableSnapshot> snapshot(new TableSnapshot);
+    Data& d = *snapshot->d_;
+    d.copy = openCopy(session);
+    // What the connection sees now, in one read: the user's own uncommitted changes too.
+    Savepoint read(db, "quervo_snapshot");
+    Statement schema(db, QStringLiteral("SELECT name, type, sql FROM main.sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE"
+                                        " AND sql IS NOT NULL ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END"));
+    schema.Bind(1, table);
+    std::vector<std::pair<QString, QString>> later;  // indexes and triggers, made once the rows are in
+    while (schema.Step()) {
+        if (schema.Text(1) == QLatin1String("table")) {
+            d.table = schema.Text(0);
+            exec(d.copy, schema.Text(2));
+        } else {
+            later.emplace_back(schema.Text(1) == QLatin1String("trigger") ? schema.Text(0) : QString(), schema.Text(2));
+        }
+    }
+    if (d.table.isEmpty())
+        throw EDatabaseError(QStringLiteral("no such table: %1").arg(table));
+    const QByteArray name = d.table.toUtf8();
+    d.rowids = sqlite3_table_column_metadata(db, "main", name.constData(), "rowid", nullptr, nullptr, nullptr, nullptr,
+                                             nullptr) == SQLITE_OK;
+    Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE hidden = 0"));
+    columns.Bind(1, d.table);
+    while (columns.Step())
+        d.columns << SqlText::QuoteName(columns.Text(0));
+
+    const int values = int(d.columns.size()) + (d.rowids ? 1 : 0);
+    Statement rows(db, QStringLiteral("SELECT %1 FROM main.%2").arg(d.rowList(), d.quotedTable()));
+    exec(d.copy, QStringLiteral("BEGIN"));
+    Statement insert = inserter(d.copy, QString(), d.quotedTable(), d.rowList(), values);
+    qint64 bytes = 0;
+    while (rows.Step()) {
+        for (int i = 0; i < values; ++i) {
+            // Asking a number for its bytes would write it out as text first.
+            sqlite3_value* value = sqlite3_column_value(rows.Handle(), i);
+            const int type = sqlite3_value_type(value);
+            bytes += 8 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(value) : 0);
+        }
+        if (bytes > MaxBytes)
+            return nullptr;
+        bindRow(insert, rows.Handle(), values);
+    }
+    insert = Statement();
+    exec(d.copy, QStringLiteral("COMMIT"));
+    read.Release();
+    // An index or trigger the copy cannot make (one naming another table, say) is left out:
+    // the copy is for the task's statement on this table.
+    for (const auto& [trigger, sql] : later) {
+        try {
+            exec(d.copy, sql);
+            if (!trigger.isEmpty())
+                d.triggers << trigger;
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return snapshot;
+}
+
+AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& expectedSql) const
+{
+    TSession::Work busy;
+    const QString text = EngineStatementText(expectedSql);
+    Statement change = prepareChange(text);
+    // The expected change runs on the copy only for the comparison: undone when it goes.
+    Savepoint trial(d_->copy, "quervo_expected");
+    while (change.Step()) {
+    }
+    session.FollowFile();
+    sqlite3* db = session.Connection();
+    const QString list = d_->columns.join(u',');
+    Statement live(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable()));
+    Statement expected(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable()));
+    Savepoint read(db, "quervo_check");
+    const int columns = int(d_->columns.size());
+    AnswerDifference d = CompareRows(live, expected, columns, ResultOrder());
+    read.Release();
+    for (int i = 0; i < columns; ++i)
+        d.ColumnNames << QString::fromUtf8(sqlite3_column_name(live.Handle(), i));
+    d.Columns = d.ExpectedColumns = columns;
+    if (d.What == AnswerDifference::Kind::ColumnValues)
+        d.Name = d.ColumnNames[d.Column];
+    return d;
+}
+
+Statement TableSnapshot::prepareChange(const QString& text) const
+{
+    TaskGuard guard(d_->copy, nullptr);
+    Statement change;
+    try {
+        change = guard.Prepare(text);
+    } catch (const ETaskRefused&) {
+        throw;
+    } catch (const EDatabaseError&) {
+        if (d_->triggers.isEmpty())
+            throw;
+        // A trigger that writes another table cannot run on the copy, which holds only this
+        // one; what the change does to this table is compared without it.
+        for (const QString& trigger : std::as_const(d_->triggers))
+            exec(d_->copy, QStringLiteral("DROP TRIGGER %1").arg(SqlText::QuoteName(trigger)));
+        d_->triggers.clear();
+        change = guard.Prepare(text);
+    }
+    if (guard.ChangesSchema() || guard.Written().size() != 1
+        || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
+        throw ETaskRefused(QStringLiteral("The task's statement does not change the table %1").arg(d_->table));
+    return change;
+}
+
+void TableSnapshot::Restore(TSession& session) const
+{
+    TSession::Work busy;
+    session.FollowFile();
+    session.ReleaseReaders();
+    sqlite3* db = session.Connection();
+    // The table comes back as it was, not as its triggers would make it.
+    int triggers = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    const auto triggersBack = qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr); });
+    const int values = int(d_->columns.size()) + (d_->rowids ? 1 : 0);
+    Savepoint write(db, "quervo_restore");
+    Statement clear(db, QStringLiteral("DELETE FROM main.%1").arg(d_->quotedTable()));
+    while (clear.Step()) {
+    }
+    Statement rows(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(d_->rowList(), d_->quotedTable()));
+    Statement insert = inserter(db, QStringLiteral("main."), d_->quotedTable(), d_->rowList(), values);
+    while (rows.Step())
+        bindRow(insert, rows.Handle(), values);
+    write.Release();
+}

@@ -1,0 +1,471 @@
+// The answer check on real database files: a learner's query against the task's expected one,
+// rule by rule; task statements that may not run; a table copied before a change, the change
+// checked against the expected one on the copy, and the table put back.
+#include "TestFolder.h"
+#include "db/AnswerCheck.h"
+#include "db/Session.h"
+#include <QTest>
+#include <sqlite3.h>
+
+Q_DECLARE_METATYPE(AnswerDifference::Kind)
+
+namespace {
+
+using Kind = AnswerDifference::Kind;
+
+AnswerDifference check(const QString& answer, const QString& expected)
+{
+    return CheckQuery(*Session, answer, expected);
+}
+
+QString rowText(const TRow& row)
+{
+    QStringList cells;
+    for (const QVariant& v : row)
+        cells << (v.isValid() ? v.toString() : QStringLiteral("NULL"));
+    return cells.join(u'|');
+}
+
+// Values of every kind, for the rules on how values compare.
+void makeValues(const TestFolder& folder)
+{
+    folder.Exec(QStringLiteral("create table n (k integer, r real, t);"
+                               "insert into n values (1, 0.1 + 0.2, '1'), (2, 1.0, NULL), (3, NULL, x'00ff');"));
+}
+
+}  // namespace
+
+class TestAnswerCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void queryVerdicts_data();
+    void queryVerdicts();
+    void verdictDetails();
+    void largeResults();
+    void refusedTasks_data();
+    void refusedTasks();
+    void faultyStatements();
+    void insideUserTransaction();
+    void stoppedCheck();
+
+    void tableWritten();
+    void changeVerdicts_data();
+    void changeVerdicts();
+    void copyStaysAsTaken();
+    void restore();
+    void restoreWithinUserTransaction();
+    void restoreOnLockedFile();
+    void tableOverLimit();
+};
+
+void TestAnswerCheck::queryVerdicts_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Kind>("verdict");
+
+    const QString over60 = QStringLiteral("select jmeno from tib where vek > 60");
+    QTest::newRow("right") << over60 << over60 << Kind::None;
+    QTest::newRow("unsorted task, any order") << over60 + " order by jmeno desc" << over60 << Kind::None;
+    QTest::newRow("sorted task, wrong order") << "select jmeno, vek from tib order by vek desc"
+                                              << "select jmeno, vek from tib order by vek" << Kind::Order;
+    QTest::newRow("ties in another order") << "select prijmeni, vek from tib order by vek, prijmeni desc"
+                                           << "select prijmeni, vek from tib order by vek" << Kind::None;
+    QTest::newRow("key not in result, ties") << "select prijmeni from tib order by vek, prijmeni desc"
+                                             << "select prijmeni from tib order by vek" << Kind::None;
+    QTest::newRow("key not in result, wrong") << "select prijmeni from tib order by prijmeni"
+                                              << "select prijmeni from tib order by vek" << Kind::Order;
+    QTest::newRow("key not in result, text ties") << "select jmeno from tib order by adresa, jmeno"
+                                                  << "select jmeno from tib order by adresa" << Kind::None;
+    // DISTINCT rows cannot carry a key they do not show: the exact order is asked for.
+    QTest::newRow("distinct, key not in result") << "select distinct adresa from tib where jmeno like 'J%' order by vek"
+                                                 << "select distinct adresa from tib where jmeno like 'J%' order by vek"
+                                                 << Kind::None;
+    QTest::newRow("distinct, key not in result, wrong")
+        << "select distinct adresa from tib where jmeno like 'J%' order by vek desc"
+        << "select distinct adresa from tib where jmeno like 'J%' order by vek" << Kind::Order;
+    QTest::newRow("sort by alias and number") << "select prijmeni, vek * 2 as d from tib order by 2 desc, 1"
+                                              << "select prijmeni, vek * 2 as d from tib order by d desc" << Kind::None;
+    QTest::newRow("sort by alias, wrong") << "select prijmeni, vek * 2 as d from tib order by d"
+                                          << "select prijmeni, vek * 2 as d from tib order by d desc" << Kind::Order;
+    QTest::newRow("nocase sort, case ties") << "select jmeno from tib where jmeno like '_dam' order by jmeno desc"
+                                            << "select jmeno from tib where jmeno like '_dam' order by jmeno collate nocase"
+                                            << Kind::None;
+    QTest::newRow("binary sort, case differs") << "select jmeno from tib where jmeno like '_dam' order by jmeno desc"
+                                               << "select jmeno from tib where jmeno like '_dam' order by jmeno"
+                                               << Kind::Order;
+    QTest::newRow("compound sorted") << "select jmeno from tib where vek < 16 union all select prijmeni from tib where vek > 75 order by 1 desc"
+                                     << "select jmeno from tib where vek < 16 union all select prijmeni from tib where vek > 75 order by 1"
+                                     << Kind::Order;
+    QTest::newRow("sorted only inside") << "select jmeno from tib order by jmeno desc"
+                                        << "select * from (select jmeno from tib order by jmeno)" << Kind::None;
+    QTest::newRow("window sorts no rows") << "select jmeno, rank() over (order by vek) from tib order by jmeno"
+                                          << "select jmeno, rank() over (order by vek) from tib" << Kind::None;
+    QTest::newRow("extra row") << "select jmeno from tib where vek >= 58 and vek <> 80" << over60 << Kind::ExtraRow;
+    QTest::newRow("extra row, more rows") << "select jmeno from tib where vek >= 58" << over60 << Kind::ExtraRow;
+    QTest::newRow("missing row") << "select jmeno from tib where vek > 61" << over60 << Kind::RowCount;
+    QTest::newRow("duplicate for another row")
+        << "select jmeno from tib where jmeno like 'J%' and jmeno <> 'Josef' union all select 'Jana'"
+        << "select jmeno from tib where jmeno like 'J%'" << Kind::ExtraRow;
+    QTest::newRow("duplicates dropped") << "select distinct jmeno from tib where jmeno like 'J%'"
+                                        << "select jmeno from tib where jmeno like 'J%'" << Kind::RowCount;
+    QTest::newRow("one column wrong") << "select jmeno, vek + 1 from tib where vek > 60"
+                                      << "select jmeno, vek from tib where vek > 60" << Kind::ColumnValues;
+    QTest::newRow("columns missing") << "select jmeno from tib" << "select jmeno, vek from tib" << Kind::ColumnCount;
+    QTest::newRow("alias asked, none given") << "select jmeno, vek from tib" << "select jmeno as name, vek from tib"
+                                             << Kind::ColumnName;
+    QTest::newRow("alias asked without as") << "select jmeno, vek from tib" << "select jmeno j, vek from tib"
+                                            << Kind::ColumnName;
+    QTest::newRow("alias given") << "select jmeno Name, vek from tib" << "select jmeno as name, vek from tib"
+                                 << Kind::None;
+    QTest::newRow("alias after a star") << "select *, vek * 2 from tib" << "select *, vek * 2 as d from tib"
+                                        << Kind::ColumnName;
+    QTest::newRow("no alias asked, any name") << "select jmeno as x, t.vek y from tib t"
+                                              << "select t.jmeno, vek from tib t" << Kind::None;
+    QTest::newRow("expression, any name") << "select 2 * vek from tib" << "select vek * 2 from tib" << Kind::None;
+    QTest::newRow("double quotes are text") << "select \"jmeno\"" << "select 'jmeno'" << Kind::None;
+
+    QTest::newRow("reals, last digit") << "select 0.3" << "select 0.1 + 0.2" << Kind::None;
+    QTest::newRow("reals, within 1e-9") << "select 0.3 * (1 + 5e-10)" << "select 0.3" << Kind::None;
+    QTest::newRow("reals, past 1e-9") << "select 0.3 * (1 + 2e-9)" << "select 0.3" << Kind::ExtraRow;
+    QTest::newRow("reals, far apart") << "select 0.3001" << "select 0.3" << Kind::ExtraRow;
+    QTest::newRow("large reals within") << "select r * 1e12 * (1 - 3e-10) from n" << "select r * 1e12 from n" << Kind::None;
+    QTest::newRow("reals either side of a power of two") << "select 1.0 - 1e-12" << "select 1.0" << Kind::None;
+    QTest::newRow("real column within, not wrong") << "select k, r * (1 - 1e-12) from n" << "select k, r from n"
+                                                   << Kind::None;
+    QTest::newRow("sorted reals within") << "select k, r * (1 - 1e-12) from n order by k"
+                                         << "select k, r from n order by k" << Kind::None;
+    QTest::newRow("sorted reals within, wrong order") << "select k, r * (1 - 1e-12) from n order by k desc"
+                                                      << "select k, r from n order by k" << Kind::Order;
+    QTest::newRow("integer and real") << "select 1.0" << "select 1" << Kind::None;
+    QTest::newRow("large integer and real") << "select 1099511627777.0" << "select 1099511627777" << Kind::None;
+    QTest::newRow("close integers differ") << "select 1099511627778" << "select 1099511627777" << Kind::ExtraRow;
+    QTest::newRow("text is no number") << "select '1'" << "select 1" << Kind::ExtraRow;
+    QTest::newRow("NULLs") << "select t, r from n order by k desc" << "select t, r from n" << Kind::None;
+    QTest::newRow("NULL is no empty text") << "select coalesce(t, '') from n" << "select t from n" << Kind::ExtraRow;
+    QTest::newRow("blobs bytewise") << "select x'00fe'" << "select x'00ff'" << Kind::ExtraRow;
+    QTest::newRow("blob is no text") << "select cast(x'41' as text)" << "select x'41'" << Kind::ExtraRow;
+}
+
+void TestAnswerCheck::queryVerdicts()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    QFETCH(Kind, verdict);
+    TestFolder folder;
+    folder.LoadSample();
+    makeValues(folder);
+    const AnswerDifference d = check(answer, expected);
+    QCOMPARE(d.What, verdict);
+}
+
+void TestAnswerCheck::verdictDetails()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    const QString over60 = QStringLiteral("select jmeno, vek from tib where vek > 60");
+
+    AnswerDifference d = check(QStringLiteral("select jmeno, vek from tib where vek > 61"), over60);
+    QCOMPARE(d.What, Kind::RowCount);
+    QCOMPARE(d.Rows, 8);
+    QCOMPARE(d.ExpectedRows, 9);
+    QCOMPARE(d.ColumnNames, QStringList({"jmeno", "vek"}));
+
+    d = check(QStringLiteral("select jmeno, vek from tib where vek >= 58 and vek <> 80"), over60);
+    QCOMPARE(d.What, Kind::ExtraRow);
+    QCOMPARE(rowText(d.Example), QStringLiteral("Pit|58"));
+
+    d = check(QStringLiteral("select jmeno, vek from tib where vek between 50 and 80"), over60);
+    QCOMPARE(d.What, Kind::ExtraRow);
+    QCOMPARE(d.Rows, 15);
+    QCOMPARE(d.ExpectedRows, 9);
+
+    d = check(QStringLiteral("select jmeno, vek * 10 as v from tib where vek > 60"), QStringLiteral("select jmeno, vek as v from tib where vek > 60"));
+    QCOMPARE(d.What, Kind::ColumnValues);
+    QCOMPARE(d.Column, 1);
+    QCOMPARE(d.Name, QStringLiteral("v"));
+
+    d = check(QStringLiteral("select jmeno, vek as stari from tib"), QStringLiteral("select jmeno, vek as roky from tib"));
+    QCOMPARE(d.What, Kind::ColumnName);
+    QCOMPARE(d.Column, 1);
+    QCOMPARE(d.Name, QStringLiteral("stari"));
+    QCOMPARE(d.ExpectedName, QStringLiteral("roky"));
+
+    d = check(QStringLiteral("select jmeno from tib"), over60);
+    QCOMPARE(d.What, Kind::ColumnCount);
+    QCOMPARE(d.Columns, 1);
+    QCOMPARE(d.ExpectedColumns, 2);
+
+    // Text lines as the query component joins them, with a NULL among the values.
+    d = check(QStringLiteral("select jmeno\r\nfrom tib\r\nwhere jmeno is null or vek < 0"), QStringLiteral("select prijmeni from tib where jmeno is null"));
+    QCOMPARE(d.What, Kind::ExtraRow);
+    QCOMPARE(rowText(d.Example), QStringLiteral("NULL"));
+}
+
+void TestAnswerCheck::largeResults()
+{
+    // More rows than a second pass keeps: rows equal only within the tolerance, and one wrong
+    // row among them, are found over several passes.
+    TestFolder folder;
+    folder.Exec("create table big (i integer, r real); with recursive c(i) as (select 1 union all select i + 1 from c"
+                " where i < 120000) insert into big select i, i / 7.0 from c");
+    QCOMPARE(check("select i, r * (1 - 4e-10) from big", "select i, r from big").What, Kind::None);
+    QCOMPARE(check("select i, r from big order by i desc", "select i, r * (1 + 4e-10) from big").What, Kind::None);
+    const AnswerDifference d =
+        check("select i, case when i = 77777 then 0.5 else r * (1 - 4e-10) end from big", "select i, r from big");
+    QCOMPARE(d.What, Kind::ColumnValues);
+    QCOMPARE(d.Column, 1);
+    const AnswerDifference extra =
+        check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
+    QCOMPARE(extra.What, Kind::ExtraRow);
+    QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
+}
+
+void TestAnswerCheck::refusedTasks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+    const QString right = QStringLiteral("select jmeno from tib");
+    QTest::newRow("task deletes") << right << "delete from tib";
+    QTest::newRow("task writes, returning rows") << right << "insert into tib (jmeno) values ('x') returning jmeno";
+    QTest::newRow("task makes a table") << right << "create table t2 (a)";
+    QTest::newRow("task attaches") << right << "attach 'other.db' as o";
+    QTest::newRow("task sets a pragma") << right << "pragma user_version = 7";
+    QTest::newRow("answer deletes") << "delete from tib" << right;
+    QTest::newRow("answer sets a pragma") << "pragma user_version = 7" << right;
+}
+
+void TestAnswerCheck::refusedTasks()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    TestFolder folder;
+    folder.LoadSample();
+    QVERIFY_THROWS_EXCEPTION(ETaskRefused, check(answer, expected));
+    QCOMPARE(folder.Count(), 40);
+    QCOMPARE(folder.Column("pragma user_version"), QStringList({"0"}));
+    QCOMPARE(folder.Column("select count(*) from sqlite_schema"), QStringList({"1"}));
+    QVERIFY(!QFile::exists(folder.Path() + "/other.db"));
+    // The session's own authorizer is back in place: it keeps the journal on, and lets the
+    // user's pragmas run.
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Session->Current().Exec("PRAGMA journal_mode = OFF"));
+    Session->Current().Exec("PRAGMA cache_size = 1000");
+    QCOMPARE(folder.Column("pragma journal_mode"), QStringList({"delete"}));
+}
+
+void TestAnswerCheck::faultyStatements()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    const QString right = QStringLiteral("select jmeno from tib");
+    for (const char* expected : {"select nic from tib", "select jmeno from chybi", "select jmeno from tib where vek = :v",
+                                 "select 1; select 2", ""}) {
+        try {
+            check(right, QString::fromLatin1(expected));
+            QFAIL(expected);
+        } catch (const ETaskRefused&) {
+            QFAIL(expected);
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(!e.Message.isEmpty(), expected);
+        }
+    }
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, check(QStringLiteral("select nic from tib"), right));
+    QFile::remove(folder.DatabasePath());
+    QFile garbage(folder.DatabasePath());
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    Session->Close();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, check(right, right));
+}
+
+void TestAnswerCheck::insideUserTransaction()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    Session->Current().Exec("BEGIN; INSERT INTO tib (jmeno, vek) VALUES ('Nový', 99)");
+    const QString expected = QStringLiteral("select jmeno from tib where vek > 90");
+    QCOMPARE(check(QStringLiteral("select 'Nový'"), expected).What, Kind::None);
+    QVERIFY(Session->InTransaction());
+    Session->EndTransaction(false);
+    QCOMPARE(check(QStringLiteral("select 'Nový'"), expected).What, Kind::ExtraRow);
+    QVERIFY(!Session->InTransaction());
+    QCOMPARE(folder.Count(), 40);
+}
+
+void TestAnswerCheck::stoppedCheck()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    bool asked = false;
+    Session->SetWaitHooks({nullptr, nullptr, [&] {
+                               asked = true;
+                               return true;  // the user pressed Esc
+                           }});
+    const QString endless = QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c) select i from c");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, check(endless, endless));
+    Session->SetWaitHooks({});
+    QVERIFY(asked);
+    QVERIFY(!Session->InTransaction());
+    QCOMPARE(check(QStringLiteral("select 1"), QStringLiteral("select 1")).What, Kind::None);
+}
+
+// --- change tasks ---------------------------------------------------------------------------
+
+void TestAnswerCheck::tableWritten()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    folder.Exec("create table log (a); create table other (a);"
+                "create trigger t after delete on tib begin insert into log values (old.jmeno); end");
+    QCOMPARE(TableSnapshot::TableWritten(*Session, "delete from tib where vek < 18"), QStringLiteral("tib"));
+    QCOMPARE(TableSnapshot::TableWritten(*Session, "update TIB set vek = vek + 1"), QStringLiteral("tib"));
+    QCOMPARE(TableSnapshot::TableWritten(*Session, "insert into other select jmeno from tib"), QStringLiteral("other"));
+    for (const char* refused : {"select * from tib", "create table x (a)", "attach 'o.db' as o", "pragma user_version = 3",
+                                "drop table other", "alter table other add column b", "begin"})
+        QVERIFY_THROWS_EXCEPTION(ETaskRefused, TableSnapshot::TableWritten(*Session, QString::fromLatin1(refused)));
+    QCOMPARE(folder.Count(), 40);
+    QCOMPARE(folder.Column("select count(*) from sqlite_schema"), QStringList({"4"}));
+}
+
+void TestAnswerCheck::changeVerdicts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Kind>("verdict");
+    QTest::addColumn<QString>("detail");
+    const QString minors = QStringLiteral("delete from tib where vek < 18");
+    QTest::newRow("delete right") << minors << minors << Kind::None << "";
+    QTest::newRow("delete too many") << "delete from tib where vek <= 18" << minors << Kind::RowCount << "";
+    QTest::newRow("delete too few") << "delete from tib where vek < 16" << minors << Kind::ExtraRow << "Dvořák";
+    const QString guest = QStringLiteral("insert into tib values ('Host', 'Nový', 'Praha', 20, 1000)");
+    QTest::newRow("insert right") << guest << guest << Kind::None << "";
+    QTest::newRow("insert with its rowid elsewhere")
+        << "insert into tib (rowid, jmeno, prijmeni, adresa, vek, plat) values (1000, 'Host', 'Nový', 'Praha', 20, 1000)"
+        << guest << Kind::None << "";
+    QTest::newRow("insert a wrong value") << "insert into tib values ('Host', 'Nový', 'Praha', 21, 1000)" << guest
+                                          << Kind::ColumnValues << "vek";
+    QTest::newRow("insert nothing") << "delete from tib where 0" << guest << Kind::RowCount << "";
+    const QString raise = QStringLiteral("update tib set plat = plat * 1.1 where adresa = 'Praha'");
+    QTest::newRow("update right") << raise << raise << Kind::None << "";
+    QTest::newRow("update in other words") << "update tib set plat = plat + plat / 10 where adresa like 'Pr_ha'" << raise
+                                           << Kind::None << "";
+    QTest::newRow("update too many rows") << "update tib set plat = plat * 1.1" << raise << Kind::ColumnValues << "plat";
+    QTest::newRow("update another column") << "update tib set vek = vek + 1 where adresa = 'Praha'" << raise
+                                           << Kind::ExtraRow << "";
+}
+
+void TestAnswerCheck::changeVerdicts()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, expected);
+    QFETCH(Kind, verdict);
+    QFETCH(QString, detail);
+    TestFolder folder;
+    folder.LoadSample();
+    const QString table = TableSnapshot::TableWritten(*Session, expected);
+    const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
+    QVERIFY(before);
+    QCOMPARE(before->Table(), QStringLiteral("tib"));
+    Session->Current().Exec(change.toUtf8().constData());
+    const AnswerDifference d = before->CompareAfter(*Session, expected);
+    QCOMPARE(d.What, verdict);
+    QCOMPARE(d.ColumnNames, QStringList({"jmeno", "prijmeni", "adresa", "vek", "plat"}));
+    if (verdict == Kind::ColumnValues)
+        QCOMPARE(d.Name, detail);
+    if (verdict == Kind::ExtraRow && !detail.isEmpty())
+        QVERIFY2(rowText(d.Example).contains(detail), qPrintable(rowText(d.Example)));
+}
+
+void TestAnswerCheck::copyStaysAsTaken()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    const QString guest = QStringLiteral("insert into tib (jmeno, vek) values ('Host', 20)");
+    const std::unique_ptr<TableSnapshot> first = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec(guest.toUtf8().constData());
+    QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::None);
+    QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::None);  // the expected insert ran on the copy once
+    // A second attempt, not put back: it is checked against the table as it was before it.
+    const std::unique_ptr<TableSnapshot> second = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec(guest.toUtf8().constData());
+    QCOMPARE(second->CompareAfter(*Session, guest).What, Kind::None);
+    QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::ExtraRow);
+    QCOMPARE(folder.Count(), 42);
+}
+
+void TestAnswerCheck::restore()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    folder.Exec("create index tib_vek on tib (vek); create table log (a);"
+                "create trigger t after delete on tib begin insert into log values (old.jmeno); end;"
+                "delete from tib where rowid = 5");
+    const QString all = QStringLiteral("select rowid, jmeno, prijmeni, adresa, vek, plat from tib order by rowid");
+    const QStringList before = folder.Column(all);
+    const QStringList salaries = folder.Column("select plat from tib order by rowid");
+    const int young = folder.Column("select count(*) from tib where vek < 30").value(0).toInt();
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec("delete from tib where vek < 30; update tib set plat = 0; insert into tib (jmeno) values ('x')");
+    snapshot->Restore(*Session);
+    QCOMPARE(folder.Column(all), before);
+    QCOMPARE(folder.Column("select plat from tib order by rowid"), salaries);
+    QCOMPARE(folder.Column("select typeof(plat) from tib where rowid = 1"), QStringList({"real"}));
+    // The learner's delete fired the trigger; putting the rows back fired none.
+    QCOMPARE(folder.Column("select count(*) from log").value(0).toInt(), 1 + young);
+    QVERIFY(!Session->InTransaction());
+    // The restored table checks as it was taken.
+    QCOMPARE(snapshot->CompareAfter(*Session, "delete from tib where 0").What, Kind::None);
+}
+
+void TestAnswerCheck::restoreWithinUserTransaction()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    Session->Current().Exec("BEGIN; UPDATE tib SET vek = 1 WHERE jmeno = 'Petr'");
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec("DELETE FROM tib WHERE vek > 1");
+    snapshot->Restore(*Session);
+    QVERIFY(Session->InTransaction());
+    Statement ones = Session->Prepare("select count(*) from tib where vek = 1");
+    QVERIFY(ones.Step());
+    QCOMPARE(ones.Int64(0), 2);  // the user's own change, as it was before the attempt
+    ones = Statement();
+    QCOMPARE(folder.Column("select count(*) from tib where vek = 1"), QStringList({"0"}));  // nothing committed
+    Session->EndTransaction(false);
+    QCOMPARE(folder.Count(), 40);
+}
+
+void TestAnswerCheck::restoreOnLockedFile()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec("delete from tib where vek < 30");
+    const qint64 changed = folder.Count();
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(folder.DatabasePath().toUtf8().constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, snapshot->Restore(*Session));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(!Session->InTransaction());
+    QCOMPARE(folder.Count(), changed);  // as it was before the failed restore
+    snapshot->Restore(*Session);
+    QCOMPARE(folder.Count(), 40);
+}
+
+void TestAnswerCheck::tableOverLimit()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    folder.Exec("create table big (b); with recursive c(i) as (select 1 union all select i + 1 from c where i < 51)"
+                " insert into big select randomblob(1048576) from c");
+    QVERIFY(!TableSnapshot::Take(*Session, "big"));
+    QVERIFY(!Session->InTransaction());
+    QVERIFY(TableSnapshot::Take(*Session, "tib"));
+}
+
+QTEST_GUILESS_MAIN(TestAnswerCheck)
+#include "test_answer_check.moc"
