@@ -37,7 +37,7 @@ TForm6::TForm6(QWidget* owner) : TForm(owner)
     SetBounds(RichEdit1, 8, 168, 344, 65);
     Label3 = new TLabel(client, QStringLiteral("Kontrola:"), 8, 240);
     Label4 = new TLabel(client, QString(), 8, 256);
-    Label4->SetWordWrap(344);
+    Label4->SetWordWrap(344, 39);
     Label5 = new TLabel(client, QStringLiteral("Proč příkaz selhal:"), 8, 296);
     RichEdit2 = new TRichEdit(client);
     SetBounds(RichEdit2, 8, 312, 344, 65);

@@ -103,11 +103,16 @@ void TestPracticeWindow::ctrlUOpensBeside()
         Form1->DBGrid1->View()->setFocus();
         QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_F2);
         QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
-        auto* editor = static_cast<QLineEdit*>(QApplication::focusWidget());
+        QPointer<QLineEdit> editor = static_cast<QLineEdit*>(QApplication::focusWidget());
         const QString before = editor->text();
+        QVERIFY(!before.isEmpty());
+        // The key goes to the window, not to the editor: its text is not deleted.
         QTest::keyClick(Form1->windowHandle(), Qt::Key_U, Qt::ControlModifier);
         QTRY_VERIFY(Form6 && Form6->isVisible());
-        QCOMPARE(editor->text(), before);
+        if (editor)
+            QCOMPARE(editor->text(), before);
+        QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), before);
+        QVERIFY(!Form1->Query1->Modified());
     } else {
         pressCtrlUIn(target);
         QTRY_VERIFY(Form6 && Form6->isVisible());
@@ -180,14 +185,14 @@ void TestPracticeWindow::changeAnswerCheckedAndUndone()
 
     // Starting again asks first; No keeps the table as it is.
     {
-        BoxWatcher no(QStringLiteral("&No"));
+        BoxWatcher no(QStringLiteral("No"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(no.seen.size(), 1);
         QCOMPARE(no.seen.first().icon, QMessageBox::Question);
     }
     QCOMPARE(fixture_.Folder().Count(), 0);
     {
-        BoxWatcher yes(QStringLiteral("&Yes"));
+        BoxWatcher yes(QStringLiteral("Yes"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(yes.seen.size(), 1);
     }

@@ -71,17 +71,15 @@ void TLabel::mouseReleaseEvent(QMouseEvent* event)
 void TLabel::SetCaption(const QString& caption)
 {
     setText(caption);
-    if (wordWrap())
-        setFixedHeight(heightForWidth(width()));
-    else
+    if (!wordWrap())
         adjustSize();
 }
 
-void TLabel::SetWordWrap(int width)
+void TLabel::SetWordWrap(int width, int height)
 {
     setWordWrap(true);
-    setFixedWidth(width);
-    setFixedHeight(heightForWidth(width));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    resize(width, height);
 }
 
 TButton::TButton(QWidget* parent, const QString& caption) : QPushButton(caption, parent)

@@ -24,8 +24,8 @@ public:
     void SetFontColor(const QColor& color);
     QColor FontColor() const;
     void SetBold(bool bold);
-    // Wraps the text at width pixels; the label grows downwards to hold it.
-    void SetWordWrap(int width);
+    // A box of width × height pixels that the text wraps in, instead of a size that follows it.
+    void SetWordWrap(int width, int height);
 
     std::function<void()> OnClick;
     std::function<void(TShiftState shift, int x, int y)> OnMouseMove;
