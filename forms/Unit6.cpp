@@ -258,6 +258,8 @@ void TForm6::ChangeRan()
 void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
 {
     const TFailureExplanation why = ExplainFailure(*box, failure, command);
+    // A verdict on an earlier answer would read as the verdict on this statement.
+    showVerdict(QString(), true);
     const QString text = box->toPlainText();
     QString statement;
     if (why.Start >= 0 && why.Start <= text.size()) {

@@ -158,7 +158,8 @@ void TestFailureExplanation::explains_data()
                                                   << QStringList{"„slect“", "Nechtěli jste napsat select?"} << "slect"
                                                   << false << "";
     QTest::newRow("misspelt where, stopped at the next word")
-        << "O" << "select * from tib were vek > 30" << QStringList{"Nechtěli jste napsat where?"} << "were" << false << "vek";
+        << "O" << "select * from tib were vek > 30"
+        << QStringList{"Chyba v zápisu příkazu poblíž slova „were“. Nechtěli jste napsat where?"} << "were" << false << "vek";
     QTest::newRow("after a double-quoted constant") << "O" << "select * from tib where jmeno = \"Petr's 'pes' a 'kočka'\" ordr by vek"
                                                     << QStringList{"„ordr“", "Nechtěli jste napsat order?"} << "ordr"
                                                     << false << "ordr";

@@ -161,6 +161,9 @@ void explainSyntax(const HandedOver& s, const QString& near, qsizetype offset, T
         if (!s.isWord(candidate) || s.tokens[candidate].kind != Token::Word)
             continue;
         if (const auto keyword = misspeltKeyword(s.textOf(candidate))) {
+            // The sentence names the word that is marked.
+            if (candidate != at)
+                e.Sentence = QStringLiteral("Chyba v zápisu příkazu poblíž slova %1.").arg(quoted(s.textOf(candidate)));
             e.Sentence += QStringLiteral(" Nechtěli jste napsat %1?").arg(*keyword);
             s.markToken(e, candidate);
             return;
