@@ -133,10 +133,12 @@ void registerAll()
             benchmark::RegisterBenchmark(("BM_Raw_BothStatements/" + std::string(task.name)).c_str(),
                                          [&task](benchmark::State& s) { BM_Raw_BothStatements(s, task); })
                 ->Arg(rows)
+                ->ArgName("rows")
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("BM_Quervo_CheckQuery/" + std::string(task.name)).c_str(),
                                          [&task](benchmark::State& s) { BM_Quervo_CheckQuery(s, task); })
                 ->Arg(rows)
+                ->ArgName("rows")
                 ->Unit(benchmark::kMillisecond);
         }
     }

@@ -78,10 +78,24 @@ PAIRS += [
      "BM_Raw_HugeCellScreen", PAINTED),
     ("The same screen painted again (raw: reading it)", "BM_Quervo_HugeCellRepaint", "BM_Raw_HugeCellScreen", None),
 ]
+# Checking a learner's answer: the answer and the task's statement compared, against stepping the
+# two statements through, reading every value; and a change task's copy of its table.
+for name, what in [("Unsorted", "a right answer, not sorted"), ("Sorted", "a right answer, sorted with ties"),
+                   ("SortedByHiddenKey", "a right answer, sorted by a column it does not show"),
+                   ("OneIntegerWrong", "one integer wrong"), ("OneRealWrong", "one real wrong")]:
+    PAIRS.append((f"Answer check, {what} (raw: both statements stepped through)", f"BM_Quervo_CheckQuery/{name}",
+                  f"BM_Raw_BothStatements/{name}", 2.0))
+PAIRS += [
+    ("Change task: copying a 40-row table out of a 1M-row file (raw: backup of the whole file)",
+     "BM_Quervo_SnapshotTake/40RowsIn1MRowFile", "BM_Raw_BackupWholeFile/40RowsIn1MRowFile", None),
+    ("Change task: copying a 100k-row table alone in its file (raw: backup of the whole file)",
+     "BM_Quervo_SnapshotTake/100KRowTable", "BM_Raw_BackupWholeFile/100KRowTable", None),
+]
 # Benchmarks without a rows argument that are not on 1M rows.
 ROWS = {"BM_Quervo_HeavyOpen": "10k", "BM_Quervo_HeavyOpenReady": "10k", "BM_Quervo_HeavyPageDown": "10k",
         "BM_Quervo_LightPageDown": "100k", "BM_Quervo_MovesPainted": "100k", "BM_Quervo_HugeCellOpen": "1k",
-        "BM_Quervo_HugeCellRepaint": "1k"}
+        "BM_Quervo_HugeCellRepaint": "1k", "BM_Quervo_SnapshotTake/40RowsIn1MRowFile": "40",
+        "BM_Quervo_SnapshotTake/100KRowTable": "100k"}
 
 
 def load(folder):
@@ -132,6 +146,8 @@ def label(size):
     if not size:
         return "1M"
     n = int(size.split(":")[1])
+    if n < 1000:
+        return str(n)
     return f"{n // 1000000}M" if n >= 1000000 else f"{n // 1000}k"
 
 
