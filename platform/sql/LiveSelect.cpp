@@ -15,15 +15,9 @@ bool isName(const Token& t)
 // Words that end a FROM clause's table name rather than being its alias.
 bool isClauseWord(const QString& sql, const Token& t)
 {
-    static const char* const words[] = {"where", "limit", "group", "having", "order", "window", "union",
-                                        "intersect", "except", "join", "natural", "left", "right", "full",
-                                        "inner", "cross", "outer", "on", "using", "indexed", "not", "offset"};
-    if (t.kind != Token::Word)
-        return false;
-    for (const char* w : words)
-        if (t.is(sql, w))
-            return true;
-    return false;
+    return t.isWordAmong(sql, {"where", "limit", "group", "having", "order", "window", "union", "intersect", "except",
+                               "join", "natural", "left", "right", "full", "inner", "cross", "outer", "on", "using",
+                               "indexed", "not", "offset"});
 }
 
 // One result column: *, t.*, a column name with up to two qualifiers, and an optional alias.

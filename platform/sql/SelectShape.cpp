@@ -13,21 +13,11 @@ bool isName(const Token& t)
     return t.kind == Token::Word || t.kind == Token::QuotedName;
 }
 
-bool isAnyOf(const QString& sql, const Token& t, std::initializer_list<const char*> words)
-{
-    if (t.kind != Token::Word)
-        return false;
-    for (const char* w : words)
-        if (t.is(sql, w))
-            return true;
-    return false;
-}
-
 // Words that end the result columns of a select core.
 bool endsColumns(const QString& sql, const Token& t)
 {
     return t.is(sql, ";")
-        || isAnyOf(sql, t, {"from", "where", "group", "having", "window", "order", "limit", "union", "intersect", "except"});
+        || t.isWordAmong(sql, {"from", "where", "group", "having", "window", "order", "limit", "union", "intersect", "except"});
 }
 
 // Whether a name following t would be an operand of t, not an alias: t is an operator, a dot,
@@ -36,14 +26,14 @@ bool takesOperand(const QString& sql, const Token& t)
 {
     if (t.kind == Token::Symbol)
         return !t.is(sql, ")");
-    return isAnyOf(sql, t, {"as", "collate", "and", "or", "not", "is", "in", "like", "glob", "match", "regexp",
+    return t.isWordAmong(sql, {"as", "collate", "and", "or", "not", "is", "in", "like", "glob", "match", "regexp",
                             "between", "escape", "case", "when", "then", "else", "distinct", "exists", "cast"});
 }
 
 // Words an expression can end with that are no alias.
 bool endsExpression(const QString& sql, const Token& t)
 {
-    return isAnyOf(sql, t, {"end", "null", "notnull", "isnull", "true", "false", "current_date", "current_time",
+    return t.isWordAmong(sql, {"end", "null", "notnull", "isnull", "true", "false", "current_date", "current_time",
                             "current_timestamp"});
 }
 
@@ -97,9 +87,9 @@ SelectShape::Column columnOf(const QString& sql, const Tokens& tk, size_t begin,
 SelectShape::SortTerm termOf(const QString& sql, const Tokens& tk, size_t begin, size_t end)
 {
     SelectShape::SortTerm term;
-    if (end - begin >= 2 && tk[end - 2].is(sql, "nulls") && isAnyOf(sql, tk[end - 1], {"first", "last"}))
+    if (end - begin >= 2 && tk[end - 2].is(sql, "nulls") && tk[end - 1].isWordAmong(sql, {"first", "last"}))
         end -= 2;
-    if (end - begin >= 2 && isAnyOf(sql, tk[end - 1], {"asc", "desc"}))
+    if (end - begin >= 2 && tk[end - 1].isWordAmong(sql, {"asc", "desc"}))
         end -= 1;
     if (end - begin >= 3 && tk[end - 2].is(sql, "collate"))
         term.collation = NameOf(sql, tk[end - 1]).toLower();
@@ -138,9 +128,9 @@ SelectShape ShapeOf(const QString& sql)
             stop = i;
             break;
         }
-        if (select == n && isAnyOf(sql, t, {"select", "values"}))
+        if (select == n && t.isWordAmong(sql, {"select", "values"}))
             select = i;
-        else if (select < n && isAnyOf(sql, t, {"union", "intersect", "except"})) {
+        else if (select < n && t.isWordAmong(sql, {"union", "intersect", "except"})) {
             shape.compound = true;
             orderBy = n;  // an ORDER BY before it belonged to no core: only the last one sorts all
             limit = n;
@@ -155,7 +145,7 @@ SelectShape ShapeOf(const QString& sql)
         return shape;
     if (tk[select].is(sql, "select")) {
         size_t begin = select + 1;
-        if (begin < stop && isAnyOf(sql, tk[begin], {"distinct", "all"})) {
+        if (begin < stop && tk[begin].isWordAmong(sql, {"distinct", "all"})) {
             shape.distinct = tk[begin].is(sql, "distinct");
             ++begin;
         }

@@ -55,6 +55,16 @@ bool Token::is(const QString& sql, const char* keywordOrSymbol) const
     return text(sql).compare(QLatin1String(keywordOrSymbol), Qt::CaseInsensitive) == 0;
 }
 
+bool Token::isWordAmong(const QString& sql, std::initializer_list<const char*> words) const
+{
+    if (kind != Word)
+        return false;
+    for (const char* w : words)
+        if (is(sql, w))
+            return true;
+    return false;
+}
+
 std::vector<Token> Tokenize(const QString& sql)
 {
     std::vector<Token> tokens;

@@ -3,6 +3,7 @@
 // split into tokens the way SQLite reads it, skipping spaces and comments. The parameter scan,
 // the double-quote rewrite and the live-shape check all read text through it.
 #include <QString>
+#include <initializer_list>
 #include <vector>
 
 namespace SqlText {
@@ -31,6 +32,8 @@ struct Token {
     qsizetype len;
     QStringView text(const QString& sql) const { return QStringView(sql).mid(pos, len); }
     bool is(const QString& sql, const char* keywordOrSymbol) const;  // case-insensitive
+    // Whether it is a Word among words, told case-insensitively.
+    bool isWordAmong(const QString& sql, std::initializer_list<const char*> words) const;
 };
 
 std::vector<Token> Tokenize(const QString& sql);
