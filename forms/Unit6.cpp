@@ -15,6 +15,13 @@ namespace {
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 
+// A task whose own statement may not run: the teacher's file needs mending.
+QString taskFault(const ETaskRefused& e)
+{
+    return QStringLiteral("Řešení této úlohy v souboru s úlohami nelze použít, úlohu proto nelze zkontrolovat (%1).")
+        .arg(e.Message);
+}
+
 QString itemText(int index, const PracticeTask& task, bool solved)
 {
     return QStringLiteral("%1 %2. %3").arg(solved ? QStringLiteral("✓") : QStringLiteral("  ")).arg(index + 1).arg(task.Title);
@@ -204,7 +211,10 @@ void TForm6::QueryOpened(TQuery* query)
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
     } catch (const ETaskRefused& e) {
-        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(e.Message), false);
+        showVerdict(e.Answer ? QStringLiteral("Odpověď data nejen čte (mění je, připojuje soubor nebo mění nastavení), "
+                                              "proto ji kontrola znovu nespouští. Úlohu řešte dotazem select.")
+                             : taskFault(e),
+                    false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }
@@ -225,6 +235,8 @@ void TForm6::ChangeAboutToRun()
             return;
         }
         firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
+    } catch (const ETaskRefused& e) {
+        attemptRefused_ = taskFault(e);
     } catch (const Exception& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(e.Message);
     }

@@ -226,23 +226,33 @@ void TestAnswerCheck::refusedTasks_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("answerRefused");  // the answer is at fault, not the task
     const QString right = QStringLiteral("select jmeno from tib");
-    QTest::newRow("task deletes") << right << "delete from tib";
-    QTest::newRow("task writes, returning rows") << right << "insert into tib (jmeno) values ('x') returning jmeno";
-    QTest::newRow("task makes a table") << right << "create table t2 (a)";
-    QTest::newRow("task attaches") << right << "attach 'other.db' as o";
-    QTest::newRow("task sets a pragma") << right << "pragma user_version = 7";
-    QTest::newRow("answer deletes") << "delete from tib" << right;
-    QTest::newRow("answer sets a pragma") << "pragma user_version = 7" << right;
+    QTest::newRow("task deletes") << right << "delete from tib" << false;
+    QTest::newRow("task writes, returning rows") << right << "insert into tib (jmeno) values ('x') returning jmeno" << false;
+    QTest::newRow("task makes a table") << right << "create table t2 (a)" << false;
+    QTest::newRow("task attaches") << right << "attach 'other.db' as o" << false;
+    QTest::newRow("task sets a pragma") << right << "pragma user_version = 7" << false;
+    QTest::newRow("answer deletes") << "delete from tib" << right << true;
+    QTest::newRow("answer sets a pragma") << "pragma user_version = 7" << right << true;
+    QTest::newRow("answer attaches") << "attach 'other.db' as o" << right << true;
 }
 
 void TestAnswerCheck::refusedTasks()
 {
     QFETCH(QString, answer);
     QFETCH(QString, expected);
+    QFETCH(bool, answerRefused);
     TestFolder folder;
     folder.LoadSample();
-    QVERIFY_THROWS_EXCEPTION(ETaskRefused, check(answer, expected));
+    bool refused = false;
+    try {
+        check(answer, expected);
+    } catch (const ETaskRefused& e) {
+        refused = true;
+        QCOMPARE(e.Answer, answerRefused);
+    }
+    QVERIFY(refused);
     QCOMPARE(folder.Count(), 40);
     QCOMPARE(folder.Column("pragma user_version"), QStringList({"0"}));
     QCOMPARE(folder.Column("select count(*) from sqlite_schema"), QStringList({"1"}));

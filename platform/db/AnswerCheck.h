@@ -48,7 +48,9 @@ struct AnswerDifference {
 // file or change a setting. The message says why, in the engine's words.
 class ETaskRefused : public EDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    // answer: the learner's answer is refused (it does more than read), not the task.
+    explicit ETaskRefused(QString message, bool answer = false) : EDatabaseError(std::move(message)), Answer(answer) {}
+    bool Answer;
 };
 
 // Compares the result of answerSql with that of expectedSql, both as a query component holds

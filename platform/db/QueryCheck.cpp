@@ -153,9 +153,13 @@ AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const Q
         expected = guard.Prepare(expectedText);
         if (!expected.IsQuery())
             throw ETaskRefused(QStringLiteral("The task's statement is not a query that only reads"));
-        answer = guard.Prepare(answerText);
+        try {
+            answer = guard.Prepare(answerText);
+        } catch (const ETaskRefused& e) {
+            throw ETaskRefused(e.Message, true);
+        }
         if (!answer.IsQuery())
-            throw ETaskRefused(QStringLiteral("The answer is not a query that only reads; it is not run again"));
+            throw ETaskRefused(QStringLiteral("The answer is not a query that only reads; it is not run again"), true);
         expectedNames = columnNames(expected);
         order = orderOf(shape, expectedText, expected, guard);
     }
