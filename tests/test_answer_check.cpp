@@ -57,6 +57,9 @@ private slots:
     void restoreWithinUserTransaction();
     void restoreOnLockedFile();
     void tableOverLimit();
+    void keyedTables_data();
+    void keyedTables();
+    void restoreLeavesReferringRows();
 };
 
 void TestAnswerCheck::queryVerdicts_data()
@@ -465,6 +468,87 @@ void TestAnswerCheck::tableOverLimit()
     QVERIFY(!TableSnapshot::Take(*Session, "big"));
     QVERIFY(!Session->InTransaction());
     QVERIFY(TableSnapshot::Take(*Session, "tib"));
+}
+
+void TestAnswerCheck::keyedTables_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("wrong");     // a first attempt, put back afterwards
+    QTest::addColumn<QString>("expected");  // the task's statement, run then as the answer
+    QTest::newRow("autoincrement, a retry after a wrong insert")
+        << "create table k (id integer primary key autoincrement, jmeno text unique);"
+           "insert into k (jmeno) values ('a'), ('b'), ('c')"
+        << "insert into k (jmeno) values ('omyl')" << "insert into k (jmeno) values ('d')";
+    QTest::newRow("autoincrement, its last row deleted before")
+        << "create table k (id integer primary key autoincrement, jmeno text);"
+           "insert into k (jmeno) values ('a'), ('b'), ('c'); delete from k where id = 3"
+        << "delete from k" << "insert into k (jmeno) values ('d')";
+    QTest::newRow("unique values swapped")
+        << "create table k (id integer primary key, jmeno text unique); insert into k values (1, 'a'), (2, 'b')"
+        << "update k set jmeno = 'x' where id = 1; update k set jmeno = 'a' where id = 2;"
+           "update k set jmeno = 'b' where id = 1" << "update k set jmeno = 'c' where id = 1";
+    QTest::newRow("without rowid")
+        << "create table k (kod text primary key, n int) without rowid; insert into k values ('a', 1), ('b', 2)"
+        << "delete from k where kod = 'a'" << "update k set n = n + 1 where kod = 'b'";
+    QTest::newRow("generated columns")
+        << "create table k (a int, b int generated always as (a * 2) stored, c int as (a + 1));"
+           "insert into k (a) values (1), (2)"
+        << "update k set a = 10" << "update k set a = 5 where a = 1";
+    QTest::newRow("a trigger writing the table itself")
+        << "create table k (a int, pocet int default 0); insert into k (a) values (1);"
+           "create trigger t after insert on k begin update k set pocet = pocet + 1; end"
+        << "insert into k (a) values (7)" << "insert into k (a) values (2)";
+}
+
+void TestAnswerCheck::keyedTables()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, wrong);
+    QFETCH(QString, expected);
+    TestFolder folder;
+    folder.Exec(schema);
+    const QString all = QStringLiteral("select * from k order by 1");
+    const QStringList before = folder.Column(all);
+    const QString table = TableSnapshot::TableWritten(*Session, expected);
+    QCOMPARE(table, QStringLiteral("k"));
+    const std::unique_ptr<TableSnapshot> first = TableSnapshot::Take(*Session, table);
+    QVERIFY(first);
+    Session->Current().Exec(wrong.toUtf8().constData());
+    first->Restore(*Session);
+    QCOMPARE(folder.Column(all), before);
+    // The retry is checked against the table as it is now, sequence and all.
+    const std::unique_ptr<TableSnapshot> second = TableSnapshot::Take(*Session, table);
+    Session->Current().Exec(expected.toUtf8().constData());
+    const AnswerDifference d = second->CompareAfter(*Session, expected);
+    QVERIFY2(d.What == Kind::None, qPrintable(QStringLiteral("%1 in %2").arg(int(d.What)).arg(d.Name)));
+}
+
+void TestAnswerCheck::restoreLeavesReferringRows()
+{
+    TestFolder folder;
+    folder.Exec("create table p (id integer primary key, jmeno text);"
+                "create table c (p_id integer references p (id) on delete cascade on update cascade, x text);"
+                "insert into p values (1, 'a'), (2, 'b'); insert into c values (1, 'x'), (2, 'y'), (2, 'z')");
+    const QString children = QStringLiteral("select p_id || x from c order by 1");
+    const QStringList before = folder.Column(children);
+    for (const bool inTransaction : {false, true}) {
+        Session->Current().Exec("PRAGMA foreign_keys = ON");
+        if (inTransaction)
+            Session->Current().Exec("BEGIN");
+        const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "p");
+        Session->Current().Exec("update p set jmeno = 'omyl' where id = 2");
+        snapshot->Restore(*Session);
+        if (inTransaction) {
+            QVERIFY(Session->InTransaction());
+            Session->EndTransaction(true);
+        }
+        QCOMPARE(folder.Column(children), before);
+        QCOMPARE(folder.Column("select jmeno from p order by id"), QStringList({"a", "b"}));
+        // The user's setting is as it was.
+        Statement keys = Session->Prepare("pragma foreign_keys");
+        QVERIFY(keys.Step());
+        QCOMPARE(keys.Int64(0), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCheck)

@@ -147,6 +147,26 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
         bindRow(insert, rows.Handle(), values);
     }
     insert = Statement();
+    // An AUTOINCREMENT table numbers a new row past the highest number it ever gave, which
+    // the file keeps apart from the rows: the copy is to number it as the file will.
+    if (Statement sequences(db, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'"));
+        sequences.Step() && sequences.Int64(0) > 0) {
+        if (Statement made(d.copy, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'"));
+            made.Step() && made.Int64(0) > 0) {
+            Statement last(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"));
+            last.Bind(1, d.table);
+            if (last.Step()) {
+                // In place of the number the copied rows left there.
+                Statement numbered(d.copy, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
+                numbered.Bind(1, d.table);
+                numbered.Step();
+                Statement keep(d.copy, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+                keep.Bind(1, d.table);
+                sqlite3_bind_value(keep.Handle(), 2, sqlite3_column_value(last.Handle(), 0));
+                keep.Step();
+            }
+        }
+    }
     exec(d.copy, QStringLiteral("COMMIT"));
     read.Release();
     // An index or trigger the copy cannot make (one naming another table, say) is left out:
@@ -218,11 +238,17 @@ void TableSnapshot::Restore(TSession& session) const
     session.FollowFile();
     session.ReleaseReaders();
     sqlite3* db = session.Connection();
-    // The table comes back as it was, not as its triggers would make it.
-    int triggers = 1;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    const auto triggersBack = qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr); });
+    // The table comes back as it was, not as its triggers would make it; and clearing it
+    // before the rows go back must not reach the rows of other tables that refer to it, as a
+    // foreign key's ON DELETE CASCADE or SET NULL would.
+    const auto off = [db](int setting) {
+        int was = 0;
+        sqlite3_db_config(db, setting, -1, &was);
+        sqlite3_db_config(db, setting, 0, nullptr);
+        return qScopeGuard([db, setting, was] { sqlite3_db_config(db, setting, was, nullptr); });
+    };
+    const auto triggersBack = off(SQLITE_DBCONFIG_ENABLE_TRIGGER);
+    const auto keysBack = off(SQLITE_DBCONFIG_ENABLE_FKEY);
     const int values = int(d_->columns.size()) + (d_->rowids ? 1 : 0);
     Savepoint write(db, "quervo_restore");
     Statement clear(db, QStringLiteral("DELETE FROM main.%1").arg(d_->quotedTable()));
