@@ -86,6 +86,9 @@ void TForm6::LoadTasks(TaskSet tasks)
         ListBox1->SetItemIndex(std::clamp(progress_->CurrentTask(tasks_), 0, int(tasks_.Tasks.size()) - 1));
     loading_ = false;
     showTask();
+    // A progress file that cannot be read starts the learner afresh; they are told why.
+    if (!progress_->Error().isEmpty())
+        showVerdict(progress_->Error(), false);
     if (!tasks_.Faults.isEmpty())
         QTimer::singleShot(0, this, [this] { showFaults(); });
 }

@@ -5,6 +5,8 @@
 #include "Unit1.h"
 #include "Unit6.h"
 #include "dbctrls/GridModel.h"
+#include "practice/Progress.h"
+#include <QFileInfo>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -50,6 +52,7 @@ private slots:
     void queryAnswerChecked();
     void changeAnswerCheckedAndUndone();
     void failureExplainedAfterMessageA();
+    void corruptProgressTold();
 
 private:
     MainWindowFixture fixture_;
@@ -220,6 +223,22 @@ void TestPracticeWindow::failureExplainedAfterMessageA()
     QCOMPARE(RunCommands({QStringLiteral("E:delete from tabulka")}), QStringList{"A"});
     QVERIFY(Form6->RichEdit2->PlainText().contains(QStringLiteral("tabulka")));
     QCOMPARE(Form1->Memo2->textCursor().selectedText(), QStringLiteral("tabulka"));
+}
+
+void TestPracticeWindow::corruptProgressTold()
+{
+    const QString file = Progress::DefaultFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("{\"sets\": ");
+    }
+    openPractice();
+    // The learner sees why nothing is marked solved, before the next save puts the file aside.
+    QVERIFY2(Form6->Label4->text().contains(QStringLiteral("poškozený")), qPrintable(Form6->Label4->text()));
+    Form6->ListBox1->SetItemIndex(1);
+    QVERIFY(QFile::exists(file + QStringLiteral(".corrupt")));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)
