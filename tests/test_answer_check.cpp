@@ -60,6 +60,7 @@ private slots:
     void keyedTables_data();
     void keyedTables();
     void restoreLeavesReferringRows();
+    void changeReadingOtherTables();
 };
 
 void TestAnswerCheck::queryVerdicts_data()
@@ -549,6 +550,38 @@ void TestAnswerCheck::restoreLeavesReferringRows()
         QVERIFY(keys.Step());
         QCOMPARE(keys.Int64(0), 1);
     }
+}
+
+void TestAnswerCheck::changeReadingOtherTables()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    folder.Exec("create table archiv (jmeno text); create table cerna (prijmeni text); insert into cerna values ('Dvořák')");
+    const struct {
+        const char* expected;
+        const char* wrong;
+    } cases[] = {
+        {"insert into archiv select jmeno from tib where vek > 60", "insert into archiv select jmeno from tib where vek > 70"},
+        {"delete from tib where prijmeni in (select prijmeni from cerna)", "delete from tib where 0"},
+    };
+    for (const auto& c : cases) {
+        const QString expected = QString::fromUtf8(c.expected);
+        const QString table = TableSnapshot::TableWritten(*Session, expected);
+        for (const char* answer : {c.expected, c.wrong}) {
+            const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
+            Session->Current().Exec(answer);
+            const AnswerDifference d = before->CompareAfter(*Session, expected);
+            QCOMPARE(d.What == Kind::None, answer == c.expected);
+            before->Restore(*Session);
+        }
+    }
+    QCOMPARE(folder.Count(), 40);
+    QCOMPARE(folder.Count("archiv"), 0);
+    QCOMPARE(folder.Count("cerna"), 1);
+    // A statement that writes the other table is still refused there.
+    const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "archiv");
+    QVERIFY_THROWS_EXCEPTION(ETaskRefused, before->CompareAfter(*Session, "delete from cerna"));
+    QCOMPARE(folder.Count("cerna"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCheck)

@@ -74,7 +74,8 @@ public:
     QString Table() const;
     // Compares the table as the session sees it now with the copy after expectedSql ran on
     // the copy, as multisets of rows of the table's columns (rowids left out: an inserted row
-    // may get another one); the copy itself stays as it was taken. A trigger of the table that
+    // may get another one); the copy itself stays as it was taken. Other tables the expected
+    // statement reads are read from the file, as committed. A trigger of the table that
     // cannot run on the copy (it writes another table) is left out there.
     AnswerDifference CompareAfter(TSession& session, const QString& expectedSql) const;
     // Puts the table back as the copy holds it, rowids too, with the table's triggers held off,

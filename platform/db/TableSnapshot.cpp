@@ -7,6 +7,7 @@
 #include "db/TaskGuard.h"
 #include "sql/SqlTokens.h"
 #include <QScopeGuard>
+#include <QUrl>
 #include <sqlite3.h>
 
 struct TableSnapshot::Data {
@@ -55,7 +56,8 @@ void bindRow(Statement& insert, sqlite3_stmt* from, int values)
 sqlite3* openCopy(TSession& session)
 {
     sqlite3* copy = nullptr;
-    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr)
         != SQLITE_OK) {
         sqlite3_close_v2(copy);
         throw EDatabaseError(QStringLiteral("No memory for a copy of the table"));
@@ -71,6 +73,30 @@ sqlite3* openCopy(TSession& session)
         throw;
     }
     return copy;
+}
+
+// Makes the file's other tables readable on the copy while the result lives, read-only and
+// under a schema name of its own, so that a name the copy holds means the copy's table. When
+// the file cannot be attached, the copy goes on without it.
+auto fileAttached(sqlite3* copy, sqlite3* db)
+{
+    bool attached = false;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file && *file) {
+        QUrl uri = QUrl::fromLocalFile(QString::fromUtf8(file));
+        uri.setQuery(QStringLiteral("mode=ro"));
+        try {
+            Statement attach(copy, QStringLiteral("ATTACH ?1 AS quervo_file"));
+            attach.Bind(1, uri.toString(QUrl::FullyEncoded));
+            attach.Step();
+            attached = true;
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return qScopeGuard([copy, attached] {
+        if (attached)
+            sqlite3_exec(copy, "DETACH quervo_file", nullptr, nullptr, nullptr);
+    });
 }
 
 }  // namespace
@@ -186,13 +212,16 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
 {
     TSession::Work busy;
     const QString text = EngineStatementText(expectedSql);
+    session.FollowFile();
+    sqlite3* db = session.Connection();
+    // The expected change may read the file's other tables (a subquery, an insert of a
+    // select's rows): it reads them as the file holds them.
+    const auto detach = fileAttached(d_->copy, db);
     Statement change = prepareChange(text);
     // The expected change runs on the copy only for the comparison: undone when it goes.
     Savepoint trial(d_->copy, "quervo_expected");
     while (change.Step()) {
     }
-    session.FollowFile();
-    sqlite3* db = session.Connection();
     const QString list = d_->columns.join(u',');
     Statement live(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable()));
     Statement expected(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable()));
