@@ -207,7 +207,7 @@ void TForm6::QueryOpened(TQuery* query)
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
     } catch (const ETaskRefused& e) {
-        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(e.Message), false);
+        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }
@@ -228,6 +228,8 @@ void TForm6::ChangeAboutToRun()
             return;
         }
         firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
+    } catch (const ETaskRefused& e) {
+        attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e));
     } catch (const Exception& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(e.Message);
     }
@@ -252,6 +254,8 @@ void TForm6::ChangeRan()
         showVerdict(VerdictText::Of(difference), difference.What == AnswerDifference::Kind::None);
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
+    } catch (const ETaskRefused& e) {
+        showVerdict(QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }

@@ -53,6 +53,7 @@ private slots:
     void changeAnswerCheckedAndUndone();
     void failureExplainedAfterMessageA();
     void corruptProgressTold();
+    void refusedAnswerToldInCzech();
 
 private:
     MainWindowFixture fixture_;
@@ -239,6 +240,17 @@ void TestPracticeWindow::corruptProgressTold()
     QVERIFY2(Form6->Label4->text().contains(QStringLiteral("poškozený")), qPrintable(Form6->Label4->text()));
     Form6->ListBox1->SetItemIndex(1);
     QVERIFY(QFile::exists(file + QStringLiteral(".corrupt")));
+}
+
+void TestPracticeWindow::refusedAnswerToldInCzech()
+{
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    QCOMPARE(RunCommands({QStringLiteral("O:pragma table_info(tib)")}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(),
+             QStringLiteral("Tuto odpověď nelze zkontrolovat: příkaz PRAGMA (table_info) se v úlohách nespouští."));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)

@@ -76,4 +76,29 @@ QString Of(const AnswerDifference& d)
     return {};
 }
 
+QString Refusal(const ETaskRefused& refusal)
+{
+    using Reason = ETaskRefused::Reason;
+    switch (refusal.Why) {
+    case Reason::Attaches:
+        return QStringLiteral("příkaz připojuje nebo odpojuje jiný databázový soubor (ATTACH, DETACH), "
+                              "a ten se v úlohách nespouští.");
+    case Reason::Pragma:
+        return QStringLiteral("příkaz PRAGMA (%1) se v úlohách nespouští.").arg(refusal.Detail);
+    case Reason::TaskNotQuery:
+        return QStringLiteral("řešení úlohy není dotaz, který jen čte data.");
+    case Reason::AnswerNotQuery:
+        return QStringLiteral("není to dotaz, který jen čte data, a proto se znovu nespouští.");
+    case Reason::ChangesNoTable:
+        return QStringLiteral("řešení úlohy nemění žádnou tabulku.");
+    case Reason::ChangesSeveralTables:
+        return QStringLiteral("řešení úlohy mění víc než jednu tabulku.");
+    case Reason::ChangesSchema:
+        return QStringLiteral("řešení úlohy mění strukturu databáze, nejen řádky.");
+    case Reason::ChangesAnotherTable:
+        return QStringLiteral("řešení úlohy nemění tabulku „%1“.").arg(refusal.Detail);
+    }
+    return refusal.Message;
+}
+
 }  // namespace VerdictText

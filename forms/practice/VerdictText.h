@@ -6,6 +6,9 @@
 namespace VerdictText {
 
 QString Of(const AnswerDifference& difference);
+// Why a statement was not run for the check, as the end of a sentence: "příkaz PRAGMA (x) se
+// v úlohách nespouští."
+QString Refusal(const ETaskRefused& refusal);
 // A row as the verdict shows it: "jmeno: Petr, vek: 34", NULL as NULL.
 QString Row(const QStringList& names, const TRow& row);
 // "1 řádek", "3 řádky", "12 řádků".

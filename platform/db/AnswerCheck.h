@@ -44,11 +44,28 @@ struct AnswerDifference {
     QStringList ColumnNames;   // the answer's (or, for a table, the table's) column names
 };
 
-// A task's expected statement that it may not run: it would change the file, attach another
-// file or change a setting. The message says why, in the engine's words.
+// A task's expected statement, or an answer, that the check may not run: it would change the
+// file, attach another file or change a setting, or it is not the kind of statement its task
+// asks for. Why tells the reason, Detail the pragma or table it names; the message says it in
+// the engine's words.
 class ETaskRefused : public EDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    enum class Reason {
+        Attaches,             // attaches or detaches a database file
+        Pragma,               // runs the pragma Detail
+        TaskNotQuery,         // a query task's statement is not a query that only reads
+        AnswerNotQuery,       // the answer is not a query that only reads
+        ChangesNoTable,       // a change task's statement changes no table
+        ChangesSeveralTables, // it changes more than one
+        ChangesSchema,        // it creates, drops or alters something
+        ChangesAnotherTable,  // it does not change the table Detail it was checked on
+    };
+    ETaskRefused(Reason why, QString message, QString detail = QString())
+        : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
+    {
+    }
+    Reason Why;
+    QString Detail;
 };
 
 // Compares the result of answerSql with that of expectedSql, both as a query component holds

@@ -116,11 +116,13 @@ QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
     TaskGuard guard(session.Connection(), &session);
     const Statement change = guard.Prepare(text);
     if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
-        throw ETaskRefused(QStringLiteral("The task's statement changes no table"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesNoTable, QStringLiteral("The task's statement changes no table"));
     if (guard.Written().size() > 1)
-        throw ETaskRefused(QStringLiteral("The task's statement changes more than one table"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesSeveralTables,
+                           QStringLiteral("The task's statement changes more than one table"));
     if (guard.ChangesSchema())
-        throw ETaskRefused(QStringLiteral("The task's statement changes the database's structure, not only rows"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesSchema,
+                           QStringLiteral("The task's statement changes the database's structure, not only rows"));
     return guard.Written().first();
 }
 
@@ -257,7 +259,8 @@ Statement TableSnapshot::prepareChange(const QString& text) const
     }
     if (guard.ChangesSchema() || guard.Written().size() != 1
         || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
-        throw ETaskRefused(QStringLiteral("The task's statement does not change the table %1").arg(d_->table));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesAnotherTable,
+                           QStringLiteral("The task's statement does not change the table %1").arg(d_->table), d_->table);
     return change;
 }
 
