@@ -88,7 +88,7 @@ void TForm6::LoadTasks(TaskSet tasks)
     showTask();
     // A progress file that cannot be read starts the learner afresh; they are told why.
     if (!progress_->Error().isEmpty())
-        showVerdict(progress_->Error(), false);
+        tellProgressFault();
     if (!tasks_.Faults.isEmpty())
         QTimer::singleShot(0, this, [this] { showFaults(); });
 }
@@ -122,8 +122,19 @@ void TForm6::showItem(int index)
 void TForm6::saveProgress()
 {
     // The progress stays in memory when it cannot be written, and the next save tries again.
-    if (!progress_->Save())
-        Label4->SetCaption(Label4->text() + u'\n' + progress_->Error());
+    if (!progress_->Save() && !saveFaultTold_) {
+        saveFaultTold_ = true;
+        tellProgressFault();
+    }
+}
+
+void TForm6::tellProgressFault()
+{
+    // In a box of its own, once the current action is done: the verdict's box has room for
+    // the verdict only.
+    QTimer::singleShot(0, this, [this, text = progress_->Error()] {
+        Application->MessageBox(text, QStringLiteral("Procvičování SQL"), MB_OK | MB_ICONWARNING);
+    });
 }
 
 void TForm6::showTask()

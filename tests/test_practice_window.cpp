@@ -7,6 +7,7 @@
 #include "dbctrls/GridModel.h"
 #include "practice/Progress.h"
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -53,6 +54,7 @@ private slots:
     void changeAnswerCheckedAndUndone();
     void failureExplainedAfterMessageA();
     void corruptProgressTold();
+    void unsavedProgressTold();
     void refusedAnswerToldInCzech();
 
 private:
@@ -235,11 +237,39 @@ void TestPracticeWindow::corruptProgressTold()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write("{\"sets\": ");
     }
+    BoxWatcher ok(QStringLiteral("OK"));
     openPractice();
-    // The learner sees why nothing is marked solved, before the next save puts the file aside.
-    QVERIFY2(Form6->Label4->text().contains(QStringLiteral("poškozený")), qPrintable(Form6->Label4->text()));
+    // The learner is told why nothing is marked solved, before the next save puts the file aside.
+    QTRY_COMPARE(ok.seen.size(), 1);
+    QVERIFY2(ok.seen.first().text.contains(QStringLiteral("poškozený")), qPrintable(ok.seen.first().text));
+    QCOMPARE(ok.seen.first().icon, QMessageBox::Warning);
     Form6->ListBox1->SetItemIndex(1);
     QVERIFY(QFile::exists(file + QStringLiteral(".corrupt")));
+}
+
+void TestPracticeWindow::unsavedProgressTold()
+{
+    // Where the folder for the progress should be, there is a file.
+    const QString folder = QFileInfo(Progress::DefaultFile()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto unblock = qScopeGuard([&] { QFile::remove(folder); });
+    BoxWatcher ok(QStringLiteral("OK"));
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    // The verdict keeps its box to itself; the learner is told in one of its own, once.
+    QCOMPARE(RunCommands({QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+    QTRY_COMPARE(ok.seen.size(), 1);
+    QVERIFY2(ok.seen.first().text.contains(QStringLiteral("neuloží")), qPrintable(ok.seen.first().text));
+    Form6->ListBox1->SetItemIndex(task + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(ok.seen.size(), 1);
 }
 
 void TestPracticeWindow::refusedAnswerToldInCzech()
