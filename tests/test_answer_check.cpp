@@ -582,6 +582,13 @@ void TestAnswerCheck::changeReadingOtherTables()
     const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "archiv");
     QVERIFY_THROWS_EXCEPTION(ETaskRefused, before->CompareAfter(*Session, "delete from cerna"));
     QCOMPARE(folder.Count("cerna"), 1);
+    // Within the user's exclusive transaction the file cannot be read beside it: a change of
+    // the one table still checks.
+    Session->Current().Exec("BEGIN EXCLUSIVE");
+    const std::unique_ptr<TableSnapshot> locked = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec("delete from tib where vek < 18");
+    QCOMPARE(locked->CompareAfter(*Session, "delete from tib where vek < 18").What, Kind::None);
+    Session->EndTransaction(false);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCheck)
