@@ -331,6 +331,19 @@ void TestAnswerCheck::tableWritten()
         QVERIFY_THROWS_EXCEPTION(ETaskRefused, TableSnapshot::TableWritten(*Session, QString::fromLatin1(refused)));
     QCOMPARE(folder.Count(), 40);
     QCOMPARE(folder.Column("select count(*) from sqlite_schema"), QStringList({"4"}));
+    // A view changed through its trigger has no rows of its own to copy.
+    BackToIdle();
+    folder.Exec("create view v as select jmeno from tib;"
+                "create trigger vd instead of delete on v begin delete from tib where jmeno = old.jmeno; end");
+    QCOMPARE(TableSnapshot::TableWritten(*Session, "delete from v where jmeno = 'Petr'"), QStringLiteral("v"));
+    try {
+        TableSnapshot::Take(*Session, "v");
+        QFAIL("a view was copied");
+    } catch (const ETaskRefused& e) {
+        QCOMPARE(e.Why, ETaskRefused::Reason::ChangesView);
+        QCOMPARE(e.Detail, QStringLiteral("v"));
+    }
+    QVERIFY(!Session->InTransaction());
 }
 
 void TestAnswerCheck::changeVerdicts_data()

@@ -97,6 +97,9 @@ QString Refusal(const ETaskRefused& refusal)
         return QStringLiteral("řešení úlohy mění strukturu databáze, nejen řádky.");
     case Reason::ChangesAnotherTable:
         return QStringLiteral("řešení úlohy nemění tabulku „%1“.").arg(refusal.Detail);
+    case Reason::ChangesView:
+        return QStringLiteral("řešení úlohy mění pohled „%1“, ne tabulku; kontrolovat lze jen změny tabulek.")
+            .arg(refusal.Detail);
     }
     return refusal.Message;
 }

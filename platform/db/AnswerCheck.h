@@ -59,6 +59,7 @@ public:
         ChangesSeveralTables, // it changes more than one
         ChangesSchema,        // it creates, drops or alters something
         ChangesAnotherTable,  // it does not change the table Detail it was checked on
+        ChangesView,          // it changes the view Detail (through its triggers), not a table
     };
     ETaskRefused(Reason why, QString message, QString detail = QString())
         : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
@@ -86,7 +87,8 @@ public:
     // Copies the table (its rows with their rowids, its indexes and triggers) into a private
     // in-memory database as the session's connection sees it now, the user's open transaction
     // included; nullptr when its values come to more than MaxBytes (counted while copying, so
-    // a table far past it costs no more than MaxBytes of reading).
+    // a table far past it costs no more than MaxBytes of reading). Throws ETaskRefused when
+    // table is a view.
     static std::unique_ptr<TableSnapshot> Take(TSession& session, const QString& table);
     QString Table() const;
     // Compares the table as the session sees it now with the copy after expectedSql ran on

@@ -141,6 +141,10 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     schema.Bind(1, table);
     std::vector<std::pair<QString, QString>> later;  // indexes and triggers, made once the rows are in
     while (schema.Step()) {
+        if (schema.Text(1) == QLatin1String("view") && schema.Text(0).compare(table, Qt::CaseInsensitive) == 0)
+            throw ETaskRefused(ETaskRefused::Reason::ChangesView,
+                               QStringLiteral("The task's statement changes the view %1, not a table").arg(schema.Text(0)),
+                               schema.Text(0));
         if (schema.Text(1) == QLatin1String("table")) {
             d.table = schema.Text(0);
             exec(d.copy, schema.Text(2));
