@@ -15,13 +15,6 @@ namespace {
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 
-// A task whose own statement may not run: the teacher's file needs mending.
-QString taskFault(const ETaskRefused& e)
-{
-    return QStringLiteral("Řešení této úlohy v souboru s úlohami nelze použít, úlohu proto nelze zkontrolovat (%1).")
-        .arg(e.Message);
-}
-
 QString itemText(int index, const PracticeTask& task, bool solved)
 {
     return QStringLiteral("%1 %2. %3").arg(solved ? QStringLiteral("✓") : QStringLiteral("  ")).arg(index + 1).arg(task.Title);
@@ -93,6 +86,9 @@ void TForm6::LoadTasks(TaskSet tasks)
         ListBox1->SetItemIndex(std::clamp(progress_->CurrentTask(tasks_), 0, int(tasks_.Tasks.size()) - 1));
     loading_ = false;
     showTask();
+    // A progress file that cannot be read starts the learner afresh; they are told why.
+    if (!progress_->Error().isEmpty())
+        tellProgressFault();
     if (!tasks_.Faults.isEmpty())
         QTimer::singleShot(0, this, [this] { showFaults(); });
 }
@@ -126,8 +122,19 @@ void TForm6::showItem(int index)
 void TForm6::saveProgress()
 {
     // The progress stays in memory when it cannot be written, and the next save tries again.
-    if (!progress_->Save())
-        Label4->SetCaption(Label4->text() + u'\n' + progress_->Error());
+    if (!progress_->Save() && !saveFaultTold_) {
+        saveFaultTold_ = true;
+        tellProgressFault();
+    }
+}
+
+void TForm6::tellProgressFault()
+{
+    // In a box of its own, once the current action is done: the verdict's box has room for
+    // the verdict only.
+    QTimer::singleShot(0, this, [this, text = progress_->Error()] {
+        Application->MessageBox(text, QStringLiteral("Procvičování SQL"), MB_OK | MB_ICONWARNING);
+    });
 }
 
 void TForm6::showTask()
@@ -211,10 +218,7 @@ void TForm6::QueryOpened(TQuery* query)
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
     } catch (const ETaskRefused& e) {
-        showVerdict(e.Answer ? QStringLiteral("Odpověď data nejen čte (mění je, připojuje soubor nebo mění nastavení), "
-                                              "proto ji kontrola znovu nespouští. Úlohu řešte dotazem select.")
-                             : taskFault(e),
-                    false);
+        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }
@@ -236,7 +240,7 @@ void TForm6::ChangeAboutToRun()
         }
         firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
     } catch (const ETaskRefused& e) {
-        attemptRefused_ = taskFault(e);
+        attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e));
     } catch (const Exception& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(e.Message);
     }
@@ -258,9 +262,11 @@ void TForm6::ChangeRan()
     }
     try {
         const AnswerDifference difference = attempt_->CompareAfter(*Session, task->Expected);
-        showVerdict(VerdictText::Of(difference), difference.What == AnswerDifference::Kind::None);
+        showVerdict(VerdictText::Of(difference, VerdictText::Subject::Table), difference.What == AnswerDifference::Kind::None);
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
+    } catch (const ETaskRefused& e) {
+        showVerdict(QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }
@@ -270,8 +276,6 @@ void TForm6::ChangeRan()
 void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
 {
     const TFailureExplanation why = ExplainFailure(*box, failure, command);
-    // A verdict on an earlier answer would read as the verdict on this statement.
-    showVerdict(QString(), true);
     const QString text = box->toPlainText();
     QString statement;
     if (why.Start >= 0 && why.Start <= text.size()) {

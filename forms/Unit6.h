@@ -54,6 +54,7 @@ private:
     void showItem(int index);
     void solved(int index);
     void saveProgress();
+    void tellProgressFault();
     void showFaults();
     TableSnapshot* firstAttempt() const;
 
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<TableSnapshot> attempt_;  // before the attempt running now
     QString attemptRefused_;                  // why the attempt running now cannot be checked
     bool loading_ = false;
+    bool saveFaultTold_ = false;  // the learner knows their progress is not being saved
 };
 
 extern TForm6* Form6;

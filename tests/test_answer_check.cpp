@@ -57,6 +57,10 @@ private slots:
     void restoreWithinUserTransaction();
     void restoreOnLockedFile();
     void tableOverLimit();
+    void keyedTables_data();
+    void keyedTables();
+    void restoreLeavesReferringRows();
+    void changeReadingOtherTables();
 };
 
 void TestAnswerCheck::queryVerdicts_data()
@@ -226,23 +230,25 @@ void TestAnswerCheck::refusedTasks_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<bool>("answerRefused");  // the answer is at fault, not the task
+    QTest::addColumn<int>("reason");  // ETaskRefused::Reason
+    using R = ETaskRefused::Reason;
     const QString right = QStringLiteral("select jmeno from tib");
-    QTest::newRow("task deletes") << right << "delete from tib" << false;
-    QTest::newRow("task writes, returning rows") << right << "insert into tib (jmeno) values ('x') returning jmeno" << false;
-    QTest::newRow("task makes a table") << right << "create table t2 (a)" << false;
-    QTest::newRow("task attaches") << right << "attach 'other.db' as o" << false;
-    QTest::newRow("task sets a pragma") << right << "pragma user_version = 7" << false;
-    QTest::newRow("answer deletes") << "delete from tib" << right << true;
-    QTest::newRow("answer sets a pragma") << "pragma user_version = 7" << right << true;
-    QTest::newRow("answer attaches") << "attach 'other.db' as o" << right << true;
+    QTest::newRow("task deletes") << right << "delete from tib" << int(R::TaskNotQuery);
+    QTest::newRow("task writes, returning rows") << right << "insert into tib (jmeno) values ('x') returning jmeno"
+                                                 << int(R::TaskNotQuery);
+    QTest::newRow("task makes a table") << right << "create table t2 (a)" << int(R::TaskNotQuery);
+    QTest::newRow("task attaches") << right << "attach 'other.db' as o" << int(R::Attaches);
+    QTest::newRow("task sets a pragma") << right << "pragma user_version = 7" << int(R::Pragma);
+    QTest::newRow("answer deletes") << "delete from tib" << right << int(R::AnswerNotQuery);
+    QTest::newRow("answer sets a pragma") << "pragma user_version = 7" << right << int(R::Pragma);
+    QTest::newRow("answer attaches") << "attach 'other.db' as o" << right << int(R::Attaches);
 }
 
 void TestAnswerCheck::refusedTasks()
 {
     QFETCH(QString, answer);
     QFETCH(QString, expected);
-    QFETCH(bool, answerRefused);
+    QFETCH(int, reason);
     TestFolder folder;
     folder.LoadSample();
     bool refused = false;
@@ -250,7 +256,7 @@ void TestAnswerCheck::refusedTasks()
         check(answer, expected);
     } catch (const ETaskRefused& e) {
         refused = true;
-        QCOMPARE(e.Answer, answerRefused);
+        QCOMPARE(int(e.Why), reason);
     }
     QVERIFY(refused);
     QCOMPARE(folder.Count(), 40);
@@ -337,6 +343,19 @@ void TestAnswerCheck::tableWritten()
         QVERIFY_THROWS_EXCEPTION(ETaskRefused, TableSnapshot::TableWritten(*Session, QString::fromLatin1(refused)));
     QCOMPARE(folder.Count(), 40);
     QCOMPARE(folder.Column("select count(*) from sqlite_schema"), QStringList({"4"}));
+    // A view changed through its trigger has no rows of its own to copy.
+    BackToIdle();
+    folder.Exec("create view v as select jmeno from tib;"
+                "create trigger vd instead of delete on v begin delete from tib where jmeno = old.jmeno; end");
+    QCOMPARE(TableSnapshot::TableWritten(*Session, "delete from v where jmeno = 'Petr'"), QStringLiteral("v"));
+    try {
+        TableSnapshot::Take(*Session, "v");
+        QFAIL("a view was copied");
+    } catch (const ETaskRefused& e) {
+        QCOMPARE(e.Why, ETaskRefused::Reason::ChangesView);
+        QCOMPARE(e.Detail, QStringLiteral("v"));
+    }
+    QVERIFY(!Session->InTransaction());
 }
 
 void TestAnswerCheck::changeVerdicts_data()
@@ -475,6 +494,126 @@ void TestAnswerCheck::tableOverLimit()
     QVERIFY(!TableSnapshot::Take(*Session, "big"));
     QVERIFY(!Session->InTransaction());
     QVERIFY(TableSnapshot::Take(*Session, "tib"));
+}
+
+void TestAnswerCheck::keyedTables_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("wrong");     // a first attempt, put back afterwards
+    QTest::addColumn<QString>("expected");  // the task's statement, run then as the answer
+    QTest::newRow("autoincrement, a retry after a wrong insert")
+        << "create table k (id integer primary key autoincrement, jmeno text unique);"
+           "insert into k (jmeno) values ('a'), ('b'), ('c')"
+        << "insert into k (jmeno) values ('omyl')" << "insert into k (jmeno) values ('d')";
+    QTest::newRow("autoincrement, its last row deleted before")
+        << "create table k (id integer primary key autoincrement, jmeno text);"
+           "insert into k (jmeno) values ('a'), ('b'), ('c'); delete from k where id = 3"
+        << "delete from k" << "insert into k (jmeno) values ('d')";
+    QTest::newRow("unique values swapped")
+        << "create table k (id integer primary key, jmeno text unique); insert into k values (1, 'a'), (2, 'b')"
+        << "update k set jmeno = 'x' where id = 1; update k set jmeno = 'a' where id = 2;"
+           "update k set jmeno = 'b' where id = 1" << "update k set jmeno = 'c' where id = 1";
+    QTest::newRow("without rowid")
+        << "create table k (kod text primary key, n int) without rowid; insert into k values ('a', 1), ('b', 2)"
+        << "delete from k where kod = 'a'" << "update k set n = n + 1 where kod = 'b'";
+    QTest::newRow("generated columns")
+        << "create table k (a int, b int generated always as (a * 2) stored, c int as (a + 1));"
+           "insert into k (a) values (1), (2)"
+        << "update k set a = 10" << "update k set a = 5 where a = 1";
+    QTest::newRow("a trigger writing the table itself")
+        << "create table k (a int, pocet int default 0); insert into k (a) values (1);"
+           "create trigger t after insert on k begin update k set pocet = pocet + 1; end"
+        << "insert into k (a) values (7)" << "insert into k (a) values (2)";
+}
+
+void TestAnswerCheck::keyedTables()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, wrong);
+    QFETCH(QString, expected);
+    TestFolder folder;
+    folder.Exec(schema);
+    const QString all = QStringLiteral("select * from k order by 1");
+    const QStringList before = folder.Column(all);
+    const QString table = TableSnapshot::TableWritten(*Session, expected);
+    QCOMPARE(table, QStringLiteral("k"));
+    const std::unique_ptr<TableSnapshot> first = TableSnapshot::Take(*Session, table);
+    QVERIFY(first);
+    Session->Current().Exec(wrong.toUtf8().constData());
+    first->Restore(*Session);
+    QCOMPARE(folder.Column(all), before);
+    // The retry is checked against the table as it is now, sequence and all.
+    const std::unique_ptr<TableSnapshot> second = TableSnapshot::Take(*Session, table);
+    Session->Current().Exec(expected.toUtf8().constData());
+    const AnswerDifference d = second->CompareAfter(*Session, expected);
+    QVERIFY2(d.What == Kind::None, qPrintable(QStringLiteral("%1 in %2").arg(int(d.What)).arg(d.Name)));
+}
+
+void TestAnswerCheck::restoreLeavesReferringRows()
+{
+    TestFolder folder;
+    folder.Exec("create table p (id integer primary key, jmeno text);"
+                "create table c (p_id integer references p (id) on delete cascade on update cascade, x text);"
+                "insert into p values (1, 'a'), (2, 'b'); insert into c values (1, 'x'), (2, 'y'), (2, 'z')");
+    const QString children = QStringLiteral("select p_id || x from c order by 1");
+    const QStringList before = folder.Column(children);
+    for (const bool inTransaction : {false, true}) {
+        Session->Current().Exec("PRAGMA foreign_keys = ON");
+        if (inTransaction)
+            Session->Current().Exec("BEGIN");
+        const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "p");
+        Session->Current().Exec("update p set jmeno = 'omyl' where id = 2");
+        snapshot->Restore(*Session);
+        if (inTransaction) {
+            QVERIFY(Session->InTransaction());
+            Session->EndTransaction(true);
+        }
+        QCOMPARE(folder.Column(children), before);
+        QCOMPARE(folder.Column("select jmeno from p order by id"), QStringList({"a", "b"}));
+        // The user's setting is as it was.
+        Statement keys = Session->Prepare("pragma foreign_keys");
+        QVERIFY(keys.Step());
+        QCOMPARE(keys.Int64(0), 1);
+    }
+}
+
+void TestAnswerCheck::changeReadingOtherTables()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    folder.Exec("create table archiv (jmeno text); create table cerna (prijmeni text); insert into cerna values ('Dvořák')");
+    const struct {
+        const char* expected;
+        const char* wrong;
+    } cases[] = {
+        {"insert into archiv select jmeno from tib where vek > 60", "insert into archiv select jmeno from tib where vek > 70"},
+        {"delete from tib where prijmeni in (select prijmeni from cerna)", "delete from tib where 0"},
+    };
+    for (const auto& c : cases) {
+        const QString expected = QString::fromUtf8(c.expected);
+        const QString table = TableSnapshot::TableWritten(*Session, expected);
+        for (const char* answer : {c.expected, c.wrong}) {
+            const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
+            Session->Current().Exec(answer);
+            const AnswerDifference d = before->CompareAfter(*Session, expected);
+            QCOMPARE(d.What == Kind::None, answer == c.expected);
+            before->Restore(*Session);
+        }
+    }
+    QCOMPARE(folder.Count(), 40);
+    QCOMPARE(folder.Count("archiv"), 0);
+    QCOMPARE(folder.Count("cerna"), 1);
+    // A statement that writes the other table is still refused there.
+    const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "archiv");
+    QVERIFY_THROWS_EXCEPTION(ETaskRefused, before->CompareAfter(*Session, "delete from cerna"));
+    QCOMPARE(folder.Count("cerna"), 1);
+    // Within the user's exclusive transaction the file cannot be read beside it: a change of
+    // the one table still checks.
+    Session->Current().Exec("BEGIN EXCLUSIVE");
+    const std::unique_ptr<TableSnapshot> locked = TableSnapshot::Take(*Session, "tib");
+    Session->Current().Exec("delete from tib where vek < 18");
+    QCOMPARE(locked->CompareAfter(*Session, "delete from tib where vek < 18").What, Kind::None);
+    Session->EndTransaction(false);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCheck)

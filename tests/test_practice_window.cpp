@@ -5,6 +5,9 @@
 #include "Unit1.h"
 #include "Unit6.h"
 #include "dbctrls/GridModel.h"
+#include "practice/Progress.h"
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -50,6 +53,9 @@ private slots:
     void queryAnswerChecked();
     void changeAnswerCheckedAndUndone();
     void failureExplainedAfterMessageA();
+    void corruptProgressTold();
+    void unsavedProgressTold();
+    void refusedAnswerToldInCzech();
 
 private:
     MainWindowFixture fixture_;
@@ -220,6 +226,61 @@ void TestPracticeWindow::failureExplainedAfterMessageA()
     QCOMPARE(RunCommands({QStringLiteral("E:delete from tabulka")}), QStringList{"A"});
     QVERIFY(Form6->RichEdit2->PlainText().contains(QStringLiteral("tabulka")));
     QCOMPARE(Form1->Memo2->textCursor().selectedText(), QStringLiteral("tabulka"));
+}
+
+void TestPracticeWindow::corruptProgressTold()
+{
+    const QString file = Progress::DefaultFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("{\"sets\": ");
+    }
+    BoxWatcher ok(QStringLiteral("OK"));
+    openPractice();
+    // The learner is told why nothing is marked solved, before the next save puts the file aside.
+    QTRY_COMPARE(ok.seen.size(), 1);
+    QVERIFY2(ok.seen.first().text.contains(QStringLiteral("poškozený")), qPrintable(ok.seen.first().text));
+    QCOMPARE(ok.seen.first().icon, QMessageBox::Warning);
+    Form6->ListBox1->SetItemIndex(1);
+    QVERIFY(QFile::exists(file + QStringLiteral(".corrupt")));
+}
+
+void TestPracticeWindow::unsavedProgressTold()
+{
+    // Where the folder for the progress should be, there is a file.
+    const QString folder = QFileInfo(Progress::DefaultFile()).absolutePath();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    const auto unblock = qScopeGuard([&] { QFile::remove(folder); });
+    BoxWatcher ok(QStringLiteral("OK"));
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    // The verdict keeps its box to itself; the learner is told in one of its own, once.
+    QCOMPARE(RunCommands({QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+    QTRY_COMPARE(ok.seen.size(), 1);
+    QVERIFY2(ok.seen.first().text.contains(QStringLiteral("neuloží")), qPrintable(ok.seen.first().text));
+    Form6->ListBox1->SetItemIndex(task + 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(ok.seen.size(), 1);
+}
+
+void TestPracticeWindow::refusedAnswerToldInCzech()
+{
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    QCOMPARE(RunCommands({QStringLiteral("O:pragma table_info(tib)")}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(),
+             QStringLiteral("Tuto odpověď nelze zkontrolovat: příkaz PRAGMA (table_info) se v úlohách nespouští."));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)

@@ -334,6 +334,14 @@ void TestTaskSets::isChange_data()
     QTest::newRow("quoted name") << "\"delete\" from tib" << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("only a comment") << "-- delete from tib" << false;
+    QTest::newRow("common table, then a delete")
+        << "with stari as (select jmeno from tib where vek > 60) delete from tib where jmeno in stari" << true;
+    QTest::newRow("recursive common tables, then an insert")
+        << "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3), d AS MATERIALIZED (SELECT 2)"
+           " INSERT INTO tib (vek) SELECT i FROM c"
+        << true;
+    QTest::newRow("common table, then a select") << "with d as (select 1) select * from d" << false;
+    QTest::newRow("common table, a delete only inside") << "with d as (select 'delete') select * from d" << false;
 }
 
 void TestTaskSets::isChange()

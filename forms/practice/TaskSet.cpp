@@ -7,9 +7,22 @@ bool PracticeTask::IsChange() const
     const std::vector<SqlText::Token> tokens = SqlText::Tokenize(Expected);
     if (tokens.empty() || tokens.front().kind != SqlText::Token::Word)
         return false;
-    const SqlText::Token& first = tokens.front();
-    for (const char* keyword : {"delete", "insert", "update", "replace"})
-        if (first.is(Expected, keyword))
-            return true;
+    // After common tables (WITH name AS (...), ...) the statement's own keyword is the first
+    // word outside their brackets that can begin one.
+    const bool with = tokens.front().is(Expected, "with");
+    int depth = 0;
+    for (const SqlText::Token& token : tokens) {
+        if (token.kind == SqlText::Token::Symbol) {
+            depth += token.is(Expected, "(") ? 1 : token.is(Expected, ")") ? -1 : 0;
+            continue;
+        }
+        if (depth > 0 || token.kind != SqlText::Token::Word)
+            continue;
+        for (const char* keyword : {"delete", "insert", "update", "replace"})
+            if (token.is(Expected, keyword))
+                return true;
+        if (!with || token.is(Expected, "select") || token.is(Expected, "values"))
+            return false;
+    }
     return false;
 }

@@ -46,34 +46,66 @@ QString Row(const QStringList& names, const TRow& row)
     return parts.join(QStringLiteral(", "));
 }
 
-QString Of(const AnswerDifference& d)
+QString Of(const AnswerDifference& d, Subject subject)
 {
     using Kind = AnswerDifference::Kind;
+    const bool table = subject == Subject::Table;
+    // What was compared: the result of the learner's query, or the table after their change.
+    const QString has = table ? QStringLiteral("Tabulka má") : QStringLiteral("Výsledek má");
+    const QString in = table ? QStringLiteral("V tabulce") : QStringLiteral("Ve výsledku");
+    const QString rowCount = QStringLiteral("%1 %2, úloha chce %3.").arg(has, Rows(d.Rows)).arg(d.ExpectedRows);
     switch (d.What) {
     case Kind::None:
         return QStringLiteral("Správně!");
     case Kind::ColumnCount:
-        return QStringLiteral("Výsledek má %1, úloha chce %2.").arg(Columns(d.Columns), Columns(d.ExpectedColumns));
+        return QStringLiteral("%1 %2, úloha chce %3.").arg(has, Columns(d.Columns), Columns(d.ExpectedColumns));
     case Kind::ColumnName:
         return QStringLiteral("%1. sloupec má nadpis „%2“, úloha chce nadpis „%3“.")
             .arg(d.Column + 1)
             .arg(d.Name, d.ExpectedName);
     case Kind::RowCount:
-        return QStringLiteral("Výsledek má %1, úloha jich chce %2.").arg(Rows(d.Rows)).arg(d.ExpectedRows);
+        return rowCount;
     case Kind::Order:
         return QStringLiteral("Řádky jsou správné, ale ve špatném pořadí.");
     case Kind::ExtraRow: {
-        const QString extra = QStringLiteral("Ve výsledku je řádek, který tam nemá být: %1.").arg(Row(d.ColumnNames, d.Example));
-        if (d.Rows == d.ExpectedRows)
-            return extra;
-        return QStringLiteral("Výsledek má %1, úloha jich chce %2. ").arg(Rows(d.Rows)).arg(d.ExpectedRows) + extra;
+        const QString extra =
+            QStringLiteral("%1 je řádek, který tam nemá být: %2.").arg(in, Row(d.ColumnNames, d.Example));
+        return d.Rows == d.ExpectedRows ? extra : rowCount + u' ' + extra;
     }
     case Kind::MissingRow:
-        return QStringLiteral("Ve výsledku chybí některé řádky, které tam mají být.");
+        return QStringLiteral("%1 chybí některé řádky, které tam mají být.").arg(in);
     case Kind::ColumnValues:
-        return QStringLiteral("Řádků je správně, liší se ale hodnoty ve sloupci „%1“.").arg(name(d.ColumnNames, d.Column));
+        return QStringLiteral("Počet řádků je správný, ale liší se hodnoty ve sloupci „%1“.").arg(name(d.ColumnNames, d.Column));
     }
     return {};
+}
+
+QString Refusal(const ETaskRefused& refusal)
+{
+    using Reason = ETaskRefused::Reason;
+    switch (refusal.Why) {
+    case Reason::Attaches:
+        return QStringLiteral("příkaz připojuje nebo odpojuje jiný databázový soubor (ATTACH, DETACH), "
+                              "a ten se v úlohách nespouští.");
+    case Reason::Pragma:
+        return QStringLiteral("příkaz PRAGMA (%1) se v úlohách nespouští.").arg(refusal.Detail);
+    case Reason::TaskNotQuery:
+        return QStringLiteral("řešení úlohy není dotaz, který jen čte data.");
+    case Reason::AnswerNotQuery:
+        return QStringLiteral("není to dotaz, který jen čte data, a proto se znovu nespouští.");
+    case Reason::ChangesNoTable:
+        return QStringLiteral("řešení úlohy nemění žádnou tabulku.");
+    case Reason::ChangesSeveralTables:
+        return QStringLiteral("řešení úlohy mění víc než jednu tabulku.");
+    case Reason::ChangesSchema:
+        return QStringLiteral("řešení úlohy mění strukturu databáze, nejen řádky.");
+    case Reason::ChangesAnotherTable:
+        return QStringLiteral("řešení úlohy nemění tabulku „%1“.").arg(refusal.Detail);
+    case Reason::ChangesView:
+        return QStringLiteral("řešení úlohy mění pohled „%1“, ne tabulku; kontrolovat lze jen změny tabulek.")
+            .arg(refusal.Detail);
+    }
+    return refusal.Message;
 }
 
 }  // namespace VerdictText

@@ -5,7 +5,12 @@
 
 namespace VerdictText {
 
-QString Of(const AnswerDifference& difference);
+// Subject: what was compared, the result of a query or the table a change left.
+enum class Subject { Result, Table };
+QString Of(const AnswerDifference& difference, Subject subject = Subject::Result);
+// Why a statement was not run for the check, as the end of a sentence: "příkaz PRAGMA (x) se
+// v úlohách nespouští."
+QString Refusal(const ETaskRefused& refusal);
 // A row as the verdict shows it: "jmeno: Petr, vek: 34", NULL as NULL.
 QString Row(const QStringList& names, const TRow& row);
 // "1 řádek", "3 řádky", "12 řádků".

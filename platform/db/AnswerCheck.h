@@ -44,13 +44,29 @@ struct AnswerDifference {
     QStringList ColumnNames;   // the answer's (or, for a table, the table's) column names
 };
 
-// A task's expected statement that it may not run: it would change the file, attach another
-// file or change a setting. The message says why, in the engine's words.
+// A task's expected statement, or an answer, that the check may not run: it would change the
+// file, attach another file or change a setting, or it is not the kind of statement its task
+// asks for. Why tells the reason, Detail the pragma or table it names; the message says it in
+// the engine's words.
 class ETaskRefused : public EDatabaseError {
 public:
-    // answer: the learner's answer is refused (it does more than read), not the task.
-    explicit ETaskRefused(QString message, bool answer = false) : EDatabaseError(std::move(message)), Answer(answer) {}
-    bool Answer;
+    enum class Reason {
+        Attaches,             // attaches or detaches a database file
+        Pragma,               // runs the pragma Detail
+        TaskNotQuery,         // a query task's statement is not a query that only reads
+        AnswerNotQuery,       // the answer is not a query that only reads
+        ChangesNoTable,       // a change task's statement changes no table
+        ChangesSeveralTables, // it changes more than one
+        ChangesSchema,        // it creates, drops or alters something
+        ChangesAnotherTable,  // it does not change the table Detail it was checked on
+        ChangesView,          // it changes the view Detail (through its triggers), not a table
+    };
+    ETaskRefused(Reason why, QString message, QString detail = QString())
+        : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
+    {
+    }
+    Reason Why;
+    QString Detail;
 };
 
 // Compares the result of answerSql with that of expectedSql, both as a query component holds
@@ -71,12 +87,14 @@ public:
     // Copies the table (its rows with their rowids, its indexes and triggers) into a private
     // in-memory database as the session's connection sees it now, the user's open transaction
     // included; nullptr when its values come to more than MaxBytes (counted while copying, so
-    // a table far past it costs no more than MaxBytes of reading).
+    // a table far past it costs no more than MaxBytes of reading). Throws ETaskRefused when
+    // table is a view.
     static std::unique_ptr<TableSnapshot> Take(TSession& session, const QString& table);
     QString Table() const;
     // Compares the table as the session sees it now with the copy after expectedSql ran on
     // the copy, as multisets of rows of the table's columns (rowids left out: an inserted row
-    // may get another one); the copy itself stays as it was taken. A trigger of the table that
+    // may get another one); the copy itself stays as it was taken. Other tables the expected
+    // statement reads are read from the file, as committed. A trigger of the table that
     // cannot run on the copy (it writes another table) is left out there.
     AnswerDifference CompareAfter(TSession& session, const QString& expectedSql) const;
     // Puts the table back as the copy holds it, rowids too, with the table's triggers held off,

@@ -152,14 +152,12 @@ AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const Q
         TaskGuard guard(db, &session);
         expected = guard.Prepare(expectedText);
         if (!expected.IsQuery())
-            throw ETaskRefused(QStringLiteral("The task's statement is not a query that only reads"));
-        try {
-            answer = guard.Prepare(answerText);
-        } catch (const ETaskRefused& e) {
-            throw ETaskRefused(e.Message, true);
-        }
+            throw ETaskRefused(ETaskRefused::Reason::TaskNotQuery,
+                               QStringLiteral("The task's statement is not a query that only reads"));
+        answer = guard.Prepare(answerText);
         if (!answer.IsQuery())
-            throw ETaskRefused(QStringLiteral("The answer is not a query that only reads; it is not run again"), true);
+            throw ETaskRefused(ETaskRefused::Reason::AnswerNotQuery,
+                               QStringLiteral("The answer is not a query that only reads; it is not run again"));
         expectedNames = columnNames(expected);
         order = orderOf(shape, expectedText, expected, guard);
     }

@@ -7,6 +7,7 @@
 #include "db/TaskGuard.h"
 #include "sql/SqlTokens.h"
 #include <QScopeGuard>
+#include <QUrl>
 #include <sqlite3.h>
 
 struct TableSnapshot::Data {
@@ -55,7 +56,8 @@ void bindRow(Statement& insert, sqlite3_stmt* from, int values)
 sqlite3* openCopy(TSession& session)
 {
     sqlite3* copy = nullptr;
-    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+    if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                        nullptr)
         != SQLITE_OK) {
         sqlite3_close_v2(copy);
         throw EDatabaseError(QStringLiteral("No memory for a copy of the table"));
@@ -71,6 +73,30 @@ sqlite3* openCopy(TSession& session)
         throw;
     }
     return copy;
+}
+
+// Makes the file's other tables readable on the copy while the result lives, read-only and
+// under a schema name of its own, so that a name the copy holds means the copy's table. When
+// the file cannot be attached, the copy goes on without it.
+auto fileAttached(sqlite3* copy, sqlite3* db)
+{
+    bool attached = false;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (file && *file) {
+        QUrl uri = QUrl::fromLocalFile(QString::fromUtf8(file));
+        uri.setQuery(QStringLiteral("mode=ro"));
+        try {
+            Statement attach(copy, QStringLiteral("ATTACH ?1 AS quervo_file"));
+            attach.Bind(1, uri.toString(QUrl::FullyEncoded));
+            attach.Step();
+            attached = true;
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return qScopeGuard([copy, attached] {
+        if (attached)
+            sqlite3_exec(copy, "DETACH quervo_file", nullptr, nullptr, nullptr);
+    });
 }
 
 }  // namespace
@@ -90,11 +116,13 @@ QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
     TaskGuard guard(session.Connection(), &session);
     const Statement change = guard.Prepare(text);
     if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
-        throw ETaskRefused(QStringLiteral("The task's statement changes no table"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesNoTable, QStringLiteral("The task's statement changes no table"));
     if (guard.Written().size() > 1)
-        throw ETaskRefused(QStringLiteral("The task's statement changes more than one table"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesSeveralTables,
+                           QStringLiteral("The task's statement changes more than one table"));
     if (guard.ChangesSchema())
-        throw ETaskRefused(QStringLiteral("The task's statement changes the database's structure, not only rows"));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesSchema,
+                           QStringLiteral("The task's statement changes the database's structure, not only rows"));
     return guard.Written().first();
 }
 
@@ -113,6 +141,10 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     schema.Bind(1, table);
     std::vector<std::pair<QString, QString>> later;  // indexes and triggers, made once the rows are in
     while (schema.Step()) {
+        if (schema.Text(1) == QLatin1String("view") && schema.Text(0).compare(table, Qt::CaseInsensitive) == 0)
+            throw ETaskRefused(ETaskRefused::Reason::ChangesView,
+                               QStringLiteral("The task's statement changes the view %1, not a table").arg(schema.Text(0)),
+                               schema.Text(0));
         if (schema.Text(1) == QLatin1String("table")) {
             d.table = schema.Text(0);
             exec(d.copy, schema.Text(2));
@@ -147,6 +179,26 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
         bindRow(insert, rows.Handle(), values);
     }
     insert = Statement();
+    // An AUTOINCREMENT table numbers a new row past the highest number it ever gave, which
+    // the file keeps apart from the rows: the copy is to number it as the file will.
+    if (Statement sequences(db, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'"));
+        sequences.Step() && sequences.Int64(0) > 0) {
+        if (Statement made(d.copy, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'"));
+            made.Step() && made.Int64(0) > 0) {
+            Statement last(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"));
+            last.Bind(1, d.table);
+            if (last.Step()) {
+                // In place of the number the copied rows left there.
+                Statement numbered(d.copy, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
+                numbered.Bind(1, d.table);
+                numbered.Step();
+                Statement keep(d.copy, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+                keep.Bind(1, d.table);
+                sqlite3_bind_value(keep.Handle(), 2, sqlite3_column_value(last.Handle(), 0));
+                keep.Step();
+            }
+        }
+    }
     exec(d.copy, QStringLiteral("COMMIT"));
     read.Release();
     // An index or trigger the copy cannot make (one naming another table, say) is left out:
@@ -166,13 +218,16 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
 {
     TSession::Work busy;
     const QString text = EngineStatementText(expectedSql);
+    session.FollowFile();
+    sqlite3* db = session.Connection();
+    // The expected change may read the file's other tables (a subquery, an insert of a
+    // select's rows): it reads them as the file holds them.
+    const auto detach = fileAttached(d_->copy, db);
     Statement change = prepareChange(text);
     // The expected change runs on the copy only for the comparison: undone when it goes.
     Savepoint trial(d_->copy, "quervo_expected");
     while (change.Step()) {
     }
-    session.FollowFile();
-    sqlite3* db = session.Connection();
     const QString list = d_->columns.join(u',');
     Statement live(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable()));
     Statement expected(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable()));
@@ -208,7 +263,8 @@ Statement TableSnapshot::prepareChange(const QString& text) const
     }
     if (guard.ChangesSchema() || guard.Written().size() != 1
         || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
-        throw ETaskRefused(QStringLiteral("The task's statement does not change the table %1").arg(d_->table));
+        throw ETaskRefused(ETaskRefused::Reason::ChangesAnotherTable,
+                           QStringLiteral("The task's statement does not change the table %1").arg(d_->table), d_->table);
     return change;
 }
 
@@ -218,11 +274,17 @@ void TableSnapshot::Restore(TSession& session) const
     session.FollowFile();
     session.ReleaseReaders();
     sqlite3* db = session.Connection();
-    // The table comes back as it was, not as its triggers would make it.
-    int triggers = 1;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &triggers);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    const auto triggersBack = qScopeGuard([&] { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, triggers, nullptr); });
+    // The table comes back as it was, not as its triggers would make it; and clearing it
+    // before the rows go back must not reach the rows of other tables that refer to it, as a
+    // foreign key's ON DELETE CASCADE or SET NULL would.
+    const auto off = [db](int setting) {
+        int was = 0;
+        sqlite3_db_config(db, setting, -1, &was);
+        sqlite3_db_config(db, setting, 0, nullptr);
+        return qScopeGuard([db, setting, was] { sqlite3_db_config(db, setting, was, nullptr); });
+    };
+    const auto triggersBack = off(SQLITE_DBCONFIG_ENABLE_TRIGGER);
+    const auto keysBack = off(SQLITE_DBCONFIG_ENABLE_FKEY);
     const int values = int(d_->columns.size()) + (d_->rowids ? 1 : 0);
     Savepoint write(db, "quervo_restore");
     Statement clear(db, QStringLiteral("DELETE FROM main.%1").arg(d_->quotedTable()));

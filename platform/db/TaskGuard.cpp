@@ -18,20 +18,20 @@ TaskGuard::~TaskGuard()
 
 Statement TaskGuard::Prepare(const QString& engineSql)
 {
-    refusal_.clear();
+    refusal_.reset();
     written_.clear();
     schema_ = false;
     try {
         Statement stmt = TSession::PrepareOne(db_, engineSql);
-        if (!refusal_.isEmpty())
-            throw ETaskRefused(refusal_);
+        if (refusal_)
+            throw *refusal_;
         return stmt;
     } catch (const ETaskRefused&) {
         throw;
     } catch (const EDatabaseError&) {
         // The engine says only "not authorized"; say what was refused.
-        if (!refusal_.isEmpty())
-            throw ETaskRefused(refusal_);
+        if (refusal_)
+            throw *refusal_;
         throw;
     }
 }
@@ -43,11 +43,15 @@ int TaskGuard::check(void* context, int action, const char* arg1, const char* ar
     switch (action) {
     case SQLITE_ATTACH:
     case SQLITE_DETACH:
-        guard->refusal_ = QStringLiteral("The statement attaches or detaches a database file");
+        guard->refusal_.emplace(ETaskRefused::Reason::Attaches,
+                                QStringLiteral("The statement attaches or detaches a database file"));
         return SQLITE_DENY;
-    case SQLITE_PRAGMA:
-        guard->refusal_ = QStringLiteral("The statement runs a PRAGMA (%1)").arg(QString::fromUtf8(arg1 ? arg1 : ""));
+    case SQLITE_PRAGMA: {
+        const QString pragma = QString::fromUtf8(arg1 ? arg1 : "");
+        guard->refusal_.emplace(ETaskRefused::Reason::Pragma, QStringLiteral("The statement runs a PRAGMA (%1)").arg(pragma),
+                                pragma);
         return SQLITE_DENY;
+    }
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_TRIGGER:

@@ -4,7 +4,9 @@
 // ones are refused with them, a task has no use for them). It notes the tables a statement
 // being prepared writes. The connection's own authorizer still decides everything else, and is
 // back in place when the guard goes.
+#include "db/AnswerCheck.h"
 #include "db/Statement.h"
+#include <optional>
 #include <QStringList>
 
 class TSession;
@@ -34,7 +36,7 @@ private:
 
     sqlite3* db_;
     TSession* session_;
-    QString refusal_;
+    std::optional<ETaskRefused> refusal_;
     QStringList written_;
     bool schema_ = false;
 };
