@@ -168,7 +168,7 @@ void TForm1::Button6Click(TObject*)
         Query2->SQL->Clear();
         Query2->SQL->AddStrings(Memo2->Lines());
         if (practiceShown())
-            Form6->ChangeAboutToRun();
+            Form6->ChangeAboutToRun(Query2->SQL->Text());
         Query2->ExecSQL();
         ran = true;
         if (practiceShown())

@@ -224,12 +224,14 @@ void TForm6::QueryOpened(TQuery* query)
     }
 }
 
-void TForm6::ChangeAboutToRun()
+void TForm6::ChangeAboutToRun(const QString& statement)
 {
     attempt_.reset();
     attemptRefused_.clear();
+    // Only a change is an attempt: begin, commit or a select run through ExecSQL is not.
+    attempting_ = ChangesRows(statement);
     const PracticeTask* task = CurrentTask();
-    if (!task || !task->IsChange())
+    if (!task || !task->IsChange() || !attempting_)
         return;
     try {
         const QString table = TableSnapshot::TableWritten(*Session, task->Expected);
@@ -249,7 +251,7 @@ void TForm6::ChangeAboutToRun()
 void TForm6::ChangeRan()
 {
     const PracticeTask* task = CurrentTask();
-    if (!task)
+    if (!task || !attempting_)
         return;
     if (!task->IsChange()) {
         showVerdict(QStringLiteral("Tato úloha je dotaz: napište ho do levého pole a otevřete tlačítkem Otevři."), false);

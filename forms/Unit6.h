@@ -43,7 +43,7 @@ public:
 
     // What the main window tells the practice window while it is shown.
     void QueryOpened(TQuery* query);  // Otevři succeeded: the answer to a query task
-    void ChangeAboutToRun();          // ExecSQL is about to run the learner's statement
+    void ChangeAboutToRun(const QString& statement);  // ExecSQL is about to run the learner's statement
     void ChangeRan();                 // and it succeeded: the answer to a change task
     // A command failed with failure; box holds the statement it ran.
     void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
@@ -65,6 +65,7 @@ private:
     std::shared_ptr<TableSnapshot> attempt_;  // before the attempt running now
     QString attemptRefused_;                  // why the attempt running now cannot be checked
     bool loading_ = false;
+    bool attempting_ = false;  // the statement ExecSQL runs now changes rows
     bool saveFaultTold_ = false;  // the learner knows their progress is not being saved
 };
 

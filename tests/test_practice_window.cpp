@@ -182,6 +182,12 @@ void TestPracticeWindow::changeAnswerCheckedAndUndone()
     const qint64 rows = fixture_.Folder().Count();
     QVERIFY(!Form6->Button1->isEnabled());
 
+    // A select or a transaction's begin run through ExecSQL is no attempt at the change.
+    QCOMPARE(RunCommands({QStringLiteral("E:select * from tib"), QStringLiteral("E:begin"), QStringLiteral("E:commit")}),
+             (QStringList{"A", "A", "A"}));
+    QCOMPARE(Form6->Label4->text(), QString());
+    QVERIFY(!Form6->Button1->isEnabled());
+
     // A wrong change first: it stays in the file, and the verdict says it is wrong.
     QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib")}),
              (QStringList{"-", "-"}));

@@ -16,6 +16,9 @@ struct PracticeTask {
     bool IsChange() const;
 };
 
+// Whether a statement is a delete, insert, update or replace (common tables before it allowed).
+bool ChangesRows(const QString& statement);
+
 struct TaskSet {
     QString Id;    // what progress is kept under: "vestavene", or the file's canonical absolute path
     QString Name;  // shown in the window's caption
