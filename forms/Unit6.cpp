@@ -95,8 +95,12 @@ void TForm6::LoadTasks(TaskSet tasks)
 
 void TForm6::showFaults()
 {
-    Application->MessageBox(QStringLiteral("Soubor s úlohami obsahuje chyby:\n") + tasks_.Faults.join(u'\n'),
-                            QStringLiteral("Procvičování SQL"), MB_OK | MB_ICONWARNING);
+    // The first faults; a box as tall as a file of faults would not fit on the screen.
+    constexpr qsizetype shown = 12;
+    QString text = QStringLiteral("Soubor s úlohami obsahuje chyby:\n") + tasks_.Faults.mid(0, shown).join(u'\n');
+    if (tasks_.Faults.size() > shown)
+        text += QStringLiteral("\n… a dalších %1.").arg(tasks_.Faults.size() - shown);
+    Application->MessageBox(text, QStringLiteral("Procvičování SQL"), MB_OK | MB_ICONWARNING);
 }
 
 const PracticeTask* TForm6::CurrentTask() const
