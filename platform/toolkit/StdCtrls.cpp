@@ -245,9 +245,15 @@ QList<TMemo::DisplayedLine> TMemo::DisplayedLines() const
 QStringList TMemo::Lines() const
 {
     QStringList lines;
+    // A paragraph's text is taken once for all its lines: a long one wraps into thousands.
+    QTextBlock block;
+    QString text;
     for (const DisplayedLine& line : DisplayedLines()) {
-        const QTextBlock block = document()->findBlock(line.Position);
-        lines << block.text().mid(line.Position - block.position(), line.Length);
+        if (!block.isValid() || line.Position >= block.position() + block.length()) {
+            block = document()->findBlock(line.Position);
+            text = block.text();
+        }
+        lines << text.mid(line.Position - block.position(), line.Length);
     }
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
