@@ -425,17 +425,33 @@ private slots:
         QCOMPARE(pg.BackendPid(), pid);
     }
 
-    // Stopping after the first row of a long result cancels the rest and leaves the session
-    // ready for the next statement.
+    // Stopping after the first rows of a long result, by saying so or by an exception, cancels
+    // the rest and leaves the session ready for the next statement.
+    void stopReading_data()
+    {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("the handler says stop") << false;
+        QTest::newRow("the handler throws") << true;
+    }
     void stopReading()
     {
+        QFETCH(bool, throws);
         PgConnection pg(connection_);
         QElapsedTimer timer;
         timer.start();
         int rows = 0;
-        pg.Run(QStringLiteral("select i, pg_sleep(0.01) from generate_series(1, 3000) i"), [&](const TRow&) {
-            return ++rows < 2;
-        });
+        const auto handler = [&](const TRow&) {
+            if (++rows == 2 && throws)
+                throw EDatabaseError(QStringLiteral("handler failed"));
+            return rows < 2;
+        };
+        // 30 s to run whole; each row fills the server's 8 kB send buffer, so it comes at once.
+        const QString statement =
+            QStringLiteral("select i, repeat('x', 10000), pg_sleep(0.01) from generate_series(1, 3000) i");
+        if (throws)
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, pg.Run(statement, handler));
+        else
+            pg.Run(statement, handler);
         QCOMPARE(rows, 2);
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(pg.Transaction(), PgTransaction::Idle);

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -211,18 +212,24 @@ QList<PgColumn> PgConnection::describePrepared(const QString& sql)
 
 namespace {
 
-// Marks the connection busy with a command for Cancel(), for as long as it lives.
+// Marks the connection busy with a command for Cancel(), for as long as it lives; the command
+// starts with no cancel asked for.
 class RunningGuard {
 public:
-    RunningGuard(std::mutex& mutex, bool& running) : mutex_(mutex), running_(running) { set(true); }
-    ~RunningGuard() { set(false); }
-
-private:
-    void set(bool value)
+    RunningGuard(std::mutex& mutex, bool& running, std::atomic<bool>& cancelled)
+        : mutex_(mutex), running_(running)
     {
         std::lock_guard lock(mutex_);
-        running_ = value;
+        running_ = true;
+        cancelled = false;
     }
+    ~RunningGuard()
+    {
+        std::lock_guard lock(mutex_);
+        running_ = false;
+    }
+
+private:
     std::mutex& mutex_;
     bool& running_;
 };
@@ -233,39 +240,49 @@ QList<PgColumn> PgConnection::Describe(const QString& sql)
 {
     ensureConnected();
     keepStandardStrings();
-    cancelled_ = false;
-    RunningGuard running(cancelMutex_, running_);
+    RunningGuard running(cancelMutex_, running_, cancelled_);
     prepare(sql);
     return describePrepared(sql);
 }
 
 PgResult PgConnection::Run(const QString& sql, const RowHandler& onRow)
 {
+    ensureConnected();
+    keepStandardStrings();
+    // One guard from preparing to the last row: a cancel asked for meanwhile is never lost.
+    RunningGuard running(cancelMutex_, running_, cancelled_);
     PgResult result;
-    result.Columns = Describe(sql);
-    RunningGuard running(cancelMutex_, running_);
+    prepare(sql);
+    result.Columns = describePrepared(sql);
     if (!PQsendQueryPrepared(conn_, "", 0, nullptr, nullptr, nullptr, 0))
         failConnection();
     PQsetSingleRowMode(conn_);
     const int columns = int(result.Columns.size());
-    bool stopped = false;  // onRow asked for no more rows
+    bool stopped = false;  // onRow asked for no more rows, or failed
     std::optional<EDatabaseError> failure;
+    std::exception_ptr rowFailure;
+    // Every result is read, whatever happens to one: the connection is ready for the next
+    // command only once the last one has come.
     while (PGresult* next = nextResult()) {
         Result r(next);
         switch (PQresultStatus(r.get())) {
         case PGRES_SINGLE_TUPLE:
-            if (!stopped) {
+            if (stopped)
+                break;
+            try {
                 TRow row;
                 row.reserve(columns);
                 for (int c = 0; c < columns; ++c)
                     row.append(PQgetisnull(r.get(), 0, c)
                                    ? QVariant()
                                    : PgValue(result.Columns[c].TypeOid, PQgetvalue(r.get(), 0, c), PQgetlength(r.get(), 0, c)));
-                if (!onRow(row)) {
-                    stopped = true;
-                    Cancel();
-                }
+                stopped = !onRow(row);
+            } catch (...) {
+                rowFailure = std::current_exception();
+                stopped = true;
             }
+            if (stopped)
+                Cancel();
             break;
         case PGRES_TUPLES_OK:
             break;
@@ -293,6 +310,8 @@ PgResult PgConnection::Run(const QString& sql, const RowHandler& onRow)
             break;
         }
     }
+    if (rowFailure)
+        std::rethrow_exception(rowFailure);
     if (failure)
         throw *failure;
     if (PQstatus(conn_) == CONNECTION_BAD)

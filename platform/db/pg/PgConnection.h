@@ -39,7 +39,8 @@ enum class PgTransaction { Idle, Active, InTransaction, InFailedTransaction, Unk
 
 class PgConnection {
 public:
-    // Called for each row as it arrives; returning false stops reading (the rest is cancelled).
+    // Called for each row as it arrives; returning false stops reading (the rest is cancelled),
+    // and so does an exception, which then passes on to Run's caller.
     using RowHandler = std::function<bool(const TRow&)>;
     // Called about every ProgressInterval ms while waiting for the server; returning false
     // cancels the statement.
