@@ -182,9 +182,13 @@ QString ToPostgres(const QString& sql, SqlText::SourceMap* map)
 {
     Writer out(sql, map);
     forEachPiece(sql, [&](qsizetype i, const Piece& piece) {
-        if (piece.closed && piece.kind == Piece::Constant)
+        const bool requoted = piece.closed && (piece.kind == Piece::Constant || piece.kind == Piece::Name);
+        // Right after a letter or &, a new quote would make E'…', X'…', U&'…' or U&"…" of it.
+        if (requoted && i > 0 && (isNameChar(sql[i - 1]) || sql[i - 1] == u'&'))
+            out.Put(u' ', i);
+        if (requoted && piece.kind == Piece::Constant)
             out.Requote(i, piece.end - 1, u'"', u'\'');
-        else if (piece.closed && piece.kind == Piece::Name)
+        else if (requoted)
             out.Requote(i, piece.end - 1, sql[i] == u'[' ? QChar(u']') : sql[i], u'"');
         else
             out.Copy(i, piece.end);

@@ -11,7 +11,8 @@ namespace PgDialect {
 // the session keeps standard_conforming_strings on, so a backslash stands for itself), and a
 // [bracketed] or `backquoted` name becomes a "quoted" identifier. A bracket right after a name,
 // ")" or "]", or after ARRAY, is a subscript and stays. Strings, dollar-quoted bodies and
-// comments are left as they stand; an unterminated quote is left for the server to reject.
+// comments are left as they stand; an unterminated quote is left for the server to reject. A
+// space goes before a new quote that follows a letter or &, so that no prefixed literal forms.
 // Where each character of the result came from goes to *map.
 QString ToPostgres(const QString& sql, SqlText::SourceMap* map = nullptr);
 
