@@ -150,15 +150,10 @@ PGresult* PgConnection::nextResult()
     return PQgetResult(conn_);
 }
 
-void PgConnection::drain(PGresult* first)
+void PgConnection::drain()
 {
-    std::optional<EDatabaseError> failure;
-    if (first && !succeeded(first))
-        failure = resultError(first, conn_, QString());
     while (PGresult* more = nextResult())
         PQclear(more);
-    if (failure)
-        throw *failure;
 }
 
 void PgConnection::failConnection()

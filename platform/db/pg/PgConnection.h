@@ -87,8 +87,8 @@ private:
     // The next result of the command sent, waiting on the socket and calling the progress
     // callback meanwhile; nullptr when the command has no more results.
     pg_result* nextResult();
-    // Reads the rest of the command's results, keeping the first failure's message.
-    void drain(pg_result* first = nullptr);
+    // Reads and drops the rest of the command's results, so that the next command may start.
+    void drain();
     [[noreturn]] void failConnection();
 
     QString conninfo_;
