@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh clang libclang-rt-dev
 seconds=${1:-300}
 [ $# -gt 0 ] && shift
-targets=(fuzz_params fuzz_quote fuzz_live_select fuzz_prepare)
+targets=(fuzz_params fuzz_quote fuzz_live_select fuzz_prepare fuzz_pg_dialect)
 [ $# -gt 0 ] && targets=("$@")
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUERVO_FUZZ=ON -DQUERVO_BUILD_TESTS=OFF \
   -DQUERVO_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,0 +1,102 @@
+#pragma once
+// One connection to a PostgreSQL server through libpq. A statement is prepared first, so that
+// one with a parameter or more than one statement fails before anything runs; then it runs
+// with its rows arriving one at a time (single-row mode) and leaves the session idle, never in
+// a transaction it opened itself. A lost connection fails its command; the next command
+// connects again.
+#include "db/DB.h"
+#include "db/Statement.h"
+#include "db/pg/PgValues.h"
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+struct pg_cancel;
+
+// A result column: its name and type, and where it comes from when it is a plain column of a
+// table (TableOid 0 and TableColumn 0 otherwise).
+struct PgColumn {
+    QString Name;
+    PgOid TypeOid = 0;
+    TFieldType DataType = TFieldType::ftUnknown;
+    PgOid TableOid = 0;
+    int TableColumn = 0;  // the column's number in its table, from 1
+};
+
+struct PgResult {
+    QList<PgColumn> Columns;
+    std::vector<TRow> Rows;
+    qint64 RowsAffected = -1;  // for insert, update, delete …; -1 where the command tells none
+};
+
+// The session's transaction as libpq sees it between commands.
+enum class PgTransaction { Idle, Active, InTransaction, InFailedTransaction, Unknown };
+
+class PgConnection {
+public:
+    // Called for each row as it arrives; returning false stops reading (the rest is cancelled),
+    // and so does an exception, which then passes on to Run's caller.
+    using RowHandler = std::function<bool(const TRow&)>;
+    // Called about every ProgressInterval ms while waiting for the server; returning false
+    // cancels the statement.
+    using Progress = std::function<bool()>;
+    static constexpr int ProgressInterval = 50;
+
+    // conninfo: a libpq URI (postgresql://…) or key=value string; nothing connects yet.
+    explicit PgConnection(QString conninfo);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Connects unless connected; connects anew if the connection was lost. Throws
+    // EDatabaseError with libpq's message, any password taken out of it.
+    void Connect();
+    bool Connected() const;
+    void Close();
+
+    // Prepares statement text without running it and tells its columns. Throws EDatabaseError
+    // if the server cannot prepare it, if it has a parameter, or if it is more than one
+    // statement; Offset is a place in sql where one is known.
+    QList<PgColumn> Describe(const QString& sql);
+    // Prepares and runs sql, handing each row to onRow. Returns the columns and what the
+    // command reports, without rows. Throws EDatabaseError as Describe does, and with the
+    // server's message when running fails or is cancelled (not when onRow stopped it).
+    PgResult Run(const QString& sql, const RowHandler& onRow);
+    // Run, keeping every row.
+    PgResult Query(const QString& sql);
+
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
+    // Asks the server to cancel the statement running now; safe from any thread, and does
+    // nothing when no statement runs.
+    void Cancel();
+
+    PgTransaction Transaction() const;
+    // The server process serving this connection, 0 when not connected.
+    int BackendPid() const;
+
+private:
+    void ensureConnected();
+    void keepStandardStrings();
+    void prepare(const QString& sql);
+    QList<PgColumn> describePrepared(const QString& sql);
+    // The next result of the command sent, waiting on the socket and calling the progress
+    // callback meanwhile; nullptr when the command has no more results.
+    pg_result* nextResult();
+    // Reads and drops the rest of the command's results, so that the next command may start.
+    void drain();
+    [[noreturn]] void failConnection();
+
+    QString conninfo_;
+    pg_conn* conn_ = nullptr;
+    Progress progress_;
+    std::atomic<bool> cancelled_ = false;  // a cancel was asked for the command running now
+
+    mutable std::mutex cancelMutex_;  // guards cancel_ and running_ against Cancel() from elsewhere
+    pg_cancel* cancel_ = nullptr;
+    bool running_ = false;
+};

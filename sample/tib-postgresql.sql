@@ -1,0 +1,52 @@
+-- The sample table of tib.sql for PostgreSQL: the same rows; plat is double precision, where
+-- PostgreSQL's REAL would be a four-byte float and give other quotients and averages.
+BEGIN;
+CREATE TABLE tib (
+  jmeno    TEXT,
+  prijmeni TEXT,
+  adresa   TEXT,
+  vek      INTEGER,
+  plat     DOUBLE PRECISION
+);
+INSERT INTO tib (jmeno, prijmeni, adresa, vek, plat) VALUES
+  ('Petr',     'Novák',      'Praha',            34, 32500),
+  ('Pavel',    'Svoboda',    'Brno',             45, 41200),
+  ('Pat',      'Kučera',     'Ostrava',          27, 28900),
+  ('Pet',      'Dvořák',     'Plzeň',            16, 4500),
+  ('Pit',      'Černý',      'Liberec',          58, 38700),
+  ('Voze',     'Procházka',  'Olomouc',          62, 36100),
+  ('Doze',     'Krejčí',     'Hradec Králové',   51, 33800),
+  ('Jana',     'Nováková',   'Praha',            29, 30400),
+  ('Jana',     'Veselá',     'České Budějovice', 41, 35600),
+  ('Jan',      'Horák',      'Pardubice',        18, 12000),
+  ('Jan',      'Marek',      'Zlín',             73, 21500),
+  ('Marie',    'Pokorná',    'Kladno',           66, 24800),
+  ('Marie',    'Němcová',    'Most',             17, 3800),
+  ('Tomáš',    'Pospíšil',   'Opava',            38, 44300),
+  ('Lucie',    'Hájková',    'Frýdek-Místek',    24, 27100),
+  ('Karel',    'Jelínek',    'Karviná',          80, 19900),
+  ('Eva',      'Růžičková',  'Jihlava',          50, 31500),
+  ('Eva',      'Benešová',   'Teplice',          15, 2500),
+  ('Martin',   'Fiala',      'Děčín',            31, 39800),
+  ('Petra',    'Sedláčková', 'Chomutov',         36, 34200),
+  ('Šárka',    'Doležalová', 'Přerov',           44, 37400),
+  ('Čeněk',    'Zeman',      'Jablonec nad Nisou', 55, 40100),
+  ('Žofie',    'Kolářová',   'Mladá Boleslav',   12, 0),
+  ('Řehoř',    'Navrátil',   'Prostějov',        69, 26300),
+  ('Ondřej',   'Čermák',     'Třebíč',           22, 25600),
+  ('Zdeněk',   'Urban',      'Česká Lípa',       47, 42700),
+  ('Adam',     'Vaněk',      'Tábor',            18, 14500),
+  ('adam',     'Blažek',     'Znojmo',           33, 30900),
+  ('Barbora',  'Kříž',       'Příbram',          39, 33300),
+  ('Viktor',   'Kovář',      'Cheb',             77, 22600),
+  ('Veronika', 'Bartošová',  'Kolín',            26, 29400),
+  ('Pavla',    'Vlčková',    'Trutnov',          52, 36800),
+  ('Filip',    'Polák',      'Písek',            14, 1500),
+  ('Hana',     'Musilová',   'Kroměříž',         61, 35100),
+  ('Josef',    'Kopecký',    'Vsetín',           70, 23700),
+  ('Ivana',    'Konečná',    'Šumperk',          48, 38200),
+  ('Petr',     'Malý',       'Uherské Hradiště', 57, 39500.5),
+  (NULL,       'Holub',      'Břeclav',          35, 31200),
+  ('Roman',    'Štěpánek',   'Hodonín',          43, 40600),
+  ('Alena',    'Bláhová',    'Litoměřice',       64, 27800);
+COMMIT;

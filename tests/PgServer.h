@@ -1,0 +1,51 @@
+#pragma once
+// A PostgreSQL server of the test's own: a new cluster in a temporary folder (C collation,
+// UTF-8), listening only on a Unix socket in that folder, stopped and removed at the end.
+// PostgreSQL will not run as root, so under root the server runs as the user nobody. The
+// server ends with the test process, also when that one crashes.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class PgServer {
+public:
+    PgServer();
+    ~PgServer();
+    PgServer(const PgServer&) = delete;
+    PgServer& operator=(const PgServer&) = delete;
+
+    // Where the server's programs are, or empty when no PostgreSQL is installed.
+    static QString BinDir();
+
+    // Makes the cluster and starts the server, waiting until it accepts connections; false
+    // with Error() telling why.
+    bool Start();
+    void Stop();
+    QString Error() const { return error_; }
+
+    static constexpr const char* User = "quervo";
+    QString SocketDir() const { return dir_ ? dir_->path() : QString(); }
+    // key=value and URI forms for a database of the server.
+    QString ConnectionString(const QString& database = QStringLiteral("postgres")) const;
+    QString Uri(const QString& database = QStringLiteral("postgres"), const QString& password = {}) const;
+
+    // Runs an SQL script through psql, stopping at the first error; false with Error() then.
+    // *output gets the rows unaligned, one a line, columns joined by |.
+    bool Psql(const QString& script, QString* output = nullptr,
+              const QString& database = QStringLiteral("postgres"));
+
+private:
+    // Runs a server program, as nobody when we are root; false with Error() on failure.
+    bool run(const QString& program, const QStringList& arguments, QString* output = nullptr,
+             const QByteArray& input = {});
+    QStringList commandLine(const QString& program, const QStringList& arguments, bool server) const;
+    void prepareProcess(QProcess& process) const;
+    bool waitUntilAccepting();
+    QString serverLog() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString bin_;
+    std::unique_ptr<QProcess> server_;
+    QString error_;
+};
