@@ -3,7 +3,7 @@
 # the arguments name more packages a script needs.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libsqlite3-dev libbenchmark-dev xvfb openbox xdotool xclip x11-utils
-          qt6-translations-l10n fonts-dejavu-core fonts-liberation2 libpq-dev postgresql "$@")
+          qt6-translations-l10n fonts-dejavu-core fonts-liberation2 libpq-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

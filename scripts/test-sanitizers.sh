@@ -4,7 +4,7 @@
 # caches) are listed in tests/lsan.supp; a leak or error from our code fails the test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh dbus-daemon at-spi2-core python3-pyatspi  # AT-SPI for the screen-reader test
+scripts/deps.sh dbus-daemon at-spi2-core python3-pyatspi postgresql  # AT-SPI; PostgreSQL for its tests
 cmake -S . -B build-asan -DQUERVO_SANITIZE=ON -DQUERVO_BUILD_TESTS=ON -DQUERVO_BUILD_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j"$(nproc)"
