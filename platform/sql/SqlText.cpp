@@ -1,4 +1,5 @@
 #include "sql/SqlText.h"
+#include "sql/MappedWriter.h"
 #include "sql/SqlTokens.h"
 #include <algorithm>
 
@@ -10,45 +11,6 @@ bool endsParamName(QChar c)
 {
     return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
 }
-
-// Builds a rewritten text and, if asked for, its source map alongside.
-class Writer {
-public:
-    Writer(const QString& sql, SourceMap* map) : sql_(sql), map_(map)
-    {
-        out_.reserve(sql.size() + 8);
-        if (map_) {
-            map_->Sources.clear();
-            map_->Sources.reserve(sql.size() + 9);
-        }
-    }
-    // Source characters from..end, unchanged.
-    void Copy(qsizetype from, qsizetype end)
-    {
-        out_ += QStringView(sql_).mid(from, end - from);
-        if (map_)
-            for (qsizetype i = from; i < end; ++i)
-                map_->Sources.append(i);
-    }
-    // A character made from the source character at source.
-    void Put(QChar c, qsizetype source)
-    {
-        out_ += c;
-        if (map_)
-            map_->Sources.append(source);
-    }
-    QString Finish()
-    {
-        if (map_)
-            map_->Sources.append(sql_.size());
-        return out_;
-    }
-
-private:
-    const QString& sql_;
-    SourceMap* map_;
-    QString out_;
-};
 
 }  // namespace
 
@@ -70,7 +32,7 @@ SourceMap Chain(const SourceMap& first, const SourceMap& second)
 
 QString ParseParams(const QString& sql, QStringList* params, QList<qsizetype>* positions, SourceMap* map)
 {
-    Writer out(sql, map);
+    MappedWriter out(sql, map);
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
@@ -102,7 +64,7 @@ QString ParseParams(const QString& sql, QStringList* params, QList<qsizetype>* p
 
 QString QuoteConstants(const QString& sql, SourceMap* map)
 {
-    Writer out(sql, map);
+    MappedWriter out(sql, map);
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {

@@ -1,4 +1,5 @@
 #include "db/pg/PgDialect.h"
+#include "sql/MappedWriter.h"
 #include "db/DB.h"
 
 namespace PgDialect {
@@ -115,54 +116,6 @@ Piece pieceAt(const QString& sql, qsizetype i)
     return {Piece::Plain, i + 1, true};
 }
 
-// Builds a rewritten text and, if asked for, its source map alongside.
-class Writer {
-public:
-    Writer(const QString& sql, SqlText::SourceMap* map) : sql_(sql), map_(map)
-    {
-        out_.reserve(sql.size() + 8);
-        if (map_)
-            map_->Sources.clear();
-    }
-    void Copy(qsizetype from, qsizetype end)
-    {
-        out_ += QStringView(sql_).mid(from, end - from);
-        if (map_)
-            for (qsizetype i = from; i < end; ++i)
-                map_->Sources.append(i);
-    }
-    void Put(QChar c, qsizetype source)
-    {
-        out_ += c;
-        if (map_)
-            map_->Sources.append(source);
-    }
-    // The inside of the quoted run from..close (its marks excluded) between new marks,
-    // reading a doubled old mark as one and doubling the new mark.
-    void Requote(qsizetype from, qsizetype close, QChar oldMark, QChar newMark)
-    {
-        Put(newMark, from);
-        for (qsizetype j = from + 1; j < close; ++j) {
-            if (sql_[j] == newMark)
-                Put(newMark, j);
-            Put(sql_[j], j);
-            if (sql_[j] == oldMark && oldMark != u']')
-                ++j;  // a doubled mark stands for one
-        }
-        Put(newMark, close);
-    }
-    QString Finish()
-    {
-        if (map_)
-            map_->Sources.append(sql_.size());
-        return out_;
-    }
-
-private:
-    const QString& sql_;
-    SqlText::SourceMap* map_;
-    QString out_;
-};
 
 // Calls visit(start, piece) for each piece of the text in order.
 template <typename Visit>
@@ -180,7 +133,7 @@ void forEachPiece(const QString& sql, Visit visit)
 
 QString ToPostgres(const QString& sql, SqlText::SourceMap* map)
 {
-    Writer out(sql, map);
+    SqlText::MappedWriter out(sql, map);
     forEachPiece(sql, [&](qsizetype i, const Piece& piece) {
         const bool requoted = piece.closed && (piece.kind == Piece::Constant || piece.kind == Piece::Name);
         // Right after a letter or &, a new quote would make E'…', X'…', U&'…' or U&"…" of it.
