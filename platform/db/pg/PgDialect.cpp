@@ -1,4 +1,5 @@
 #include "db/pg/PgDialect.h"
+#include "db/EngineText.h"
 #include "sql/MappedWriter.h"
 #include "db/DB.h"
 
@@ -152,20 +153,10 @@ QString ToPostgres(const QString& sql, SqlText::SourceMap* map)
 
 QString StatementText(const QString& text, bool paramCheck, SqlText::SourceMap* map)
 {
-    QString checked = text;
-    SqlText::SourceMap params;
-    if (paramCheck) {
-        QStringList names;
-        QList<qsizetype> positions;
-        checked = SqlText::ParseParams(text, &names, &positions, &params);
-        if (!names.isEmpty())
-            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names.first()), positions.first());
-    }
-    SqlText::SourceMap quotes;
-    QString server = ToPostgres(checked, map ? &quotes : nullptr);
+    EngineText engine = ToEngineText(text, paramCheck, &ToPostgres);
     if (map)
-        *map = paramCheck ? SqlText::Chain(params, quotes) : quotes;
-    return server;
+        *map = std::move(engine.Map);
+    return engine.Text;
 }
 
 qsizetype ParameterAt(const QString& sql)
