@@ -84,21 +84,28 @@ struct Kept {
 };
 using KeptRows = QHash<quint64, Kept>;
 
+// Counts the statement's current row (hashed into h, the index-th of its result) in kept;
+// false when it is a new row and kept holds RowsPerPass already.
+bool keep(KeptRows& kept, const RowHasher& h, const Statement& stmt, int columns, qint64 index)
+{
+    if (auto it = kept.find(h.Fine()); it != kept.end()) {
+        ++it->count;
+        return true;
+    }
+    if (kept.size() >= RowsPerPass)
+        return false;
+    kept.insert(h.Fine(), Kept{stmt.Decode(columns), 1, index, h.Partition()});
+    return true;
+}
+
 void collect(Statement& stmt, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
 {
     RowHasher h(columns);
     stmt.Reset();
     for (qint64 index = 0; stmt.Step(); ++index) {
         h.Hash(stmt.Handle());
-        if (!wanted[ResultDigest::PartitionOf(h.Partition())])
-            continue;
-        const quint64 fine = h.Fine();
-        auto it = kept.find(fine);
-        if (it != kept.end()) {
-            ++it->count;
-        } else if (kept.size() < RowsPerPass) {
-            kept.insert(fine, Kept{stmt.Decode(columns), 1, index, h.Partition()});
-        }
+        if (wanted[ResultDigest::PartitionOf(h.Partition())])
+            keep(kept, h, stmt, columns, index);
     }
 }
 
@@ -202,15 +209,6 @@ bool orderHoldsWithinTolerance(Statement& answer, Statement& expected, int colum
     KeptRows runAnswer;
     KeptRows runExpected;
     bool tooLong = false;
-    auto keep = [&](KeptRows& run, const RowHasher& h, Statement& stmt, qint64 index) {
-        auto it = run.find(h.Fine());
-        if (it != run.end())
-            ++it->count;
-        else if (run.size() < RowsPerPass)
-            run.insert(h.Fine(), Kept{stmt.Decode(columns), 1, index, h.Partition()});
-        else
-            tooLong = true;
-    };
     auto runMatches = [&] {
         const bool matches = tooLong || matchKept(runAnswer, runExpected).What == AnswerDifference::Kind::None;
         runAnswer.clear();
@@ -230,11 +228,21 @@ bool orderHoldsWithinTolerance(Statement& answer, Statement& expected, int colum
         if (index > 0 && key != runKey && !runMatches())
             return false;
         runKey = key;
-        keep(runExpected, e, expected, index);
-        keep(runAnswer, a, answer, index);
+        tooLong |= !keep(runExpected, e, expected, columns, index);
+        tooLong |= !keep(runAnswer, a, answer, columns, index);
     }
     answer.Reset();
     return runMatches();
+}
+
+// The one column without which the rows of both sides agree, or -1; a column that held reals
+// only when withReals, as its values may be equal within the tolerance with hashes apart.
+int columnApart(const Pass1& pass, int columns, bool withReals)
+{
+    for (int c = 0; columns > 1 && c < columns; ++c)
+        if (pass.answer.SameWithout(pass.expected, c) && (withReals || (!pass.answer.Reals(c) && !pass.expected.Reals(c))))
+            return c;
+    return -1;
 }
 
 }  // namespace
@@ -264,21 +272,19 @@ AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns
         }
         // The rows agree but for one column, and its values cannot be equal within the
         // tolerance with their hashes apart: told without a second pass.
-        for (int c = 0; columns > 1 && c < columns; ++c)
-            if (pass.answer.SameWithout(pass.expected, c) && !pass.answer.Reals(c) && !pass.expected.Reals(c)) {
+        if (const int c = columnApart(pass, columns, false); c >= 0) {
+            d.What = Kind::ColumnValues;
+            d.Column = c;
+            return d;
+        }
+        const AnswerDifference example = findExample(answer, expected, columns, pass, std::numeric_limits<int>::max());
+        if (example.What != Kind::None) {
+            // Rows that agree but for one column say more, and give less away, than one row.
+            if (const int c = columnApart(pass, columns, true); c >= 0) {
                 d.What = Kind::ColumnValues;
                 d.Column = c;
                 return d;
             }
-        const AnswerDifference example = findExample(answer, expected, columns, pass, std::numeric_limits<int>::max());
-        if (example.What != Kind::None) {
-            // Rows that agree but for one column say more, and give less away, than one row.
-            for (int c = 0; columns > 1 && c < columns; ++c)
-                if (pass.answer.SameWithout(pass.expected, c)) {
-                    d.What = Kind::ColumnValues;
-                    d.Column = c;
-                    return d;
-                }
             d.What = example.What;
             d.Example = example.Example;
             return d;
