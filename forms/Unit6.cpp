@@ -216,13 +216,20 @@ void TForm6::QueryOpened(TQuery* query)
                     false);
         return;
     }
+    check([&] { return CheckQuery(*Session, query->SQL->Text(), task->Expected); }, VerdictText::Subject::Result,
+          QStringLiteral("Tuto odpověď nelze zkontrolovat: %1"));
+}
+
+void TForm6::check(const std::function<AnswerDifference()>& compare, VerdictText::Subject subject,
+                   const QString& refused)
+{
     try {
-        const AnswerDifference difference = CheckQuery(*Session, query->SQL->Text(), task->Expected);
-        showVerdict(VerdictText::Of(difference), difference.What == AnswerDifference::Kind::None);
+        const AnswerDifference difference = compare();
+        showVerdict(VerdictText::Of(difference, subject), difference.What == AnswerDifference::Kind::None);
         if (difference.What == AnswerDifference::Kind::None)
             solved(ListBox1->ItemIndex());
     } catch (const ETaskRefused& e) {
-        showVerdict(QStringLiteral("Tuto odpověď nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
+        showVerdict(refused.arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
         showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
     }
@@ -266,16 +273,8 @@ void TForm6::ChangeRan()
         showVerdict(attemptRefused_, false);
         return;
     }
-    try {
-        const AnswerDifference difference = attempt_->CompareAfter(*Session, task->Expected);
-        showVerdict(VerdictText::Of(difference, VerdictText::Subject::Table), difference.What == AnswerDifference::Kind::None);
-        if (difference.What == AnswerDifference::Kind::None)
-            solved(ListBox1->ItemIndex());
-    } catch (const ETaskRefused& e) {
-        showVerdict(QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e)), false);
-    } catch (const Exception& e) {
-        showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
-    }
+    check([&] { return attempt_->CompareAfter(*Session, task->Expected); }, VerdictText::Subject::Table,
+          QStringLiteral("Tuto změnu nelze zkontrolovat: %1"));
     attempt_.reset();
 }
 

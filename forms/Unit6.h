@@ -3,11 +3,13 @@
 // the last statement failed.
 #include "db/AnswerCheck.h"
 #include "practice/FailureExplanation.h"
+#include "practice/VerdictText.h"
 #include "practice/TaskSet.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -51,6 +53,9 @@ public:
 private:
     void showTask();
     void showVerdict(const QString& text, bool right);
+    // Shows the verdict compare comes to, refused (with %1 for the reason) if the task or the
+    // answer may not be run.
+    void check(const std::function<AnswerDifference()>& compare, VerdictText::Subject subject, const QString& refused);
     void showItem(int index);
     void solved(int index);
     void saveProgress();
