@@ -72,10 +72,7 @@ bool isKeyword(const QString& word)
 // Words that end the list of tables after from.
 bool endsTableList(const QString& text, const Token& t)
 {
-    for (const char* k : {"where", "group", "order", "having", "limit", "on", "union", "except", "intersect"})
-        if (t.is(text, k))
-            return true;
-    return false;
+    return t.isWordAmong(text, {"where", "group", "order", "having", "limit", "on", "union", "except", "intersect"});
 }
 
 QStringList keywordList()

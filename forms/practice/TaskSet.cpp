@@ -23,10 +23,9 @@ bool ChangesRows(const QString& statement)
         }
         if (depth > 0 || token.kind != SqlText::Token::Word)
             continue;
-        for (const char* keyword : {"delete", "insert", "update", "replace"})
-            if (token.is(statement, keyword))
-                return true;
-        if (!with || token.is(statement, "select") || token.is(statement, "values"))
+        if (token.isWordAmong(statement, {"delete", "insert", "update", "replace"}))
+            return true;
+        if (!with || token.isWordAmong(statement, {"select", "values"}))
             return false;
     }
     return false;
