@@ -1,12 +1,7 @@
 #include "db/DBTables.h"
-#include "db/EngineText.h"
-#include "db/LiveResult.h"
-#include "db/TableRows.h"
 #include "db/Session.h"
-#include "db/Statement.h"
 #include <QTimer>
 #include <optional>
-#include <sqlite3.h>
 
 namespace {
 // Work that may take long: the statements can be interrupted, and the windows show it.
@@ -35,7 +30,7 @@ EngineText TQuery::statementText()
 {
     if (sql_.Count() == 0)
         throw EDatabaseError(QStringLiteral("No SQL statement available"));
-    return ToEngineText(sql_.Text(), ParamCheck);
+    return Session->Engine().StatementText(sql_.Text(), ParamCheck);
 }
 
 void TQuery::Open()
@@ -54,31 +49,14 @@ void TQuery::open(bool queryOnly)
         return;
     LongWork busy;
     const EngineText text = statementText();
-    PreparedResult prepared;
+    OpenedResult opened;
     try {
-        prepared = PrepareResult(*Session, text.Text, RequestLive);
+        opened = Session->Engine().OpenResult(text.Text, RequestLive, queryOnly);
     } catch (EDatabaseError& e) {
         text.PlaceInLines(e);
         throw;
     }
-    if (queryOnly && !prepared.Stmt.IsQuery())
-        throw EDatabaseError(QStringLiteral("The statement is not a query; it is not run again"));
-    if (prepared.Fields.empty()) {
-        // Carried out, then reported: a statement without a re-readable result set
-        // (one that writes, even with RETURNING) cannot back a grid.
-        Session->ReleaseReaders();
-        Session->RunToEnd(prepared.Stmt);
-        throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
-    }
-    std::unique_ptr<TableRows> rows;
-    std::unique_ptr<ResultCursor> cursor;
-    if (prepared.Live) {
-        rows = std::make_unique<TableRows>(*Session, prepared.Stmt.Connection(), *prepared.Live, prepared.Fields);
-        cursor = std::make_unique<ResultCursor>(*Session, std::move(prepared.Stmt), std::move(prepared.Fields), *rows,
-                                                std::move(prepared.Plan));
-    } else {
-        cursor = std::make_unique<ResultCursor>(*Session, std::move(prepared.Stmt), std::move(prepared.Fields));
-    }
+    auto cursor = std::make_unique<ResultCursor>(*Session, std::move(opened.Source));
     const bool hasRows = cursor->RowAt(0) != nullptr;  // engine errors surface here
     cursor->OnStartedOver = [this] { resultChanged(); };
     // The scroll bar can tell the result's size as soon as it is known.
@@ -88,8 +66,8 @@ void TQuery::open(bool queryOnly)
                 emit DataChanged();
         });
     };
-    rows_ = std::move(rows);
-    writable_ = prepared.Writable;
+    rows_ = std::move(opened.Rows);
+    writable_ = opened.Writable;
     cursor_ = std::move(cursor);
     recNo_ = hasRows ? 0 : -1;
     edit_.End();
@@ -100,15 +78,12 @@ void TQuery::ExecSQL()
 {
     LongWork busy;
     const EngineText text = statementText();
-    Statement statement;
     try {
-        statement = Session->Prepare(text.Text);
+        Session->Engine().Execute(text.Text);
     } catch (EDatabaseError& e) {
         text.PlaceInLines(e);
         throw;
     }
-    Session->ReleaseReaders();
-    Session->RunToEnd(statement);
 }
 
 void TQuery::Close()
@@ -319,23 +294,6 @@ void TQuery::SetFieldText(int field, const QString& text)
     emit DataChanged();
 }
 
-ResultCursor::Row TQuery::readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure)
-{
-    ResultCursor::Row row;
-    try {
-        if (rows_->Read(rowId, row, true))
-            return row;
-    } catch (const EDatabaseError& e) {
-        *readFailure = e.Message;
-    }
-    // Gone at once (a trigger, say), or unreadable: show what was written.
-    row = edit_.Buffer();
-    for (const auto& [field, value] : written)
-        row[field] = value;
-    row.back() = qlonglong(rowId);
-    return row;
-}
-
 void TQuery::Post()
 {
     emit UpdateRecord();
@@ -345,25 +303,23 @@ void TQuery::Post()
         Cancel();
         return;
     }
-    const TableRows::Changes changes = edit_.Changes(cursor_->Fields());
+    const LiveRows::Changes changes = edit_.Changes(cursor_->Fields());
     LongWork busy;
     QString readFailure;
     if (editFromAnotherRun()) {
         if (edit_.State() == TDataSetState::dsEdit)
-            rows_->Update(edit_.Original(), changes);
+            rows_->Update(edit_.Original(), changes, &readFailure);
         else
-            rows_->Insert(changes);
+            rows_->Insert(changes, &readFailure);
         edit_.End();
         cursor_->ForgetRows();  // the new run's rows read so far may show the row as it was
         showNewRun();
         return;
     }
     if (edit_.State() == TDataSetState::dsEdit) {
-        const qint64 rowId = rows_->Update(edit_.Original(), changes);
-        cursor_->ReplaceRow(recNo_, readBack(rowId, changes, &readFailure));
+        cursor_->ReplaceRow(recNo_, rows_->Update(edit_.Original(), changes, &readFailure));
     } else {
-        const qint64 rowId = rows_->Insert(changes);
-        cursor_->InsertRow(edit_.InsertPosition(), readBack(rowId, changes, &readFailure));
+        cursor_->InsertRow(edit_.InsertPosition(), rows_->Insert(changes, &readFailure));
         recNo_ = edit_.InsertPosition();
     }
     edit_.End();

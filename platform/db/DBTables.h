@@ -6,7 +6,7 @@
 #include "db/EditSession.h"
 #include "db/EngineText.h"
 #include "db/ResultCursor.h"
-#include "db/TableRows.h"
+#include "db/LiveRows.h"
 #include "rtl/Classes.h"
 #include "sql/SqlText.h"
 #include <QObject>
@@ -92,9 +92,6 @@ private:
     EngineText statementText();
     void requireLive() const;
     void beginInsert(qint64 position);
-    // The row as the table holds it after a write; what was written if it cannot be read
-    // (why in readFailure).
-    ResultCursor::Row readBack(qint64 rowId, const TableRows::Changes& written, QString* readFailure);
     void transactionLost();
     void resultChanged();
     void toFirstRowOfNewRun();
@@ -105,7 +102,7 @@ private:
 
     TStrings sql_;
     // The writer outlives the cursor, which reads rows back through it.
-    std::unique_ptr<TableRows> rows_;
+    std::unique_ptr<LiveRows> rows_;
     std::unique_ptr<ResultCursor> cursor_;
     bool writable_ = false;  // rows_ writes as well as reads
     qint64 recNo_ = -1;

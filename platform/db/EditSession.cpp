@@ -47,9 +47,9 @@ qint64 EditSession::ResultIndex(qint64 datasetIndex) const
     return datasetIndex == insertPos_ ? -1 : datasetIndex - 1;
 }
 
-TableRows::Changes EditSession::Changes(const std::vector<TField>& fields) const
+LiveRows::Changes EditSession::Changes(const std::vector<TField>& fields) const
 {
-    TableRows::Changes changes;
+    LiveRows::Changes changes;
     for (size_t i = 0; i < assigned_.size(); ++i)
         if (assigned_[i])
             changes.emplace_back(int(i), FieldValueFromText(fields.at(i), buffer_[i].toString(),

@@ -4,7 +4,7 @@
 // move down one place while it is there).
 #include "db/DB.h"
 #include "db/ResultCursor.h"
-#include "db/TableRows.h"
+#include "db/LiveRows.h"
 
 class EditSession {
 public:
@@ -37,7 +37,7 @@ public:
     // The number of rows the dataset shows for a result of count rows.
     qint64 DatasetCount(qint64 count) const { return count >= 0 && Inserting() ? count + 1 : count; }
     // The typed values converted for their fields, in field order.
-    TableRows::Changes Changes(const std::vector<TField>& fields) const;
+    LiveRows::Changes Changes(const std::vector<TField>& fields) const;
 
 private:
     TDataSetState state_ = TDataSetState::dsBrowse;

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 KeyedSource::KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
-    : RowSource(std::move(fields)), stmt_(std::move(stmt)), table_(table), plan_(std::move(plan)), order_(plan_.Descending)
+    : EditableSource(std::move(fields)), stmt_(std::move(stmt)), table_(table), plan_(std::move(plan)), order_(plan_.Descending)
 {
 }
 
@@ -403,19 +403,19 @@ TRow KeyedSource::WholeRow(qint64, const TRow& shown)
     return whole;
 }
 
-void KeyedSource::ReplaceRow(qint64 index, qint64 rowId)
+void KeyedSource::ReplaceRow(qint64 index, const TRow& row)
 {
     joinIsland();
     keyAtFilled(index, false);
-    order_.Replace(index, rowId);
+    order_.Replace(index, row.back().toLongLong());
 }
 
-void KeyedSource::InsertRow(qint64 index, qint64 rowId)
+void KeyedSource::InsertRow(qint64 index, const TRow& row)
 {
     joinIsland();
     if (index < order_.Count())
         materialize(index, false);  // the row it goes before has its rowid, and its place
-    order_.Insert(index, rowId);
+    order_.Insert(index, row.back().toLongLong());
 }
 
 void KeyedSource::RemoveRow(qint64 index)

@@ -44,7 +44,7 @@ protected:
     ~KeyedTable() = default;
 };
 
-class KeyedSource : public RowSource {
+class KeyedSource : public EditableSource {
 public:
     // Takes over a prepared statement that yields these fields, the rowid last.
     KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
@@ -60,9 +60,9 @@ public:
     sqlite3* Connection() const override { return stmt_.Connection(); }
 
     // The grid's own changes, each row given with its rowid last.
-    void ReplaceRow(qint64 index, qint64 rowId);
-    void InsertRow(qint64 index, qint64 rowId);
-    void RemoveRow(qint64 index);
+    void ReplaceRow(qint64 index, const TRow& row) override;
+    void InsertRow(qint64 index, const TRow& row) override;
+    void RemoveRow(qint64 index) override;
 
 private:
     // Where the statement stands.

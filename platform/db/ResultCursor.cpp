@@ -1,20 +1,10 @@
 #include "db/ResultCursor.h"
-#include "db/StoredSource.h"
 #include "db/Session.h"
 #include <algorithm>
 
-ResultCursor::ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields)
-    : session_(session), source_(std::make_unique<StoredSource>(std::move(stmt), std::move(fields), BlockRows))
+ResultCursor::ResultCursor(TSession& session, std::unique_ptr<RowSource> source)
+    : session_(session), source_(std::move(source)), keyed_(dynamic_cast<EditableSource*>(source_.get()))
 {
-    session_.RegisterCursor(this);
-}
-
-ResultCursor::ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
-    : session_(session)
-{
-    auto keyed = std::make_unique<KeyedSource>(std::move(stmt), std::move(fields), table, std::move(plan));
-    keyed_ = keyed.get();
-    source_ = std::move(keyed);
     session_.RegisterCursor(this);
 }
 
@@ -158,7 +148,7 @@ void ResultCursor::ReadOnUntil(qint64 sliceEndNs)
 void ResultCursor::ReplaceRow(qint64 index, Row row)
 {
     forgetWhole(index);
-    keyed_->ReplaceRow(index, row.back().toLongLong());
+    keyed_->ReplaceRow(index, row);
     if (Row* cached = cache_.CachedRow(index)) {
         const qint64 before = qint64(RowBlockCache::BytesOf(*cached));
         *cached = std::move(row);
@@ -168,7 +158,7 @@ void ResultCursor::ReplaceRow(qint64 index, Row row)
 
 void ResultCursor::InsertRow(qint64 index, Row row)
 {
-    keyed_->InsertRow(index, row.back().toLongLong());
+    keyed_->InsertRow(index, row);
     cache_.Clear();
     forgetWhole(wholeIndex_);
 }

@@ -19,11 +19,8 @@ public:
     using Row = TRow;
     static constexpr qint64 BlockRows = RowBlockCache::BlockRows;
 
-    // A read-only result of the session's: takes over a prepared statement that yields these
-    // fields.
-    ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields);
-    // A keyed (live) result, whose last field is the rowid of a row of table.
-    ResultCursor(TSession& session, Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan);
+    // A result of the session's, read from source: a live one when it is an EditableSource.
+    ResultCursor(TSession& session, std::unique_ptr<RowSource> source);
     ~ResultCursor();
     ResultCursor(const ResultCursor&) = delete;
     ResultCursor& operator=(const ResultCursor&) = delete;
@@ -68,7 +65,7 @@ public:
     // Called when reading on while the program waits has reached the end: the count is known.
     std::function<void()> OnEndReached;
 
-    // Keyed results: the grid's own changes, each row given with its rowid last.
+    // Live results: the grid's own changes, each row as the table holds it after the write.
     bool Keyed() const { return keyed_ != nullptr; }
     void ReplaceRow(qint64 index, Row row);
     void InsertRow(qint64 index, Row row);
@@ -86,7 +83,7 @@ private:
     std::unique_ptr<RowSource> source_;
     qint64 wholeIndex_ = -1;  // the row last read whole, and its values
     Row whole_;
-    KeyedSource* keyed_ = nullptr;  // source_, when it is keyed
+    EditableSource* keyed_ = nullptr;  // source_, when it is live
     RowBlockCache cache_;
     // The cache is out of date: the source started over as a new run.
     void startedOver();

@@ -47,6 +47,19 @@ protected:
     std::vector<TField> fields_;
 };
 
+// A live result's rows, whose last fields tell each row in its table: the grid's own changes
+// keep their places among them.
+class EditableSource : public RowSource {
+public:
+    // Each row given as the table holds it after the write.
+    virtual void ReplaceRow(qint64 index, const TRow& row) = 0;
+    virtual void InsertRow(qint64 index, const TRow& row) = 0;
+    virtual void RemoveRow(qint64 index) = 0;
+
+protected:
+    using RowSource::RowSource;
+};
+
 inline bool RowSource::stepOrPark(Statement& stmt)
 {
     try {

@@ -25,17 +25,39 @@ T take(const char*& in)
 
 void RowStore::Append(sqlite3_stmt* stmt, int columns)
 {
+    append([&](QByteArray& into) { encode(stmt, columns, into); });
+}
+
+void RowStore::Append(const TRow& row)
+{
+    append([&](QByteArray& into) { encode(row, into); });
+}
+
+template <typename Encode>
+void RowStore::append(const Encode& encodeInto)
+{
     if (count_ % blockRows_ == 0) {
         if (pending_.size() >= PendingLimit)
             flush();
         blockStarts_.push_back(fileBytes_ + pending_.size());
     }
-    encode(stmt, columns, pending_);
+    encodeInto(pending_);
     ++count_;
     matchIndex_ = -1;  // the block being proved may have grown
 }
 
 bool RowStore::Matches(qint64 index, sqlite3_stmt* stmt, int columns)
+{
+    return matches(index, columns, [&](QByteArray& into) { encode(stmt, columns, into); });
+}
+
+bool RowStore::Matches(qint64 index, const TRow& row)
+{
+    return matches(index, int(row.size()), [&](QByteArray& into) { encode(row, into); });
+}
+
+template <typename Encode>
+bool RowStore::matches(qint64 index, int columns, const Encode& encodeInto)
 {
     if (index < 0 || index >= count_)
         return false;
@@ -51,12 +73,75 @@ bool RowStore::Matches(qint64 index, sqlite3_stmt* stmt, int columns)
     // An encoded row tells its own length: the same bytes from the kept row's start are the
     // same row.
     scratch_.resize(0);
-    encode(stmt, columns, scratch_);
+    encodeInto(scratch_);
     const bool same = matchBlock_.size() - matchAt_ >= scratch_.size()
                       && std::memcmp(scratch_.constData(), matchBlock_.constData() + matchAt_, size_t(scratch_.size())) == 0;
     matchIndex_ = (index + 1) % blockRows_ == 0 ? -1 : index + 1;
     matchAt_ += scratch_.size();
     return same;
+}
+
+char* RowStore::room(QByteArray& into, qsizetype size)
+{
+    const qsizetype at = into.size();
+    if (into.capacity() < at + size)
+        into.reserve(&into == &pending_ ? std::max(PendingLimit + PendingLimit / 4, 2 * (at + size)) : at + size);
+    into.resize(at + size);
+    return into.data() + at;
+}
+
+namespace {
+
+template <typename T>
+char* put(char* out, Tag tag, const T& value)
+{
+    *out++ = tag;
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
+}
+
+char* putBytes(char* out, Tag tag, const void* data, quint32 bytes)
+{
+    out = put(out, tag, bytes);
+    if (bytes)
+        std::memcpy(out, data, bytes);
+    return out + bytes;
+}
+
+}  // namespace
+
+void RowStore::encode(const TRow& row, QByteArray& into)
+{
+    // Texts as UTF-8, as the engine's values come.
+    texts_.resize(size_t(row.size()));
+    qsizetype size = row.size();
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QVariant& v = row[i];
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: break;
+        case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double: size += 8; break;
+        case QMetaType::QByteArray: size += 4 + v.toByteArray().size(); break;
+        default:
+            texts_[size_t(i)] = v.toString().toUtf8();
+            size += 4 + texts_[size_t(i)].size();
+        }
+    }
+    char* out = room(into, size);
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QVariant& v = row[i];
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: *out++ = Null; break;
+        case QMetaType::LongLong: case QMetaType::Int: out = put(out, Integer, v.toLongLong()); break;
+        case QMetaType::Double: out = put(out, Real, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            out = putBytes(out, Blob, bytes.constData(), quint32(bytes.size()));
+            break;
+        }
+        default:
+            out = putBytes(out, Text, texts_[size_t(i)].constData(), quint32(texts_[size_t(i)].size()));
+        }
+    }
 }
 
 void RowStore::encode(sqlite3_stmt* stmt, int columns, QByteArray& into)
@@ -76,38 +161,16 @@ void RowStore::encode(sqlite3_stmt* stmt, int columns, QByteArray& into)
         default: break;
         }
     }
-    const qsizetype at = into.size();
-    if (into.capacity() < at + size)
-        into.reserve(&into == &pending_ ? std::max(PendingLimit + PendingLimit / 4, 2 * (at + size)) : at + size);
-    into.resize(at + size);
-    char* out = into.data() + at;
+    char* out = room(into, size);
     for (sqlite3_value* v : values_) {
         const int type = sqlite3_value_type(v);
         switch (type) {
-        case SQLITE_INTEGER: {
-            const qint64 n = sqlite3_value_int64(v);
-            *out++ = Integer;
-            std::memcpy(out, &n, sizeof n);
-            out += sizeof n;
-            break;
-        }
-        case SQLITE_FLOAT: {
-            const double d = sqlite3_value_double(v);
-            *out++ = Real;
-            std::memcpy(out, &d, sizeof d);
-            out += sizeof d;
-            break;
-        }
+        case SQLITE_INTEGER: out = put(out, Integer, qint64(sqlite3_value_int64(v))); break;
+        case SQLITE_FLOAT: out = put(out, Real, sqlite3_value_double(v)); break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-            const quint32 bytes = quint32(sqlite3_value_bytes(v));
-            *out++ = type == SQLITE_TEXT ? Text : Blob;
-            std::memcpy(out, &bytes, sizeof bytes);
-            out += sizeof bytes;
-            if (bytes)
-                std::memcpy(out, data, bytes);
-            out += bytes;
+            out = putBytes(out, type == SQLITE_TEXT ? Text : Blob, data, quint32(sqlite3_value_bytes(v)));
             break;
         }
         default:

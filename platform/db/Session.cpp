@@ -1,5 +1,8 @@
 #include "db/Session.h"
+#include "db/SqliteEngine.h"
 #include "db/Statement.h"
+#include "db/pg/PgConnInfo.h"
+#include "db/pg/PgEngine.h"
 #include "sql/SqlTokens.h"
 #include <QCoreApplication>
 #include <QScopeGuard>
@@ -11,6 +14,8 @@
 
 static TSession defaultSession;
 TSession* Session = &defaultSession;
+
+TSession::TSession() : file_(std::make_unique<SqliteEngine>(*this)) {}
 
 TSession::~TSession()
 {
@@ -31,6 +36,8 @@ void TSession::FollowFile()
 
 ::Connection& TSession::Current()
 {
+    if (server_)
+        throw EDatabaseError(QStringLiteral("This works only on a database file, not on a server"));
     if (!current_) {
         const QString file = database_.isEmpty() ? QDir::current().absoluteFilePath(DefaultDatabase) : database_;
         current_ = std::make_unique<::Connection>(file,
@@ -44,6 +51,12 @@ void TSession::FollowFile()
 void TSession::SetDatabase(const QString& path)
 {
     Close();
+    server_.reset();
+    if (IsServerAddress(path)) {
+        database_.clear();
+        server_ = std::make_unique<PgEngine>(*this, path);
+        return;
+    }
     database_ = path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);
 }
 
@@ -145,7 +158,7 @@ void TSession::RunToEnd(Statement& stmt)
     }
 }
 
-bool TSession::InTransaction() const
+bool TSession::FileInTransaction() const
 {
     return current_ && current_->InTransaction();
 }
@@ -180,7 +193,7 @@ void TSession::transactionLost()
         callback();
 }
 
-void TSession::EndTransaction(bool commit)
+void TSession::EndFileTransaction(bool commit)
 {
     if (!current_)
         return;
@@ -251,6 +264,8 @@ namespace {
 // keeps them from committing.
 bool readBlocksWriters(sqlite3* db)
 {
+    if (!db)
+        return false;  // a server's: its readers stand in no writer's way
     try {
         Statement mode(db, QStringLiteral("PRAGMA main.journal_mode"));
         return !mode.Step() || mode.Text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
@@ -325,6 +340,15 @@ qint64 TSession::NowNs() const
 }
 
 void TSession::Close()
+{
+    for (OpenReader* c : cursors_)
+        c->Park();
+    if (server_)
+        server_->Close();
+    CloseFile();
+}
+
+void TSession::CloseFile()
 {
     for (OpenReader* c : cursors_)
         c->Park();

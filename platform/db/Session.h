@@ -4,6 +4,7 @@
 // hooks that keep the windows painted meanwhile.
 #include "db/Connection.h"
 #include "db/DB.h"
+#include "db/Engine.h"
 #include "db/OpenReader.h"
 #include "db/Statement.h"
 #include <QPointer>
@@ -21,13 +22,19 @@ class TSession {
 public:
     static constexpr const char* DefaultDatabase = "quervo.db";
 
+    TSession();
     ~TSession();
 
     // The database file to work on from now on (the next statement opens it); an empty path
     // stands for quervo.db in the working directory. A relative path is taken from the working
-    // directory now.
+    // directory now. A PostgreSQL connection string (postgresql://… or key=value settings)
+    // names a server instead: the next statement connects to it.
     void SetDatabase(const QString& path);
-    // The connection statements go to now; opens the database file if needed.
+    // The engine the query component's statements go to: the file's or the server's.
+    ::Engine& Engine() { return server_ ? *server_ : *file_; }
+    bool OnServer() const { return server_ != nullptr; }
+    // The connection statements go to now; opens the database file if needed. Throws
+    // EDatabaseError when the session works on a server: what needs a file is not available.
     ::Connection& Current();
     sqlite3* Connection() { return Current().Handle(); }
     // Before a statement of the user's or a write: if quervo.db was deleted or replaced since
@@ -44,8 +51,9 @@ public:
     // transaction the user had begun (a stopped statement that writes does that), the error
     // says so and every OnTransactionLost callback runs.
     void RunToEnd(Statement& stmt);
-    // Whether the connection is inside a transaction: one the user began, or a write of ours.
-    bool InTransaction() const;
+    // Whether the engine is inside a transaction: one the user began, or a write of ours.
+    bool InTransaction() const { return server_ ? server_->InTransaction() : FileInTransaction(); }
+    bool FileInTransaction() const;
     // Fails with the engine's latest message on db, adding that the transaction was rolled back if
     // it was open before (wasInTransaction) and is not any more.
     [[noreturn]] void FailStatement(sqlite3* db, bool wasInTransaction);
@@ -53,10 +61,13 @@ public:
     // shown from it can be read again.
     using Callback = std::function<void()>;
     int AddTransactionLost(Callback callback);
+    // Tells them: an engine found the user's transaction gone.
+    void TransactionWasLost() { transactionLost(); }
     void RemoveTransactionLost(int id);
     // Ends the open transaction: commits it or rolls it back. Throws EDatabaseError (the
     // transaction stays open) if the engine refuses.
-    void EndTransaction(bool commit);
+    void EndTransaction(bool commit) { Engine().EndTransaction(commit); }
+    void EndFileTransaction(bool commit);
 
     // What the windows do while the engine works; the data-aware controls set it.
     struct WaitHooks {
@@ -72,6 +83,10 @@ public:
     bool TempObjectsMayExist() const { return tempObjects_; }
     // Ends the connection; the next statement opens it again.
     void Close();
+    void CloseFile();
+    // For a connection of the engine's beside the file's: stops a command as the session's own
+    // progress handler does, true to go on.
+    bool KeepGoing() { return progress(this) == 0; }
 
     // Marks a command that may run long: from its start, the statements it runs can be
     // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.
@@ -141,6 +156,8 @@ private:
     void queueDeferred();
 
     QString database_;  // empty: DefaultDatabase in the working directory
+    std::unique_ptr<::Engine> file_;
+    std::unique_ptr<::Engine> server_;  // when the session works on a server
     std::unique_ptr<::Connection> current_;
     // Connections to a file that was deleted or replaced: kept for the cursors still reading
     // from them, closed when the last one ends.

@@ -101,7 +101,7 @@ qint64 TableRows::rowIdOf(const ResultCursor::Row& original)
     return original.back().toLongLong();
 }
 
-qint64 TableRows::Update(const ResultCursor::Row& original, const Changes& changes)
+qint64 TableRows::update(const TRow& original, const Changes& changes)
 {
     const qint64 rowId = rowIdOf(original);
     QStringList sets;
@@ -125,7 +125,7 @@ qint64 TableRows::Update(const ResultCursor::Row& original, const Changes& chang
     return written;
 }
 
-qint64 TableRows::Insert(const Changes& values)
+qint64 TableRows::insert(const Changes& values)
 {
     QString sql;
     if (values.empty()) {
@@ -149,7 +149,33 @@ qint64 TableRows::Insert(const Changes& values)
     return rowId;
 }
 
-void TableRows::Delete(const ResultCursor::Row& original)
+TRow TableRows::readBack(qint64 rowId, TRow row, const Changes& written, QString* readFailure)
+{
+    TRow now;
+    try {
+        if (Read(rowId, now, true))
+            return now;
+    } catch (const EDatabaseError& e) {
+        *readFailure = e.Message;
+    }
+    // Gone at once (a trigger, say), or unreadable: what was written.
+    for (const auto& [field, value] : written)
+        row[field] = value;
+    row.back() = qlonglong(rowId);
+    return row;
+}
+
+TRow TableRows::Update(const TRow& original, const Changes& changes, QString* readFailure)
+{
+    return readBack(update(original, changes), original, changes, readFailure);
+}
+
+TRow TableRows::Insert(const Changes& values, QString* readFailure)
+{
+    return readBack(insert(values), TRow(qsizetype(fields_.size())), values, readFailure);
+}
+
+void TableRows::Delete(const TRow& original)
 {
     if (!original.back().isValid())
         return;  // a place whose row vanished: it is gone already

@@ -5,14 +5,15 @@
 // nests inside a transaction the user has begun).
 #include "db/BlobPreview.h"
 #include "db/LiveResult.h"
+#include "db/LiveRows.h"
 #include "db/ResultCursor.h"
 #include "db/Statement.h"
 #include <optional>
-
-class TSession;
 #include <utility>
 
-class TableRows : public KeyedTable {
+class TSession;
+
+class TableRows : public KeyedTable, public LiveRows {
 public:
     // db: the session's connection the result is read through; fields: the live result's
     // fields, the hidden rowid last.
@@ -21,14 +22,11 @@ public:
     TableRows(const TableRows&) = delete;
     TableRows& operator=(const TableRows&) = delete;
 
-    using Changes = std::vector<std::pair<int, QVariant>>;  // field index, value
-
-    // Each returns the row's rowid afterwards; each throws EDatabaseError and changes nothing
-    // if the engine refuses. Update and Delete write only if the row is still the one shown
-    // (original, as read, its rowid last): the compared columns hold what they held then.
-    qint64 Update(const ResultCursor::Row& original, const Changes& changes);
-    qint64 Insert(const Changes& values);
-    void Delete(const ResultCursor::Row& original);
+    // Rows carry their rowid last. Update and Delete write only if the row is still the one
+    // shown: the compared columns hold what they held then.
+    TRow Update(const TRow& original, const Changes& changes, QString* readFailure) override;
+    TRow Insert(const Changes& values, QString* readFailure) override;
+    void Delete(const TRow& original) override;
     // The row's fields as the table holds them now, its rowid last; false if it is gone. With
     // previews, long values come as TCellPreview.
     bool Read(qint64 rowId, ResultCursor::Row& row, bool previews = false) override;
@@ -40,6 +38,12 @@ public:
     bool ReadsLongValuesInPart(const Statement& row) override;
 
 private:
+    // Each returns the row's rowid afterwards.
+    qint64 update(const TRow& original, const Changes& changes);
+    qint64 insert(const Changes& values);
+    // The row as the table holds it after a write; written over row if it cannot be read (why
+    // in readFailure).
+    TRow readBack(qint64 rowId, TRow row, const Changes& written, QString* readFailure);
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
     // On any failure the connection is left outside every transaction it was not in before.
     qint64 write(Statement& statement);

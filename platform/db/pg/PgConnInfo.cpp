@@ -34,3 +34,12 @@ QString WithoutPassword(const QString& message, const QString& conninfo)
     text.replace(setting, QStringLiteral("\\1***"));
     return text;
 }
+
+bool IsServerAddress(const QString& text)
+{
+    if (text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive)
+        || text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression setting(QStringLiteral("^\\s*[A-Za-z_]+\\s*="));
+    return setting.match(text).hasMatch();
+}

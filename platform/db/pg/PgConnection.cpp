@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <QScopeGuard>
 
 namespace {
 
@@ -56,6 +57,31 @@ EDatabaseError resultError(const PGresult* result, const PGconn* conn, const QSt
     if (message.isEmpty())
         message = trimmed(PQerrorMessage(conn));
     return EDatabaseError(message);
+}
+
+QList<PgColumn> columnsOf(const PGresult* result)
+{
+    QList<PgColumn> columns;
+    for (int c = 0; c < PQnfields(result); ++c) {
+        PgColumn column;
+        column.Name = QString::fromUtf8(PQfname(result, c));
+        column.TypeOid = PQftype(result, c);
+        column.DataType = PgFieldType(column.TypeOid);
+        column.TableOid = PQftable(result, c);
+        column.TableColumn = PQftablecol(result, c);
+        columns.append(column);
+    }
+    return columns;
+}
+
+void readRow(const PGresult* result, int tuple, const QList<PgColumn>& columns, TRow& row)
+{
+    row.clear();
+    row.reserve(columns.size());
+    for (int c = 0; c < int(columns.size()); ++c)
+        row.append(PQgetisnull(result, tuple, c)
+                       ? QVariant()
+                       : PgValue(columns[c].TypeOid, PQgetvalue(result, tuple, c), PQgetlength(result, tuple, c)));
 }
 
 bool succeeded(const PGresult* result)
@@ -192,121 +218,234 @@ QList<PgColumn> PgConnection::describePrepared(const QString& sql)
         throw resultError(result.get(), conn_, sql);
     if (PQnparams(result.get()) > 0)
         throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"));
-    QList<PgColumn> columns;
-    for (int c = 0; c < PQnfields(result.get()); ++c) {
-        PgColumn column;
-        column.Name = QString::fromUtf8(PQfname(result.get(), c));
-        column.TypeOid = PQftype(result.get(), c);
-        column.DataType = PgFieldType(column.TypeOid);
-        column.TableOid = PQftable(result.get(), c);
-        column.TableColumn = PQftablecol(result.get(), c);
-        columns.append(column);
-    }
-    return columns;
+    return columnsOf(result.get());
 }
 
-namespace {
-
-// Marks the connection busy with a command for Cancel(), for as long as it lives; the command
-// starts with no cancel asked for.
-class RunningGuard {
-public:
-    RunningGuard(std::mutex& mutex, bool& running, std::atomic<bool>& cancelled)
-        : mutex_(mutex), running_(running)
-    {
-        std::lock_guard lock(mutex_);
-        running_ = true;
-        cancelled = false;
-    }
-    ~RunningGuard()
-    {
-        std::lock_guard lock(mutex_);
-        running_ = false;
-    }
-
-private:
-    std::mutex& mutex_;
-    bool& running_;
-};
-
-}  // namespace
+void PgConnection::setRunning(bool running)
+{
+    std::lock_guard lock(cancelMutex_);
+    running_ = running;
+    if (running)
+        cancelled_ = false;
+}
 
 QList<PgColumn> PgConnection::Describe(const QString& sql)
 {
     ensureConnected();
     keepStandardStrings();
-    RunningGuard running(cancelMutex_, running_, cancelled_);
+    setRunning(true);
+    const auto done = qScopeGuard([this] { setRunning(false); });
     prepare(sql);
     return describePrepared(sql);
 }
 
-PgResult PgConnection::Run(const QString& sql, const RowHandler& onRow)
+void PgConnection::sendPrepared()
 {
-    ensureConnected();
-    keepStandardStrings();
-    // One guard from preparing to the last row: a cancel asked for meanwhile is never lost.
-    RunningGuard running(cancelMutex_, running_, cancelled_);
-    PgResult result;
-    prepare(sql);
-    result.Columns = describePrepared(sql);
     if (!PQsendQueryPrepared(conn_, "", 0, nullptr, nullptr, nullptr, 0))
         failConnection();
     PQsetSingleRowMode(conn_);
-    const int columns = int(result.Columns.size());
-    bool stopped = false;  // onRow asked for no more rows, or failed
-    std::optional<EDatabaseError> failure;
-    std::exception_ptr rowFailure;
+}
+
+QList<PgColumn> PgConnection::Start(const QString& sql)
+{
+    if (streaming_)
+        Stop();
+    ensureConnected();
+    keepStandardStrings();
+    // Running from preparing to the last row: a cancel asked for meanwhile is never lost.
+    setRunning(true);
+    try {
+        prepare(sql);
+        streamColumns_ = describePrepared(sql);
+        sendPrepared();
+    } catch (...) {
+        setRunning(false);
+        throw;
+    }
+    streaming_ = true;
+    stopping_ = false;
+    streamSql_ = sql;
+    streamFailure_.reset();
+    return streamColumns_;
+}
+
+bool PgConnection::takeNext(TRow* row)
+{
     // Every result is read, whatever happens to one: the connection is ready for the next
     // command only once the last one has come.
     while (PGresult* next = nextResult()) {
         Result r(next);
         switch (PQresultStatus(r.get())) {
         case PGRES_SINGLE_TUPLE:
-            if (stopped)
+            if (stopping_ || streamFailure_ || !row)
                 break;
-            try {
-                TRow row;
-                row.reserve(columns);
-                for (int c = 0; c < columns; ++c)
-                    row.append(PQgetisnull(r.get(), 0, c)
-                                   ? QVariant()
-                                   : PgValue(result.Columns[c].TypeOid, PQgetvalue(r.get(), 0, c), PQgetlength(r.get(), 0, c)));
-                stopped = !onRow(row);
-            } catch (...) {
-                rowFailure = std::current_exception();
-                stopped = true;
-            }
-            if (stopped)
-                Cancel();
-            break;
+            readRow(r.get(), 0, streamColumns_, *row);
+            return true;
         case PGRES_TUPLES_OK:
             break;
         case PGRES_COMMAND_OK:
             if (const char* tuples = PQcmdTuples(r.get()); tuples && *tuples)
-                result.RowsAffected = QByteArray(tuples).toLongLong();
+                streamRowsAffected_ = QByteArray(tuples).toLongLong();
             break;
         case PGRES_EMPTY_QUERY:
-            failure = EDatabaseError(QStringLiteral("No SQL statement available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("No SQL statement available"));
             break;
         case PGRES_COPY_IN:
-            failure = EDatabaseError(QStringLiteral("COPY from the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("COPY from the client is not available"));
             PQputCopyEnd(conn_, "COPY from the client is not available");
             break;
         case PGRES_COPY_OUT: {
-            failure = EDatabaseError(QStringLiteral("COPY to the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("COPY to the client is not available"));
             char* data = nullptr;
             while (PQgetCopyData(conn_, &data, 0) > 0)
                 PQfreemem(data);
             break;
         }
         default:
-            if (!failure && !(stopped && hasState(r.get(), QueryCanceled)))
-                failure = resultError(r.get(), conn_, sql);
+            if (!streamFailure_ && !(stopping_ && hasState(r.get(), QueryCanceled)))
+                streamFailure_ = resultError(r.get(), conn_, streamSql_);
             break;
         }
     }
-    if (rowFailure)
-        std::rethrow_exception(rowFailure);
+    return false;
+}
+
+void PgConnection::endStream()
+{
+    streaming_ = false;
+    setRunning(false);
+}
+
+bool PgConnection::NextRow(TRow& row)
+{
+    if (!streaming_)
+        return false;
+    if (takeNext(&row))
+        return true;
+    endStream();
+    if (streamFailure_) {
+        const EDatabaseError failure = *streamFailure_;
+        streamFailure_.reset();
+        throw failure;
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        failConnection();
+    return false;
+}
+
+void PgConnection::Stop()
+{
+    if (!streaming_)
+        return;
+    stopping_ = true;
+    Cancel();
+    takeNext(nullptr);
+    endStream();
+    streamFailure_.reset();
+}
+
+PgResult PgConnection::Run(const QString& sql, const RowHandler& onRow)
+{
+    PgResult result;
+    result.Columns = Start(sql);
+    streamRowsAffected_ = -1;
+    TRow row;
+    while (NextRow(row)) {
+        bool more = false;
+        try {
+            more = onRow(row);
+        } catch (...) {
+            Stop();
+            throw;
+        }
+        if (!more) {
+            Stop();
+            break;
+        }
+    }
+    result.RowsAffected = streamRowsAffected_;
+    return result;
+}
+
+namespace {
+
+// A value as libpq takes a parameter: text, or bytes for bytea.
+struct Parameter {
+    QByteArray bytes;
+    bool null = false;
+    bool binary = false;
+};
+
+Parameter parameterOf(const QVariant& value)
+{
+    Parameter p;
+    if (!value.isValid() || value.isNull()) {
+        p.null = true;
+        return p;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        p.bytes = value.toByteArray();
+        p.binary = true;
+        break;
+    case QMetaType::Double:
+        p.bytes = QByteArray::number(value.toDouble(), 'g', 17);
+        break;
+    case QMetaType::Bool:
+        p.bytes = value.toBool() ? "1" : "0";
+        break;
+    default:
+        p.bytes = value.toString().toUtf8();
+        break;
+    }
+    return p;
+}
+
+}  // namespace
+
+PgResult PgConnection::Exec(const QString& sql, const QList<QVariant>& values)
+{
+    if (streaming_)
+        Stop();
+    ensureConnected();
+    keepStandardStrings();
+    setRunning(true);
+    const auto done = qScopeGuard([this] { setRunning(false); });
+    std::vector<Parameter> parameters;
+    std::vector<const char*> texts;
+    std::vector<int> lengths, formats;
+    std::vector<unsigned> types;
+    for (const QVariant& v : values)
+        parameters.push_back(parameterOf(v));
+    for (const Parameter& p : parameters) {
+        texts.push_back(p.null ? nullptr : p.bytes.constData());
+        lengths.push_back(int(p.bytes.size()));
+        formats.push_back(p.binary ? 1 : 0);
+        types.push_back(p.binary ? 17u : 0u);  // bytea; the others as the statement needs them
+    }
+    if (!PQsendQueryParams(conn_, sql.toUtf8().constData(), int(parameters.size()), types.data(), texts.data(),
+                           lengths.data(), formats.data(), 0))
+        failConnection();
+    PgResult result;
+    std::optional<EDatabaseError> failure;
+    while (PGresult* next = nextResult()) {
+        Result r(next);
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status == PGRES_TUPLES_OK) {
+            result.Columns = columnsOf(r.get());
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                TRow row;
+                readRow(r.get(), i, result.Columns, row);
+                result.Rows.push_back(std::move(row));
+            }
+        }
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            if (const char* tuples = PQcmdTuples(r.get()); tuples && *tuples)
+                result.RowsAffected = QByteArray(tuples).toLongLong();
+        } else if (!failure) {
+            failure = resultError(r.get(), conn_, sql);
+        }
+    }
     if (failure)
         throw *failure;
     if (PQstatus(conn_) == CONNECTION_BAD)

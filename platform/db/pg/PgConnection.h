@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pg_conn;
@@ -69,6 +70,17 @@ public:
     PgResult Run(const QString& sql, const RowHandler& onRow);
     // Run, keeping every row.
     PgResult Query(const QString& sql);
+    // Runs a statement of the program's own, with $1, $2 … bound to values (NULL, numbers, text;
+    // a QByteArray as bytea), keeping every row. Throws EDatabaseError with the server's message.
+    PgResult Exec(const QString& sql, const QList<QVariant>& values = {});
+
+    // A statement's rows taken one at a time: Start prepares and sends sql as Run does and
+    // tells its columns; NextRow gives each row, false after the last. Nothing else may run on
+    // the connection until then, or until Stop cancels the rest. A failure ends the stream.
+    QList<PgColumn> Start(const QString& sql);
+    bool NextRow(TRow& row);
+    void Stop();
+    bool Streaming() const { return streaming_; }
 
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
     // Asks the server to cancel the statement running now; safe from any thread, and does
@@ -90,6 +102,12 @@ private:
     // Reads and drops the rest of the command's results, so that the next command may start.
     void drain();
     [[noreturn]] void failConnection();
+    void setRunning(bool running);
+    // Sends the prepared statement in single-row mode.
+    void sendPrepared();
+    // Takes the next result of the stream: a row into row (true), or its end (false).
+    bool takeNext(TRow* row);
+    void endStream();
 
     QString conninfo_;
     pg_conn* conn_ = nullptr;
@@ -99,4 +117,12 @@ private:
     mutable std::mutex cancelMutex_;  // guards cancel_ and running_ against Cancel() from elsewhere
     pg_cancel* cancel_ = nullptr;
     bool running_ = false;
+
+    // The stream Start began.
+    bool streaming_ = false;
+    QString streamSql_;
+    QList<PgColumn> streamColumns_;
+    bool stopping_ = false;  // Stop cancelled it: the cancel's own error is no failure
+    std::optional<EDatabaseError> streamFailure_;
+    qint64 streamRowsAffected_ = -1;
 };

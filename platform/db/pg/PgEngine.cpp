@@ -1,0 +1,190 @@
+#include "db/pg/PgEngine.h"
+#include "db/ResultCursor.h"
+#include "db/Session.h"
+#include "db/pg/PgDialect.h"
+#include "db/pg/PgLiveResult.h"
+#include "db/pg/PgStoredSource.h"
+#include "sql/SqlTokens.h"
+
+namespace {
+
+const char StatementSavepoint[] = "quervo_statement";
+
+// Whether a statement that yields columns only reads: none of its words writes rows (insert …
+// returning, or a data-modifying WITH).
+bool readsOnly(const QString& sql)
+{
+    for (const SqlText::Token& token : SqlText::Tokenize(sql))
+        if (token.isWordAmong(sql, {"insert", "update", "delete", "merge", "call", "do", "copy"}))
+            return false;
+    return true;
+}
+
+std::vector<TField> fieldsOf(const QList<PgColumn>& columns, TReadOnlyReason reason)
+{
+    std::vector<TField> fields;
+    for (const PgColumn& column : columns) {
+        TField field;
+        field.FieldName = column.Name;
+        field.DataType = column.DataType;
+        field.ReadOnlyReason = reason;
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+}  // namespace
+
+PgEngine::PgEngine(TSession& session, QString conninfo) : session_(session), conn_(std::move(conninfo))
+{
+    // Esc and the time limit stop a statement on the server as they stop one on a file.
+    conn_.SetProgress([this] { return session_.KeepGoing(); });
+}
+
+PgEngine::~PgEngine()
+{
+    Close();
+}
+
+EngineText PgEngine::StatementText(const QString& text, bool paramCheck) const
+{
+    return ToEngineText(text, paramCheck, &PgDialect::ToPostgres);
+}
+
+PgConnection& PgEngine::Command()
+{
+    if (streamOwner_) {
+        const std::function<void()> stopped = std::move(streamStopped_);
+        StopStream(streamOwner_);
+        if (stopped)
+            stopped();
+    }
+    return conn_;
+}
+
+void PgEngine::beginStatement()
+{
+    if (inSavepoint_ || conn_.Transaction() != PgTransaction::InTransaction)
+        return;
+    conn_.Exec(QStringLiteral("SAVEPOINT %1").arg(QLatin1String(StatementSavepoint)));
+    inSavepoint_ = true;
+}
+
+void PgEngine::endStatement(bool failed)
+{
+    if (!inSavepoint_)
+        return;
+    inSavepoint_ = false;
+    const PgTransaction now = conn_.Transaction();
+    if (now != PgTransaction::InTransaction && now != PgTransaction::InFailedTransaction)
+        return;  // the statement ended the transaction, or the connection is gone
+    try {
+        if (failed || now == PgTransaction::InFailedTransaction)
+            conn_.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(QLatin1String(StatementSavepoint)));
+        conn_.Exec(QStringLiteral("RELEASE SAVEPOINT %1").arg(QLatin1String(StatementSavepoint)));
+    } catch (const EDatabaseError&) {
+        // The user's own statement released or rolled back past it: nothing of ours is left.
+    }
+}
+
+void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
+{
+    if (!wasInTransaction || InTransaction())
+        throw error;
+    EDatabaseError lost(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"),
+                        error.Offset);
+    session_.TransactionWasLost();
+    throw lost;
+}
+
+QList<PgColumn> PgEngine::StartStream(const void* owner, const QString& sql, std::function<void()> stopped)
+{
+    PgConnection& pg = Command();
+    streamInTransaction_ = InTransaction();
+    beginStatement();
+    QList<PgColumn> columns;
+    try {
+        columns = pg.Start(sql);
+    } catch (const EDatabaseError& e) {
+        endStatement(true);
+        fail(e, streamInTransaction_);
+    }
+    streamOwner_ = owner;
+    streamStopped_ = std::move(stopped);
+    return columns;
+}
+
+bool PgEngine::NextRow(TRow& row)
+{
+    try {
+        if (conn_.NextRow(row))
+            return true;
+    } catch (const EDatabaseError& e) {
+        streamOwner_ = nullptr;
+        streamStopped_ = nullptr;
+        endStatement(true);
+        fail(e, streamInTransaction_);
+    }
+    streamOwner_ = nullptr;
+    streamStopped_ = nullptr;
+    endStatement(false);
+    return false;
+}
+
+void PgEngine::StopStream(const void* owner)
+{
+    if (!owner || owner != streamOwner_)
+        return;
+    streamOwner_ = nullptr;
+    streamStopped_ = nullptr;
+    conn_.Stop();
+    endStatement(true);  // a cancel inside the user's transaction fails it up to the savepoint
+}
+
+OpenedResult PgEngine::OpenResult(const QString& sql, bool requestLive, bool queryOnly)
+{
+    PgConnection& pg = Command();
+    const QList<PgColumn> columns = Guarded([&] { return pg.Describe(sql); });
+    const bool query = !columns.isEmpty() && readsOnly(sql);
+    if (queryOnly && !query)
+        throw NotRunAgain();
+    if (!query) {
+        Execute(sql);
+        throw NoResultSet();
+    }
+    TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
+    if (requestLive)
+        if (std::optional<OpenedResult> live = OpenLiveResult(*this, sql, columns, &reason))
+            return std::move(*live);
+    OpenedResult opened;
+    opened.Source = std::make_unique<PgStoredSource>(*this, sql, fieldsOf(columns, reason), ResultCursor::BlockRows);
+    return opened;
+}
+
+void PgEngine::Execute(const QString& sql)
+{
+    PgConnection& pg = Command();
+    Guarded([&] { pg.Run(sql, [](const TRow&) { return true; }); });
+}
+
+bool PgEngine::InTransaction() const
+{
+    if (!conn_.Connected())
+        return false;
+    const PgTransaction now = conn_.Transaction();
+    return now == PgTransaction::InTransaction || now == PgTransaction::InFailedTransaction;
+}
+
+void PgEngine::EndTransaction(bool commit)
+{
+    if (!InTransaction())
+        return;
+    Command().Exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+}
+
+void PgEngine::Close()
+{
+    Command();
+    conn_.Close();
+    inSavepoint_ = false;
+}

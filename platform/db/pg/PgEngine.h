@@ -1,0 +1,77 @@
+#pragma once
+// The engine on a PostgreSQL server: one connection, the program's dialect made PostgreSQL's,
+// read-only results kept in a row store as a stream of rows delivers them, live results read
+// and written by primary key. While the program waits for the user the session is idle, never
+// in a transaction of the program's: statements run without one, and a stream still running
+// is let go of before any other command.
+//
+// Inside a transaction the user began, every statement runs within a savepoint, so that a
+// failing one (or one stopped by Esc) fails alone and the transaction goes on, as with a file.
+#include "db/Engine.h"
+#include "db/pg/PgConnection.h"
+#include <functional>
+
+class TSession;
+
+class PgEngine : public Engine {
+public:
+    PgEngine(TSession& session, QString conninfo);
+    ~PgEngine() override;
+
+    EngineText StatementText(const QString& text, bool paramCheck) const override;
+    OpenedResult OpenResult(const QString& sql, bool requestLive, bool queryOnly) override;
+    void Execute(const QString& sql) override;
+    bool InTransaction() const override;
+    void EndTransaction(bool commit) override;
+    void Close() override;
+
+    TSession& Session() const { return session_; }
+    // The connection, for a command of the program's own: the stream running on it (a
+    // read-only result's) is let go of first.
+    PgConnection& Command();
+    // Runs fn, a command of the program's own or the user's, so that a failure inside the
+    // user's transaction fails the command alone; a lost connection fails it as a lost
+    // transaction where one was open.
+    template <typename Fn>
+    auto Guarded(Fn fn) -> decltype(fn());
+
+    // A read-only result's stream: started for owner, which is told through stopped when
+    // another command lets it go.
+    QList<PgColumn> StartStream(const void* owner, const QString& sql, std::function<void()> stopped);
+    // Ends owner's stream (cancelling what is left of it) if it still runs.
+    void StopStream(const void* owner);
+    // The stream's next row; false at its end, which ends the stream.
+    bool NextRow(TRow& row);
+
+private:
+    void beginStatement();
+    void endStatement(bool failed);
+    [[noreturn]] void fail(const EDatabaseError& error, bool wasInTransaction);
+
+    TSession& session_;
+    PgConnection conn_;
+    const void* streamOwner_ = nullptr;
+    std::function<void()> streamStopped_;
+    bool streamInTransaction_ = false;  // the user's transaction was open when the stream started
+    bool inSavepoint_ = false;  // a statement runs inside the savepoint of the user's transaction
+};
+
+template <typename Fn>
+auto PgEngine::Guarded(Fn fn) -> decltype(fn())
+{
+    const bool wasInTransaction = InTransaction();
+    beginStatement();
+    try {
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            endStatement(false);
+        } else {
+            auto result = fn();
+            endStatement(false);
+            return result;
+        }
+    } catch (const EDatabaseError& e) {
+        endStatement(true);
+        fail(e, wasInTransaction);
+    }
+}
