@@ -164,6 +164,13 @@ void PgConnection::keepStandardStrings()
 
 PGresult* PgConnection::nextResult()
 {
+    // Rows that arrive faster than they are taken never wait on the socket: every so many of
+    // them the progress callback is asked too, so that a long stream can be stopped.
+    if (progress_ && !cancelled_ && ++sinceProgress_ >= ResultsPerProgress) {
+        sinceProgress_ = 0;
+        if (!progress_())
+            Cancel();
+    }
     while (PQisBusy(conn_)) {
         pollfd socket{PQsocket(conn_), POLLIN, 0};
         if (poll(&socket, 1, ProgressInterval) < 0 && errno != EINTR)

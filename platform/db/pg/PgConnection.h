@@ -43,8 +43,8 @@ public:
     // Called for each row as it arrives; returning false stops reading (the rest is cancelled),
     // and so does an exception, which then passes on to Run's caller.
     using RowHandler = std::function<bool(const TRow&)>;
-    // Called about every ProgressInterval ms while waiting for the server; returning false
-    // cancels the statement.
+    // Called about every ProgressInterval ms while waiting for the server, and every so many
+    // rows of a stream that does not wait; returning false cancels the statement.
     using Progress = std::function<bool()>;
     static constexpr int ProgressInterval = 50;
 
@@ -112,6 +112,8 @@ private:
     QString conninfo_;
     pg_conn* conn_ = nullptr;
     Progress progress_;
+    static constexpr int ResultsPerProgress = 1024;
+    int sinceProgress_ = 0;  // results taken since the progress callback was last asked
     std::atomic<bool> cancelled_ = false;  // a cancel was asked for the command running now
 
     mutable std::mutex cancelMutex_;  // guards cancel_ and running_ against Cancel() from elsewhere
