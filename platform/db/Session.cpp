@@ -54,7 +54,7 @@ void TSession::SetDatabase(const QString& path)
     server_.reset();
     if (IsServerAddress(path)) {
         database_.clear();
-        server_ = std::make_unique<PgEngine>(*this, path);
+        server_ = std::make_shared<PgEngine>(*this, path);
         return;
     }
     database_ = path.isEmpty() ? QString() : QDir::current().absoluteFilePath(path);

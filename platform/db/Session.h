@@ -157,7 +157,8 @@ private:
 
     QString database_;  // empty: DefaultDatabase in the working directory
     std::unique_ptr<::Engine> file_;
-    std::unique_ptr<::Engine> server_;  // when the session works on a server
+    // When the session works on a server; results opened on it keep it while they last.
+    std::shared_ptr<::Engine> server_;
     std::unique_ptr<::Connection> current_;
     // Connections to a file that was deleted or replaced: kept for the cursors still reading
     // from them, closed when the last one ends.

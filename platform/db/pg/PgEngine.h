@@ -10,10 +10,11 @@
 #include "db/Engine.h"
 #include "db/pg/PgConnection.h"
 #include <functional>
+#include <memory>
 
 class TSession;
 
-class PgEngine : public Engine {
+class PgEngine : public Engine, public std::enable_shared_from_this<PgEngine> {
 public:
     PgEngine(TSession& session, QString conninfo);
     ~PgEngine() override;

@@ -2,7 +2,7 @@
 #include "db/pg/PgEngine.h"
 
 PgStoredSource::PgStoredSource(PgEngine& engine, QString sql, std::vector<TField> fields, qint64 blockRows)
-    : RowSource(std::move(fields)), engine_(engine), sql_(std::move(sql)), store_(blockRows)
+    : RowSource(std::move(fields)), keep_(engine.shared_from_this()), engine_(engine), sql_(std::move(sql)), store_(blockRows)
 {
 }
 

@@ -6,6 +6,7 @@
 // the new run (EResultChanged).
 #include "db/RowSource.h"
 #include "db/RowStore.h"
+#include <memory>
 
 class PgEngine;
 
@@ -31,6 +32,7 @@ private:
     bool next();
     [[noreturn]] void startOver();
 
+    std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another
     PgEngine& engine_;
     QString sql_;
     RowStore store_;
