@@ -1,34 +1,73 @@
 #include "db/StoredSource.h"
+#include <sqlite3.h>
+
+namespace {
+
+// A statement on a file, stepped.
+class StatementStream : public RowStream {
+public:
+    explicit StatementStream(Statement&& stmt, int columns) : stmt_(std::move(stmt)), columns_(columns) {}
+
+    bool Next() override { return stmt_.Step(); }  // at the end it resets: the read lock goes at once
+    bool Running() const override { return sqlite3_stmt_busy(stmt_.Handle()) != 0; }
+    void Stop() override { stmt_.Reset(); }
+    void AppendTo(RowStore& store) override { store.Append(stmt_.Handle(), columns_); }
+    bool Matches(RowStore& store, qint64 index) override { return store.Matches(index, stmt_.Handle(), columns_); }
+    sqlite3* Connection() const override { return stmt_.Connection(); }
+
+private:
+    Statement stmt_;
+    int columns_;
+};
+
+}  // namespace
+
+StoredSource::StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField> fields, qint64 blockRows)
+    : RowSource(std::move(fields)), stream_(std::move(stream)), store_(blockRows)
+{
+}
 
 StoredSource::StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows)
-    : RowSource(std::move(fields)), stmt_(std::move(stmt)), store_(blockRows)
+    : RowSource(std::move(fields)), store_(blockRows)
 {
+    stream_ = std::make_unique<StatementStream>(std::move(stmt), int(fields_.size()));
+}
+
+bool StoredSource::next()
+{
+    try {
+        return stream_->Next();
+    } catch (const EDatabaseError&) {
+        Park();
+        throw;
+    }
 }
 
 bool StoredSource::stepOn()
 {
-    const int columns = int(fields_.size());
+    // Another command may have stopped the stream meanwhile (a server runs one at a time).
+    if (!stream_->Running())
+        streamPos_ = 0;
     // Run again: its first rows must be the rows kept, or it is another result.
-    while (stmtPos_ < store_.Count()) {
+    for (; streamPos_ < store_.Count(); ++streamPos_) {
         bool same = false;
         try {
-            same = stepOrPark(stmt_) && store_.Matches(stmtPos_, stmt_.Handle(), columns);
+            same = stream_->Next() && stream_->Matches(store_, streamPos_);
         } catch (const EDatabaseError&) {
             Park();
             throw;
         }
         if (!same)
             startOver();
-        ++stmtPos_;
     }
-    if (!stepOrPark(stmt_)) {
+    if (!next()) {
         count_ = store_.Count();
         Park();
         return false;
     }
-    ++stmtPos_;
+    ++streamPos_;
     try {
-        store_.Append(stmt_.Handle(), columns);
+        stream_->AppendTo(store_);
     } catch (const EDatabaseError&) {
         Park();  // the row is not kept: the next read comes back for it
         throw;
@@ -53,7 +92,7 @@ std::vector<TRow> StoredSource::ReadBlock(qint64 start, qint64 count)
 
 bool StoredSource::ReadOn(const std::function<bool()>& stop)
 {
-    if (stmtPos_ < store_.Count())
+    if (!stream_->Running())
         return false;  // let go of: only a read that was asked for runs it again
     while (count_ < 0 && !stop())
         stepOn();
@@ -69,6 +108,6 @@ qint64 StoredSource::Count()
 
 void StoredSource::Park()
 {
-    stmt_.Reset();
-    stmtPos_ = 0;
+    stream_->Stop();
+    streamPos_ = 0;
 }

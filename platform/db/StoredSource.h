@@ -1,15 +1,34 @@
 #pragma once
-// The rows of a read-only result: each row the statement yields is kept in a row store, so
-// that going back never runs the statement again. Once let go of, going past the kept rows runs
-// the statement again and goes on only if that run yields the kept rows first, value for value;
+// The rows of a read-only result: each row its stream yields is kept in a row store, so that
+// going back never runs the statement again. Once let go of, going past the kept rows runs the
+// statement again and goes on only if that run yields the kept rows first, value for value;
 // otherwise the result starts over as the new run (EResultChanged).
 #include "db/RowSource.h"
 #include "db/RowStore.h"
 #include "db/Statement.h"
+#include <memory>
+
+// Where a read-only result's rows come from, one at a time: a statement stepped on a file, or
+// a server's stream.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    // The next row (false after the last, when the stream lets go of what it holds); after
+    // Stop, or once it ended, the statement runs again from its first row.
+    virtual bool Next() = 0;
+    // Between its first row and its end: neither stopped nor ended.
+    virtual bool Running() const = 0;
+    virtual void Stop() = 0;
+    // The current row kept at the store's end; or whether it is the kept row at index.
+    virtual void AppendTo(RowStore& store) = 0;
+    virtual bool Matches(RowStore& store, qint64 index) = 0;
+    virtual sqlite3* Connection() const = 0;
+};
 
 class StoredSource : public RowSource {
 public:
-    // Takes over a prepared statement that yields these fields.
+    StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField> fields, qint64 blockRows);
+    // A statement on a file that yields these fields.
     StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows);
 
     std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
@@ -20,17 +39,18 @@ public:
     void Park() override;
     bool RunsAgainAfterPark() const override { return true; }
     bool ReadOn(const std::function<bool()>& stop) override;
-    sqlite3* Connection() const override { return stmt_.Connection(); }
+    sqlite3* Connection() const override { return stream_->Connection(); }
 
 private:
-    // Keeps the statement's next row; false at its end.
+    // Keeps the stream's next row; false at its end.
     bool stepOn();
+    bool next();
     // The run again does not yield the kept rows: they are dropped, and the next read starts
     // the new run. Throws EResultChanged.
     [[noreturn]] void startOver();
 
-    Statement stmt_;
+    std::unique_ptr<RowStream> stream_;
     RowStore store_;
-    qint64 stmtPos_ = 0;  // rows the statement has yielded since it started
+    qint64 streamPos_ = 0;  // rows the stream has yielded since it started
     qint64 count_ = -1;
 };

@@ -3,7 +3,8 @@
 #include "db/Session.h"
 #include "db/pg/PgDialect.h"
 #include "db/pg/PgLiveResult.h"
-#include "db/pg/PgStoredSource.h"
+#include "db/pg/PgRowStream.h"
+#include "db/StoredSource.h"
 #include "sql/SqlTokens.h"
 
 namespace {
@@ -157,7 +158,8 @@ OpenedResult PgEngine::OpenResult(const QString& sql, bool requestLive, bool que
         if (std::optional<OpenedResult> live = OpenLiveResult(*this, sql, columns, &reason))
             return std::move(*live);
     OpenedResult opened;
-    opened.Source = std::make_unique<PgStoredSource>(*this, sql, fieldsOf(columns, reason), ResultCursor::BlockRows);
+    opened.Source = std::make_unique<StoredSource>(std::make_unique<PgRowStream>(*this, sql), fieldsOf(columns, reason),
+                                                   ResultCursor::BlockRows);
     return opened;
 }
 
