@@ -10,6 +10,7 @@
 #include "dbctrls/GridModel.h"
 #include <QCoreApplication>
 #include <libpq-fe.h>
+#include <functional>
 #include <map>
 
 namespace {
@@ -149,28 +150,35 @@ void idle()
         QCoreApplication::processEvents();
 }
 
-void memoryCounters(benchmark::State& state, double before)
-{
-    state.counters["above_before_MB"] = bench::PeakRssMb() - before;
-}
-
-void quervoFirstScreen(benchmark::State& state, const char* sql)
+// Each run on a connection of its own: what comes before the user's action (untimed), then the
+// action; the memory peak above the figure before the first run is reported.
+void onServer(benchmark::State& state, const std::function<void(TForm1&)>& before,
+              const std::function<void(TForm1&)>& action)
 {
     makeTable(state.range(0));
     bench::ResetPeakRss();
-    const double before = bench::RssMb();
+    const double idleMb = bench::RssMb();
     for (auto _ : state) {
         state.PauseTiming();
         TForm1& form = connected();
+        if (before)
+            before(form);
         state.ResumeTiming();
-        open(form, sql);
-        if (form.DBGrid1->Model()->rowCount() < bench::GridRows())
-            state.SkipWithError("the grid shows too few rows");
+        action(form);
         state.PauseTiming();
         form.Query1->Close();
         state.ResumeTiming();
     }
-    memoryCounters(state, before);
+    state.counters["above_before_MB"] = bench::PeakRssMb() - idleMb;
+}
+
+void quervoFirstScreen(benchmark::State& state, const char* sql)
+{
+    onServer(state, nullptr, [&](TForm1& form) {
+        open(form, sql);
+        if (form.DBGrid1->Model()->rowCount() < bench::GridRows())
+            state.SkipWithError("the grid shows too few rows");
+    });
 }
 
 void BM_Quervo_FirstScreen(benchmark::State& state)
@@ -183,53 +191,33 @@ void BM_Quervo_FirstScreenReadOnly(benchmark::State& state)
     quervoFirstScreen(state, "select * from tib order by id");
 }
 
-void quervoPageDown(benchmark::State& state, const char* sql)
-{
-    makeTable(state.range(0));
-    bench::ResetPeakRss();
-    const double before = bench::RssMb();
-    for (auto _ : state) {
-        state.PauseTiming();
-        TForm1& form = connected();
-        open(form, sql);
-        idle();
-        state.ResumeTiming();
-        for (int p = 0; p < Presses; ++p) {
-            form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
-            bench::OneTurn();
-        }
-        if (form.Query1->RecNo() < Presses * (bench::GridRows() - 1))
-            state.SkipWithError("PgDn did not go as far");
-        state.PauseTiming();
-        form.Query1->Close();
-        state.ResumeTiming();
-    }
-    memoryCounters(state, before);
-}
-
 void BM_Quervo_PageDown1000(benchmark::State& state)
 {
-    quervoPageDown(state, "select * from tib");
+    onServer(
+        state,
+        [](TForm1& form) {
+            open(form, "select * from tib");
+            idle();
+        },
+        [&](TForm1& form) {
+            for (int p = 0; p < Presses; ++p) {
+                form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
+                bench::OneTurn();
+            }
+            if (form.Query1->RecNo() < Presses * (bench::GridRows() - 1))
+                state.SkipWithError("PgDn did not go as far");
+        });
 }
 
 void quervoCtrlEnd(benchmark::State& state, const char* sql)
 {
-    makeTable(state.range(0));
-    bench::ResetPeakRss();
-    const double before = bench::RssMb();
-    for (auto _ : state) {
-        state.PauseTiming();
-        TForm1& form = connected();
-        open(form, sql);
-        state.ResumeTiming();
-        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
-        if (form.Query1->RecNo() != state.range(0) - 1)
-            state.SkipWithError("Ctrl+End did not reach the last row");
-        state.PauseTiming();
-        form.Query1->Close();
-        state.ResumeTiming();
-    }
-    memoryCounters(state, before);
+    onServer(
+        state, [&](TForm1& form) { open(form, sql); },
+        [&](TForm1& form) {
+            form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+            if (form.Query1->RecNo() != state.range(0) - 1)
+                state.SkipWithError("Ctrl+End did not reach the last row");
+        });
 }
 
 void BM_Quervo_CtrlEnd(benchmark::State& state)
