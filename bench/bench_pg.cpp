@@ -90,7 +90,7 @@ int rawRead(PGconn* conn, const char* sql, const std::string* param = nullptr, s
     return rows;
 }
 
-void BM_Least_FirstScreen(benchmark::State& state)
+void BM_PgLeast_FirstScreen(benchmark::State& state)
 {
     makeTable(state.range(0));
     for (auto _ : state) {
@@ -101,7 +101,7 @@ void BM_Least_FirstScreen(benchmark::State& state)
     }
 }
 
-void BM_Least_PageDown1000(benchmark::State& state)
+void BM_PgLeast_PageDown1000(benchmark::State& state)
 {
     makeTable(state.range(0));
     PGconn* conn = rawConnect();
@@ -113,7 +113,7 @@ void BM_Least_PageDown1000(benchmark::State& state)
     PQfinish(conn);
 }
 
-void BM_Least_Count(benchmark::State& state)
+void BM_PgLeast_Count(benchmark::State& state)
 {
     makeTable(state.range(0));
     PGconn* conn = rawConnect();
@@ -181,17 +181,17 @@ void quervoFirstScreen(benchmark::State& state, const char* sql)
     });
 }
 
-void BM_Quervo_FirstScreen(benchmark::State& state)
+void BM_PgQuervo_FirstScreen(benchmark::State& state)
 {
     quervoFirstScreen(state, "select * from tib");
 }
 
-void BM_Quervo_FirstScreenReadOnly(benchmark::State& state)
+void BM_PgQuervo_FirstScreenReadOnly(benchmark::State& state)
 {
     quervoFirstScreen(state, "select * from tib order by id");
 }
 
-void BM_Quervo_PageDown1000(benchmark::State& state)
+void BM_PgQuervo_PageDown1000(benchmark::State& state)
 {
     onServer(
         state,
@@ -220,12 +220,12 @@ void quervoCtrlEnd(benchmark::State& state, const char* sql)
         });
 }
 
-void BM_Quervo_CtrlEnd(benchmark::State& state)
+void BM_PgQuervo_CtrlEnd(benchmark::State& state)
 {
     quervoCtrlEnd(state, "select * from tib");
 }
 
-void BM_Quervo_CtrlEndReadOnly(benchmark::State& state)
+void BM_PgQuervo_CtrlEndReadOnly(benchmark::State& state)
 {
     quervoCtrlEnd(state, "select * from tib order by id");
 }
@@ -233,14 +233,14 @@ void BM_Quervo_CtrlEndReadOnly(benchmark::State& state)
 }  // namespace
 
 #define ROWS ArgsProduct({{1000000, 10000000}})->ArgName("rows")
-BENCHMARK(BM_Least_FirstScreen)->ROWS->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Quervo_FirstScreen)->ROWS->Unit(benchmark::kMicrosecond)->Iterations(20);
-BENCHMARK(BM_Quervo_FirstScreenReadOnly)->ROWS->Unit(benchmark::kMicrosecond)->Iterations(20);
-BENCHMARK(BM_Least_PageDown1000)->ROWS->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quervo_PageDown1000)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Least_Count)->ROWS->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Quervo_CtrlEnd)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Quervo_CtrlEndReadOnly)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PgLeast_FirstScreen)->ROWS->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgQuervo_FirstScreen)->ROWS->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_PgQuervo_FirstScreenReadOnly)->ROWS->Unit(benchmark::kMicrosecond)->Iterations(20);
+BENCHMARK(BM_PgLeast_PageDown1000)->ROWS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgQuervo_PageDown1000)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PgLeast_Count)->ROWS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgQuervo_CtrlEnd)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PgQuervo_CtrlEndReadOnly)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {

@@ -38,6 +38,19 @@ PAIRS = [
     ("ExecSQL `delete from tib where vek < 18`, 1M rows", "BM_Quervo_ExecDelete", "BM_Raw_ExecDelete", 1.2),
 ]
 
+# On a PostgreSQL server of its own (bench_pg), beside libpq doing the least work.
+PAIRS += [
+    ("Server: open `select * from tib`, first screen ready (least: connect, `limit 40`)", "BM_PgQuervo_FirstScreen",
+     "BM_PgLeast_FirstScreen", 2.0),
+    ("Server: open `select * from tib order by id` (read-only), first screen ready (least: the same)",
+     "BM_PgQuervo_FirstScreenReadOnly", "BM_PgLeast_FirstScreen", 2.0),
+    ("Server: PgDn ×1000 (least: the next 40 rows by key, 1000 times)", "BM_PgQuervo_PageDown1000",
+     "BM_PgLeast_PageDown1000", 2.0),
+    ("Server: Ctrl+End on `select * from tib` (least: `count(*)`)", "BM_PgQuervo_CtrlEnd", "BM_PgLeast_Count", 1.5),
+    ("Server: Ctrl+End on `select * from tib order by id`, read-only (least: `count(*)`)",
+     "BM_PgQuervo_CtrlEndReadOnly", "BM_PgLeast_Count", None),
+]
+
 # Read-only results: the name in bench_read_only, and the statement.
 READ_ONLY = [
     ("GroupBy", "select jmeno, count(*) from tib group by jmeno"),
