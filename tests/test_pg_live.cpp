@@ -202,8 +202,7 @@ private slots:
         QFETCH(QString, stored);
         const auto q = live(QStringLiteral("select * from osoby"));
         q->SetFieldText(field, typed);
-        q->Post();
-        QCOMPARE(q->State(), TDataSetState::dsBrowse);
+        QCOMPARE(failure([&] { q->Post(); }), QString());
         QCOMPARE(value(*q, field), shown);
         const QString column = QString::fromLatin1("id,jmeno,vek,plat,narozen,poznamka").section(u',', field, field);
         QCOMPARE(psql(QStringLiteral("select %1 from osoby where id = 1").arg(column)), stored);
