@@ -96,9 +96,13 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     const qint64 fromFront = from, fromBack = size - to;
     const bool closes = from == 0 && to == size;
     const bool backwards = fromBack < fromFront;
+    const qint64 offset = backwards ? fromBack : fromFront;
+    // Passing many rows, the server passes keys more cheaply (from the index alone); the rows
+    // then come by key.
+    const bool keysOnly = offset >= LongOffset;
     // Closing the gap, one row more tells whether another program added rows to it.
     std::vector<TRow> rows = pages_.Read({boundBefore(run), boundFrom(run), &written_}, backwards,
-                                         wanted + (closes ? 1 : 0), backwards ? fromBack : fromFront, false);
+                                         wanted + (closes ? 1 : 0), offset, keysOnly);
     if (closes && qint64(rows.size()) > wanted) {
         if (mayStartOver)
             startOver();
@@ -112,7 +116,7 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     for (size_t i = 0; i < rows.size(); ++i) {
         const qint64 at = first + qint64(i);
         island.keys[size_t(at)] = table_.KeyOf(rows[i]);
-        if (fresh)
+        if (fresh && !keysOnly)
             fresh->emplace_back(gapStart + from + at, std::move(rows[i]));
     }
     if (!rows.empty()) {

@@ -34,6 +34,8 @@ public:
 
     // Rows Count reads from the end: a screen of them, or more.
     static constexpr qint64 BackRows = 64;
+    // Reading past this many rows of a gap, the keys are read alone first.
+    static constexpr qint64 LongOffset = 1000;
 
 private:
     struct Run {
