@@ -14,10 +14,12 @@ namespace {
 const QString Database = QStringLiteral("trida");
 
 // The tables besides tib: osoby with a serial key, a trigger and values of several types;
-// cisla with 3000 rows whose keys leave gaps; dvojice with a key of text and a number.
+// cisla with 3000 rows whose keys leave gaps; dvojice with a key of text and a number; mereni
+// partitioned.
 const char Tables[] = R"(
 drop view if exists osoby_v;
-drop table if exists osoby, cisla, dvojice, vyrobky;
+drop materialized view if exists osoby_m;
+drop table if exists osoby, cisla, dvojice, vyrobky, mereni;
 create table osoby (id serial primary key, jmeno text, vek int, plat numeric(10,2), narozen date, poznamka json);
 insert into osoby (jmeno, vek, plat, narozen, poznamka) values
   ('Eva', 30, 0.10, '1990-05-01', '{"a": 1}'),
@@ -27,6 +29,10 @@ create or replace function velka_jmena() returns trigger language plpgsql as
   'begin new.jmeno := upper(new.jmeno); return new; end';
 create trigger velka before update of jmeno on osoby for each row execute function velka_jmena();
 create view osoby_v as select * from osoby;
+create materialized view osoby_m as select * from osoby;
+create table mereni (den date, id int, hodnota int, primary key (den, id)) partition by range (den);
+create table mereni_2024 partition of mereni for values from ('2024-01-01') to ('2025-01-01');
+insert into mereni values ('2024-03-01', 1, 10), ('2024-03-01', 2, 20);
 create table cisla (id int primary key, hodnota text);
 insert into cisla select 3 * g, 'r' || g from generate_series(1, 3000) g;
 create table dvojice (trida text, cislo int, jmeno text, primary key (trida, cislo));
@@ -118,25 +124,31 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<TReadOnlyReason>("reason");
-        QTest::newRow("every column") << "select * from osoby" << TReadOnlyReason::None;
+        QTest::addColumn<qint64>("rows");  // of a live result
+        QTest::newRow("every column") << "select * from osoby" << TReadOnlyReason::None << 3ll;
         QTest::newRow("names in capitals, where, semicolon, comment")
-            << "SELECT Jmeno, VEK FROM Osoby WHERE vek > 20;  -- konec" << TReadOnlyReason::None;
+            << "SELECT Jmeno, VEK FROM Osoby WHERE vek > 26;  -- konec" << TReadOnlyReason::None << 2ll;
         QTest::newRow("alias, comment before from") << "select o.jmeno -- jen jmeno\nfrom osoby o where o.vek > 1"
-                                                    << TReadOnlyReason::None;
+                                                    << TReadOnlyReason::None << 3ll;
         QTest::newRow("percent signs in the text") << "select jmeno from osoby where jmeno not like '%1%'"
-                                                   << TReadOnlyReason::None;
-        QTest::newRow("no primary key") << "select * from tib" << TReadOnlyReason::NoRowIdentity;
-        QTest::newRow("view") << "select * from osoby_v" << TReadOnlyReason::View;
-        QTest::newRow("join") << "select o.jmeno, t.jmeno from osoby o join tib t on t.vek = o.vek" << TReadOnlyReason::Join;
-        QTest::newRow("order by") << "select * from osoby order by jmeno" << TReadOnlyReason::OrderBy;
-        QTest::newRow("limit") << "select * from osoby limit 2" << TReadOnlyReason::Limit;
-        QTest::newRow("expression") << "select jmeno, vek + 1 from osoby" << TReadOnlyReason::NotPlainColumn;
-        QTest::newRow("system table") << "select * from pg_catalog.pg_class" << TReadOnlyReason::SystemTable;
+                                                   << TReadOnlyReason::None << 3ll;
+        QTest::newRow("subquery in where") << "select jmeno from osoby where id in (select id from osoby where vek < 40)"
+                                           << TReadOnlyReason::None << 2ll;
+        QTest::newRow("partitioned table") << "select hodnota from mereni" << TReadOnlyReason::None << 2ll;
+        QTest::newRow("no primary key") << "select * from tib" << TReadOnlyReason::NoRowIdentity << -1ll;
+        QTest::newRow("view") << "select * from osoby_v" << TReadOnlyReason::View << -1ll;
+        QTest::newRow("materialized view") << "select * from osoby_m" << TReadOnlyReason::View << -1ll;
+        QTest::newRow("join") << "select o.jmeno, t.jmeno from osoby o join tib t on t.vek = o.vek" << TReadOnlyReason::Join << -1ll;
+        QTest::newRow("order by") << "select * from osoby order by jmeno" << TReadOnlyReason::OrderBy << -1ll;
+        QTest::newRow("limit") << "select * from osoby limit 2" << TReadOnlyReason::Limit << -1ll;
+        QTest::newRow("expression") << "select jmeno, vek + 1 from osoby" << TReadOnlyReason::NotPlainColumn << -1ll;
+        QTest::newRow("system table") << "select * from pg_catalog.pg_class" << TReadOnlyReason::SystemTable << -1ll;
     }
     void liveOrReadOnly()
     {
         QFETCH(QString, sql);
         QFETCH(TReadOnlyReason, reason);
+        QFETCH(qint64, rows);
         const auto q = live(sql);
         QCOMPARE(q->CanModify(), reason == TReadOnlyReason::None);
         for (int i = 0; i < q->FieldCount(); ++i)
@@ -146,10 +158,7 @@ private slots:
             const TField& key = q->Fields(q->FieldCount() - 1);
             QVERIFY(!key.Visible);
             QCOMPARE(key.Origin, QStringLiteral("id"));
-            const QString where = sql.contains(QStringLiteral("where"), Qt::CaseInsensitive)
-                                      ? sql.mid(sql.indexOf(QStringLiteral("where"), 0, Qt::CaseInsensitive)).section(u';', 0, 0)
-                                      : QString();
-            QCOMPARE(q->RecordCount(), psql(QStringLiteral("select count(*) from osoby o ") + where).toLongLong());
+            QCOMPARE(q->RecordCount(), rows);
         }
     }
 
@@ -377,6 +386,32 @@ private slots:
         QCOMPARE(activity(), QStringLiteral("idle"));
         q->Delete();
         QCOMPARE(activity(), QStringLiteral("idle"));
+    }
+
+    // Values the server refuses: the error is its own, the typing stays, the table is as it was.
+    void refusedEdit_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a date") << 4 << "zítra" << "invalid input syntax for type date";
+        QTest::newRow("not json") << 5 << "{" << "invalid input syntax for type json";
+        QTest::newRow("a key another row has") << 0 << "2" << "duplicate key value violates unique constraint";
+        QTest::newRow("numeric too large") << 3 << "123456789012" << "numeric field overflow";
+    }
+    void refusedEdit()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const QString before = psql(QStringLiteral("select * from osoby order by id"));
+        const auto q = live(QStringLiteral("select * from osoby"));
+        q->SetFieldText(field, typed);
+        const QString failed = failure([&] { q->Post(); });
+        QVERIFY2(failed.startsWith(message), qPrintable(failed));
+        QCOMPARE(q->State(), TDataSetState::dsEdit);
+        QCOMPARE(FieldDisplayText(value(*q, field)), typed);
+        QCOMPARE(psql(QStringLiteral("select * from osoby order by id")), before);
     }
 
     // Inside the user's transaction a write the server refuses fails alone: the transaction
