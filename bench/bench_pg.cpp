@@ -113,6 +113,16 @@ void BM_PgLeast_PageDown1000(benchmark::State& state)
     PQfinish(conn);
 }
 
+void BM_PgLeast_OffsetMiddle(benchmark::State& state)
+{
+    makeTable(state.range(0));
+    PGconn* conn = rawConnect();
+    const std::string sql = "select * from tib order by id offset " + std::to_string(state.range(0) / 2) + " limit 40";
+    for (auto _ : state)
+        rawRead(conn, sql.c_str());
+    PQfinish(conn);
+}
+
 void BM_PgLeast_Count(benchmark::State& state)
 {
     makeTable(state.range(0));
@@ -225,6 +235,22 @@ void BM_PgQuervo_CtrlEnd(benchmark::State& state)
     quervoCtrlEnd(state, "select * from tib");
 }
 
+// After Ctrl+End, the middle row: the rows between were never read.
+void BM_PgQuervo_Middle(benchmark::State& state)
+{
+    onServer(
+        state,
+        [](TForm1& form) {
+            open(form, "select * from tib");
+            form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+        },
+        [&](TForm1& form) {
+            form.Query1->MoveTo(state.range(0) / 2);
+            if (form.Query1->RecNo() != state.range(0) / 2)
+                state.SkipWithError("the middle row was not reached");
+        });
+}
+
 void BM_PgQuervo_CtrlEndReadOnly(benchmark::State& state)
 {
     quervoCtrlEnd(state, "select * from tib order by id");
@@ -240,6 +266,8 @@ BENCHMARK(BM_PgLeast_PageDown1000)->ROWS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PgQuervo_PageDown1000)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PgLeast_Count)->ROWS->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PgQuervo_CtrlEnd)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PgLeast_OffsetMiddle)->ROWS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PgQuervo_Middle)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PgQuervo_CtrlEndReadOnly)->ROWS->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)

@@ -47,6 +47,8 @@ PAIRS += [
     ("Server: PgDn ×1000 (least: the next 40 rows by key, 1000 times)", "BM_PgQuervo_PageDown1000",
      "BM_PgLeast_PageDown1000", 2.0),
     ("Server: Ctrl+End on `select * from tib` (least: `count(*)`)", "BM_PgQuervo_CtrlEnd", "BM_PgLeast_Count", 1.5),
+    ("Server: after Ctrl+End, the middle row (least: a screen at `offset` half the rows)", "BM_PgQuervo_Middle",
+     "BM_PgLeast_OffsetMiddle", 1.0),
     ("Server: Ctrl+End on `select * from tib order by id`, read-only (least: `count(*)`)",
      "BM_PgQuervo_CtrlEndReadOnly", "BM_PgLeast_Count", None),
 ]

@@ -17,6 +17,7 @@ QString ReadOnlyReasonText(TReadOnlyReason reason)
     case TReadOnlyReason::GroupBy: return QStringLiteral("GROUP BY");
     case TReadOnlyReason::Having: return QStringLiteral("HAVING");
     case TReadOnlyReason::OrderBy: return QStringLiteral("ORDER BY");
+    case TReadOnlyReason::Limit: return QStringLiteral("LIMIT");
     case TReadOnlyReason::Window: return QStringLiteral("window");
     case TReadOnlyReason::CompoundSelect: return QStringLiteral("compound select");
     case TReadOnlyReason::Expression: return QStringLiteral("a result column is an expression");

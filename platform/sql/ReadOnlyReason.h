@@ -18,6 +18,7 @@ enum class TReadOnlyReason {
     GroupBy,
     Having,
     OrderBy,
+    Limit,
     Window,
     CompoundSelect,
     Expression,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <poll.h>
+#include <QLocale>
 #include <QScopeGuard>
 
 namespace {
@@ -396,7 +397,9 @@ Parameter parameterOf(const QVariant& value)
         p.binary = true;
         break;
     case QMetaType::Double:
-        p.bytes = QByteArray::number(value.toDouble(), 'g', 17);
+        // The shortest text that reads back as the same double: a numeric read as a double
+        // (0.1) is bound as the same number, not as 0.10000000000000001.
+        p.bytes = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
         break;
     case QMetaType::Bool:
         p.bytes = value.toBool() ? "1" : "0";

@@ -1,0 +1,35 @@
+#pragma once
+// The rows of a live result's statement in primary-key order, a page at a time: the user's
+// statement, with the key's columns as its last result columns, read within bounds on the
+// key. The statement's own conditions decide which rows belong; nothing is held between reads.
+#include "db/pg/PgConnection.h"
+#include <vector>
+
+class PgEngine;
+
+class PgKeyPages {
+public:
+    // keyedSql: the statement yielding the result's fields, the key last under keyNames.
+    PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames);
+
+    // The rows with keys after `after` and before `before` (each empty for no bound), none of
+    // the keys in skipped.
+    struct Range {
+        TRow after, before;
+        const std::vector<TRow>* skipped = nullptr;
+    };
+    // Up to limit rows of range after passing offset of them, in key order or backwards from
+    // the end; with keysOnly, the keys alone.
+    std::vector<TRow> Read(const Range& range, bool backwards, qint64 limit, qint64 offset, bool keysOnly);
+    qint64 Count(const Range& range);
+
+private:
+    QString from() const;
+    // " WHERE …" for range; empty when it is every row.
+    QString conditions(const Range& range, class PgOwnStatement& statement) const;
+
+    PgEngine& engine_;
+    QString keyedSql_;
+    QString keyRow_;
+    QStringList keyNames_;
+};

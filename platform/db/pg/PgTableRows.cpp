@@ -1,0 +1,150 @@
+#include "db/pg/PgTableRows.h"
+#include "db/pg/PgOwnStatement.h"
+#include "sql/SqlTokens.h"
+
+namespace {
+
+const QString Gone = QStringLiteral("The row is no longer in the table");
+const QString Changed = QStringLiteral("The row was changed by another program");
+
+}  // namespace
+
+PgTableRows::PgTableRows(PgEngine& engine, QString target, std::vector<TField> fields, int keyColumns)
+    : engine_(engine), target_(std::move(target)), fields_(std::move(fields)), keyColumns_(keyColumns)
+{
+    QStringList names;
+    for (int i = int(fields_.size()) - keyColumns_; i < int(fields_.size()); ++i)
+        names << column(i);
+    keyNames_ = NameRow(names);
+}
+
+QString PgTableRows::column(int field) const
+{
+    return SqlText::QuoteName(fields_.at(field).Origin);
+}
+
+QString PgTableRows::columns() const
+{
+    QStringList names;
+    for (int i = 0; i < int(fields_.size()); ++i)
+        names << column(i);
+    return names.join(QStringLiteral(", "));
+}
+
+TRow PgTableRows::KeyOf(const TRow& row) const
+{
+    const TRow key = row.mid(row.size() - keyColumns_);
+    // A primary key has no NULL: a row without one is a place whose row went unread.
+    for (const QVariant& value : key)
+        if (!value.isValid())
+            return {};
+    return key;
+}
+
+bool PgTableRows::SameKey(const TRow& a, const TRow& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].typeId() != b[i].typeId() || a[i] != b[i])
+            return false;
+    return true;
+}
+
+QString PgTableRows::sameValues(const TRow& original, const std::vector<int>& fields, PgOwnStatement& statement) const
+{
+    QString condition;
+    for (int field : fields) {
+        const QVariant& value = original.at(field);
+        if (!value.isValid()) {
+            condition += QStringLiteral(" AND %1 IS NULL").arg(column(field));
+        } else if (value.typeId() == QMetaType::QString && fields_.at(field).DataType != TFieldType::ftString) {
+            // The server's own text of a value of another type (a date, json …): compared as
+            // that text, for types such as json have no equality.
+            condition += QStringLiteral(" AND %1::text = %2::text").arg(column(field), statement.Bind(value));
+        } else {
+            condition += QStringLiteral(" AND %1 IS NOT DISTINCT FROM %2").arg(column(field), statement.Bind(value));
+        }
+    }
+    return condition;
+}
+
+QString PgTableRows::whyNotFound(const TRow& key)
+{
+    PgOwnStatement find;
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3").arg(target_, keyNames_, find.BindRow(key));
+    return find.Run(engine_, sql).Rows.empty() ? Gone : Changed;
+}
+
+TRow PgTableRows::Update(const TRow& original, const Changes& changes, QString*)
+{
+    const TRow key = KeyOf(original);
+    if (key.isEmpty())
+        throw EDatabaseError(Gone);
+    PgOwnStatement update;
+    QStringList sets;
+    std::vector<int> written;
+    for (const auto& [field, value] : changes) {
+        sets << QStringLiteral("%1 = %2").arg(column(field), update.Bind(value));
+        written.push_back(field);
+    }
+    const QString where = keyNames_ + QStringLiteral(" = ") + update.BindRow(key) + sameValues(original, written, update);
+    const PgResult result = update.Run(engine_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
+                                                    .arg(target_, sets.join(QStringLiteral(", ")), where, columns()));
+    if (result.Rows.empty())
+        throw EDatabaseError(whyNotFound(key));
+    return result.Rows.front();
+}
+
+TRow PgTableRows::Insert(const Changes& values, QString*)
+{
+    PgOwnStatement insert;
+    QString sql;
+    if (values.empty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING %2").arg(target_, columns());
+    } else {
+        QStringList names, marks;
+        for (const auto& [field, value] : values) {
+            names << column(field);
+            marks << insert.Bind(value);
+        }
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(target_, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), columns());
+    }
+    const PgResult result = insert.Run(engine_, sql);
+    if (result.Rows.empty())
+        throw EDatabaseError(Gone);  // a trigger or a rule kept it out
+    return result.Rows.front();
+}
+
+void PgTableRows::Delete(const TRow& original)
+{
+    const TRow key = KeyOf(original);
+    if (key.isEmpty())
+        return;  // a place whose row vanished: it is gone already
+    // Deleted only as shown: every value the result shows of it must still be the table's.
+    std::vector<int> shown;
+    for (int i = 0; i < int(fields_.size()); ++i)
+        if (fields_[i].Visible)
+            shown.push_back(i);
+    PgOwnStatement del;
+    const QString where = keyNames_ + QStringLiteral(" = ") + del.BindRow(key) + sameValues(original, shown, del);
+    const PgResult result = del.Run(engine_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(target_, where));
+    // Gone already is what the user asked for; another program's values are not.
+    if (result.RowsAffected == 0 && whyNotFound(key) == Changed)
+        throw EDatabaseError(Changed);
+}
+
+std::vector<TRow> PgTableRows::Read(const std::vector<TRow>& keys)
+{
+    if (keys.empty())
+        return {};
+    PgOwnStatement read;
+    QStringList rows;
+    for (const TRow& key : keys)
+        rows << read.BindRow(key);
+    return read
+        .Run(engine_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)")
+                          .arg(columns(), target_, keyNames_, rows.join(QStringLiteral(", "))))
+        .Rows;
+}
