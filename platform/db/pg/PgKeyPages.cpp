@@ -1,9 +1,10 @@
 #include "db/pg/PgKeyPages.h"
+#include "db/pg/PgEngine.h"
 #include "db/pg/PgOwnStatement.h"
 #include <algorithm>
 
 PgKeyPages::PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames)
-    : engine_(engine), keyedSql_(std::move(keyedSql)), keyRow_(NameRow(keyNames)), keyNames_(std::move(keyNames))
+    : keep_(engine.shared_from_this()), engine_(engine), keyedSql_(std::move(keyedSql)), keyRow_(NameRow(keyNames)), keyNames_(std::move(keyNames))
 {
 }
 

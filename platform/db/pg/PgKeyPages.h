@@ -4,6 +4,7 @@
 // key. The statement's own conditions decide which rows belong; nothing is held between reads.
 #include "db/pg/PgConnection.h"
 #include <vector>
+#include <memory>
 
 class PgEngine;
 
@@ -28,6 +29,7 @@ private:
     // " WHERE …" for range; empty when it is every row.
     QString conditions(const Range& range, class PgOwnStatement& statement) const;
 
+    std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another
     PgEngine& engine_;
     QString keyedSql_;
     QString keyRow_;

@@ -1,4 +1,5 @@
 #include "db/pg/PgTableRows.h"
+#include "db/pg/PgEngine.h"
 #include "db/pg/PgOwnStatement.h"
 #include "sql/SqlTokens.h"
 
@@ -10,7 +11,7 @@ const QString Changed = QStringLiteral("The row was changed by another program")
 }  // namespace
 
 PgTableRows::PgTableRows(PgEngine& engine, QString target, std::vector<TField> fields, int keyColumns)
-    : engine_(engine), target_(std::move(target)), fields_(std::move(fields)), keyColumns_(keyColumns)
+    : keep_(engine.shared_from_this()), engine_(engine), target_(std::move(target)), fields_(std::move(fields)), keyColumns_(keyColumns)
 {
     QStringList names;
     for (int i = int(fields_.size()) - keyColumns_; i < int(fields_.size()); ++i)

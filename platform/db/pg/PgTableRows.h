@@ -5,6 +5,7 @@
 // the row as the table holds it afterwards.
 #include "db/LiveRows.h"
 #include <vector>
+#include <memory>
 
 class PgEngine;
 
@@ -32,6 +33,7 @@ private:
     QString sameValues(const TRow& original, const std::vector<int>& fields, class PgOwnStatement& statement) const;
     QString whyNotFound(const TRow& key);
 
+    std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another
     PgEngine& engine_;
     QString target_;
     std::vector<TField> fields_;
