@@ -20,6 +20,16 @@ bool readsOnly(const QString& sql)
     return true;
 }
 
+// Whether a statement ends the transaction or works on its savepoints (SAVEPOINT, RELEASE,
+// ROLLBACK TO, COMMIT AND CHAIN …): afterwards the statement's own savepoint lies below the
+// user's new one, or went with the one the user released or rolled back to.
+bool handlesSavepoints(const QString& sql)
+{
+    const std::vector<SqlText::Token> tokens = SqlText::Tokenize(sql);
+    return !tokens.empty()
+           && tokens.front().isWordAmong(sql, {"savepoint", "release", "rollback", "commit", "end", "abort"});
+}
+
 std::vector<TField> fieldsOf(const QList<PgColumn>& columns, TReadOnlyReason reason)
 {
     std::vector<TField> fields;
@@ -164,7 +174,13 @@ OpenedResult PgEngine::OpenResult(const QString& sql, bool requestLive, bool que
 void PgEngine::Execute(const QString& sql)
 {
     PgConnection& pg = Command();
-    Guarded([&] { pg.Run(sql, [](const TRow&) { return true; }); });
+    Guarded([&] {
+        pg.Run(sql, [](const TRow&) { return true; });
+        // Releasing the statement's savepoint now would release the user's new one with it,
+        // or fail (and fail the transaction) because it is gone: it is left as it is.
+        if (handlesSavepoints(sql))
+            inSavepoint_ = false;
+    });
 }
 
 bool PgEngine::InTransaction() const
