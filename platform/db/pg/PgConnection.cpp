@@ -130,6 +130,18 @@ bool PgConnection::Connected() const
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
 }
 
+bool PgConnection::Lost() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+}
+
+EDatabaseError PgConnection::LostError() const
+{
+    const QString reason = WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_);
+    return EDatabaseError(reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
+                                           : QStringLiteral("The connection to the server was lost: ") + reason);
+}
+
 void PgConnection::Close()
 {
     {

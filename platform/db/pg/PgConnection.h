@@ -58,6 +58,10 @@ public:
     // EDatabaseError with libpq's message, any password taken out of it.
     void Connect();
     bool Connected() const;
+    // Whether the connection broke since it was made; Close forgets it.
+    bool Lost() const;
+    // The error a command meets on a lost connection: libpq's word on it, any password taken out.
+    EDatabaseError LostError() const;
     void Close();
 
     // Prepares statement text without running it and tells its columns. Throws EDatabaseError

@@ -63,13 +63,29 @@ EngineText PgEngine::StatementText(const QString& text, bool paramCheck) const
 
 PgConnection& PgEngine::Command()
 {
-    if (streamOwner_) {
-        const std::function<void()> stopped = std::move(streamStopped_);
-        StopStream(streamOwner_);
-        if (stopped)
-            stopped();
-    }
+    stopStream();
+    // Broken since the last command, as a stream was let go of or a savepoint ended: this
+    // command fails, saying so (and that the user's transaction is gone), and the next one
+    // connects again. Connecting again at once would run it outside that transaction.
+    if (conn_.Lost())
+        fail(conn_.LostError(), transactionOpen_);
     return conn_;
+}
+
+void PgEngine::stopStream()
+{
+    if (!streamOwner_)
+        return;
+    const std::function<void()> stopped = std::move(streamStopped_);
+    StopStream(streamOwner_);
+    if (stopped)
+        stopped();
+}
+
+void PgEngine::noteTransaction()
+{
+    if (conn_.Connected() && conn_.Transaction() != PgTransaction::Active)
+        transactionOpen_ = InTransaction();
 }
 
 void PgEngine::beginStatement()
@@ -81,6 +97,12 @@ void PgEngine::beginStatement()
 }
 
 void PgEngine::endStatement(bool failed)
+{
+    endSavepoint(failed);
+    noteTransaction();
+}
+
+void PgEngine::endSavepoint(bool failed)
 {
     if (!inSavepoint_)
         return;
@@ -99,8 +121,13 @@ void PgEngine::endStatement(bool failed)
 
 void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
 {
-    if (!wasInTransaction || InTransaction())
+    if (conn_.Lost())
+        conn_.Close();  // told now: the next command connects again
+    if (!wasInTransaction || InTransaction()) {
+        noteTransaction();
         throw error;
+    }
+    transactionOpen_ = false;
     EDatabaseError lost(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"),
                         error.Offset);
     session_.TransactionWasLost();
@@ -111,9 +138,9 @@ QList<PgColumn> PgEngine::StartStream(const void* owner, const QString& sql, std
 {
     PgConnection& pg = Command();
     streamInTransaction_ = InTransaction();
-    beginStatement();
     QList<PgColumn> columns;
     try {
+        beginStatement();
         columns = pg.Start(sql);
     } catch (const EDatabaseError& e) {
         endStatement(true);
@@ -195,12 +222,19 @@ void PgEngine::EndTransaction(bool commit)
 {
     if (!InTransaction())
         return;
-    Command().Exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    PgConnection& pg = Command();
+    try {
+        pg.Exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const EDatabaseError& e) {
+        fail(e, true);  // a commit the server refuses ends the transaction all the same
+    }
+    noteTransaction();
 }
 
 void PgEngine::Close()
 {
-    Command();
+    stopStream();
     conn_.Close();
     inSavepoint_ = false;
+    transactionOpen_ = false;
 }
