@@ -499,6 +499,12 @@ private slots:
         QCOMPARE(tibCount(), 40);  // not seen by others before it ends
         QTRY_VERIFY(!Session->IdleWorkPending());
         QCOMPARE(ourState(), QStringLiteral("idle in transaction"));
+        // A result whose rows are still coming, as when the window closes while it reads on:
+        // the transaction is open all the same.
+        TQuery streaming;
+        streaming.SQL->Add(QStringLiteral("select i from generate_series(1, %1) i").arg(LargeRows));
+        streaming.Open();
+        QVERIFY(Session->InTransaction());
         if (end.startsWith(QLatin1String("at exit: ")))
             Session->EndTransaction(end.endsWith(QLatin1String("commit")));
         else

@@ -215,6 +215,8 @@ bool PgEngine::InTransaction() const
     if (!conn_.Connected())
         return false;
     const PgTransaction now = conn_.Transaction();
+    if (now == PgTransaction::Active)
+        return transactionOpen_;  // a stream runs: libpq tells the transaction only between commands
     return now == PgTransaction::InTransaction || now == PgTransaction::InFailedTransaction;
 }
 
