@@ -364,25 +364,38 @@ private slots:
     // A result of several blocks moved through page by page, as the grid does, with the program
     // waiting for the user between the pages: every row once and in its order, none left out;
     // going back reads the rows kept, without running the statement again; between the moves
-    // the server's session is idle, never inside a transaction.
+    // the server's session is idle, never inside a transaction of the program's. Inside the
+    // user's transaction it runs again within the transaction, seeing its changes.
     void movingThroughALargeResult_data()
     {
         QTest::addColumn<bool>("lettingGo");  // reading on while waiting lets go at once
-        QTest::newRow("read on while waiting") << false;
-        QTest::newRow("let go while waiting") << true;
+        QTest::addColumn<bool>("inTransaction");  // the user's, which deleted every tenth row
+        QTest::newRow("read on while waiting") << false << false;
+        QTest::newRow("let go while waiting") << true << false;
+        QTest::newRow("let go while waiting, in a transaction") << true << true;
     }
     void movingThroughALargeResult()
     {
         QFETCH(bool, lettingGo);
+        QFETCH(bool, inTransaction);
         makeLarge();
         if (lettingGo)
             Session->SetClock(&fastClock);
+        QList<qint64> expected;
+        for (qint64 i = 1; i <= LargeRows; ++i)
+            if (!inTransaction || i % 10 != 0)
+                expected << i;
+        const QString idle = inTransaction ? QStringLiteral("idle in transaction") : QStringLiteral("idle");
+        if (inTransaction) {
+            exec(QStringLiteral("begin"));
+            exec(QStringLiteral("delete from big where i % 10 = 0"));
+        }
         TQuery q;
         q.SQL->Add(largeQuery());
         q.Open();
         QCOMPARE(q.RecNo(), 0);
         QTRY_VERIFY(!Session->IdleWorkPending());
-        QCOMPARE(ourState(), QStringLiteral("idle"));
+        QCOMPARE(ourState(), idle);
         // The grid's page from the current row on; each row is taken when first shown.
         QList<qint64> seen;
         const qint64 page = 11;
@@ -393,25 +406,26 @@ private slots:
             const qint64 at = q.RecNo();
             q.MoveBy(page);
             QTRY_VERIFY(!Session->IdleWorkPending());
-            QCOMPARE(ourState(), QStringLiteral("idle"));
+            QCOMPARE(ourState(), idle);
             if (q.RecNo() == at)
                 break;
         }
-        QCOMPARE(q.RecordCount(), LargeRows);
-        QCOMPARE(seen.size(), LargeRows);
-        for (qint64 i = 0; i < LargeRows; ++i)
-            QCOMPARE(seen[i], i + 1);
+        QCOMPARE(q.RecordCount(), expected.size());
+        QCOMPARE(seen, expected);
+        QCOMPARE(q.Run(), 0);
         const qint64 runs = largeRuns();
         QVERIFY(lettingGo ? runs > 1 : runs == 1);
 
         q.First();
-        for (const qint64 i : {qint64(0), LargeRows / 2, qint64(3), LargeRows - 1}) {
+        const qint64 last = expected.size() - 1;
+        for (const qint64 i : {qint64(0), last / 2, qint64(3), last}) {
             q.MoveTo(i);
-            QCOMPARE(q.RowAt(q.RecNo())->at(0).toLongLong(), i + 1);
+            QCOMPARE(q.RowAt(q.RecNo())->at(0).toLongLong(), expected[i]);
             QTRY_VERIFY(!Session->IdleWorkPending());
         }
         QCOMPARE(largeRuns(), runs);
-        QCOMPARE(ourState(), QStringLiteral("idle"));
+        QCOMPARE(ourState(), idle);
+        QCOMPARE(Session->InTransaction(), inTransaction);
     }
 
     // Another session's change between two moves: a result that runs again to go on either
