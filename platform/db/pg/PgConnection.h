@@ -55,7 +55,8 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     // Connects unless connected; connects anew if the connection was lost. Throws
-    // EDatabaseError with libpq's message, any password taken out of it.
+    // EDatabaseError with libpq's message, any password taken out of it. The progress
+    // callback may stop the wait for the server.
     void Connect();
     bool Connected() const;
     // Whether the connection broke since it was made; Close forgets it.
@@ -97,6 +98,8 @@ public:
 
 private:
     void ensureConnected();
+    // Waits until conn has connected or failed; false if the progress callback stopped it.
+    bool awaitConnection(pg_conn* conn);
     void keepStandardStrings();
     void prepare(const QString& sql);
     QList<PgColumn> describePrepared(const QString& sql);
