@@ -8,6 +8,7 @@
 #include "db/Session.h"
 #include <QFile>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -684,6 +685,40 @@ private slots:
             QVERIFY(!Session->InTransaction());
         }
         QCOMPARE(tibCount(), 40);
+    }
+
+    // A server that takes the connection and never answers: connecting stops by Esc or the time
+    // limit, as a statement does, and fails the statement with a clear error.
+    void silentServer_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("time limit") << false;
+    }
+    void silentServer()
+    {
+        QFETCH(bool, byEsc);
+        QTcpServer silent;  // its connections wait, unanswered, in the queue the system keeps
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString password = QStringLiteral("s3cret-Pw");
+        Session->SetDatabase(QStringLiteral("host=127.0.0.1 port=%1 user=quervo dbname=trida password=%2")
+                                 .arg(silent.serverPort())
+                                 .arg(password));
+        int kept = 0;
+        TSession::WaitHooks hooks;
+        hooks.KeepPainted = [&] {
+            ++kept;
+            return byEsc;
+        };
+        Session->SetWaitHooks(hooks);
+        TQuery q;
+        q.SQL->Add(QStringLiteral("select * from tib"));
+        const QString failure = failureOf([&] { q.Open(); });
+        QVERIFY2(failure.contains(QLatin1String("connect"), Qt::CaseInsensitive), qPrintable(failure));
+        QVERIFY2(!failure.contains(password), qPrintable(failure));
+        QVERIFY(kept > 0);
+        QVERIFY(!q.Active());
+        QVERIFY(!Session->InTransaction());
     }
 };
 
