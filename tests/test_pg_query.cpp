@@ -308,6 +308,8 @@ private slots:
             << "one statement" << "delete from tib";
         QTest::newRow("a fault the server finds")
             << QStringList{"delete from tib", "where jmeno = \"Žofie\" and", "  nosuch = 1"} << "nosuch" << "nosuch";
+        QTest::newRow("a fault after a character beyond 16 bits")
+            << QStringList{"select \"😀\" as a,", "  nosuch from tib"} << "nosuch" << "nosuch";
     }
     void refusedWithItsPlace()
     {
@@ -473,6 +475,28 @@ private slots:
         QCOMPARE(shown, psql(QStringLiteral("select i, s from big order by i")).split(u'\n'));
     }
 
+    // Two results moved through in turns: each lets go of the other's stream, runs again where
+    // it left off, and shows every row once.
+    void twoResultsInTurns()
+    {
+        makeLarge();
+        TQuery a, b;
+        a.SQL->Add(largeQuery());
+        b.SQL->Add(QStringLiteral("select i * 2 from big order by i desc"));
+        a.Open();
+        b.Open();
+        for (const qint64 to : {qint64(40), qint64(90), LargeRows - 1}) {
+            a.MoveTo(to);
+            b.MoveTo(to);
+            QCOMPARE(a.RowAt(a.RecNo())->at(0).toLongLong(), to + 1);
+            QCOMPARE(b.RowAt(b.RecNo())->at(0).toLongLong(), (LargeRows - to) * 2);
+        }
+        QCOMPARE(a.RecordCount(), LargeRows);
+        QCOMPARE(b.RecordCount(), LargeRows);
+        QCOMPARE(a.Run() + b.Run(), 0);
+        QCOMPARE(largeRuns(), 4);  // opened, then run again for each of its moves after one of b's
+    }
+
     // The user's transaction: statements that fail inside it fail alone, the rows written before
     // them stay; it ends by the user's statement or by the question at exit.
     void userTransaction_data()
@@ -527,6 +551,39 @@ private slots:
         QVERIFY(!Session->InTransaction());
         QCOMPARE(tibCount(), kept ? 42 : 40);
         QCOMPARE(ourState(), QStringLiteral("idle"));
+    }
+
+    // A commit the server refuses (a deferred check fails) ends the transaction all the same:
+    // the failure says its changes are gone.
+    void refusedCommit_data()
+    {
+        QTest::addColumn<bool>("atExit");
+        QTest::newRow("commit") << false;
+        QTest::newRow("saved at exit") << true;
+    }
+    void refusedCommit()
+    {
+        QFETCH(bool, atExit);
+        QVERIFY(psql(QStringLiteral("drop table if exists jedinci; create table jedinci (a int unique deferrable initially deferred)"))
+                    .isEmpty());
+        exec(QStringLiteral("begin"));
+        exec(QStringLiteral("insert into tib (jmeno) values (\"První\")"));
+        exec(QStringLiteral("insert into jedinci values (1), (1)"));
+        int lost = 0;
+        const auto forget = qScopeGuard([id = Session->AddTransactionLost([&] { ++lost; })] {
+            Session->RemoveTransactionLost(id);
+        });
+        const QString failure = failureOf([&] {
+            if (atExit)
+                Session->EndTransaction(true);
+            else
+                exec(QStringLiteral("commit"));
+        });
+        QVERIFY2(failure.contains(QLatin1String("the transaction was rolled back")), qPrintable(failure));
+        QCOMPARE(lost, 1);
+        QVERIFY(!Session->InTransaction());
+        QCOMPARE(tibCount(), 40);
+        psql(QStringLiteral("drop table jedinci"));
     }
 
     // The user's own savepoints inside the transaction keep their meaning.
