@@ -6,12 +6,14 @@
 #include "db/DBTables.h"
 #include "db/Engine.h"
 #include "db/Session.h"
+#include "db/pg/PgConnection.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -619,6 +621,8 @@ private slots:
         QTest::newRow("Esc, moving in a transaction") << "Esc" << "move" << true;
         QTest::newRow("time limit, Otevři") << "limit" << "open" << false;
         QTest::newRow("time limit, ExecSQL in a transaction") << "limit" << "exec" << true;
+        QTest::newRow("time limit, ExecSQL waiting for another program's lock") << "limit" << "locked" << false;
+        QTest::newRow("Esc, ExecSQL waiting for another program's lock") << "Esc" << "locked" << true;
     }
     void longStatementStopped()
     {
@@ -632,16 +636,25 @@ private slots:
         // A move has no time limit: only Esc stops it. Each row fills the server's send buffer,
         // so that the rows before the slow one come at once.
         TQuery q;
-        q.SQL->Add(command == QLatin1String("move")
-                       ? QStringLiteral("select i, pg_sleep(case when i = 20 then 30 else 0 end), repeat('x', 10000)"
-                                        " from generate_series(1, 40) i")
-                       : QStringLiteral("select pg_sleep(30)"));
-        if (command == QLatin1String("move"))
+        QString waiting = QStringLiteral("pg_sleep");  // what the server runs meanwhile
+        std::unique_ptr<PgConnection> other;  // another program, holding a row of tib locked
+        if (command == QLatin1String("move")) {
+            q.SQL->Add(QStringLiteral("select i, pg_sleep(case when i = 20 then 30 else 0 end), repeat('x', 10000)"
+                                      " from generate_series(1, 40) i"));
             q.Open();
+        } else if (command == QLatin1String("locked")) {
+            other = std::make_unique<PgConnection>(server_.ConnectionString(Database));
+            other->Exec(QStringLiteral("begin"));
+            other->Exec(QStringLiteral("select 1 from tib where vek = 62 for update"));
+            waiting = QStringLiteral("delete from tib");
+            q.SQL->Add(waiting);
+        } else {
+            q.SQL->Add(QStringLiteral("select pg_sleep(30)"));
+        }
         int asked = 0;
         TSession::WaitHooks hooks;
         hooks.KeepPainted = [&] {
-            const bool esc = how == QLatin1String("Esc") && runs(QStringLiteral("pg_sleep"));
+            const bool esc = how == QLatin1String("Esc") && runs(waiting);
             asked += esc;
             return esc;
         };
@@ -649,14 +662,15 @@ private slots:
         const QString failure = failureOf([&] {
             if (command == QLatin1String("open"))
                 q.Open();
-            else if (command == QLatin1String("exec"))
+            else if (command == QLatin1String("exec") || command == QLatin1String("locked"))
                 q.ExecSQL();
             else
                 q.MoveTo(30);
         });
         QVERIFY2(failure.contains(QLatin1String("cancel")), qPrintable(failure));
         QCOMPARE(asked > 0, how == QLatin1String("Esc"));
-        QVERIFY(!runs(QStringLiteral("pg_sleep")));
+        QVERIFY(!runs(waiting));
+        other.reset();  // its transaction ends, and the lock with it
         Session->SetWaitHooks({});
         QCOMPARE(Session->InTransaction(), inTransaction);
         if (command == QLatin1String("move")) {
@@ -668,6 +682,7 @@ private slots:
             exec(QStringLiteral("commit"));
         QCOMPARE(psql(QStringLiteral("select string_agg(jmeno, ',' order by jmeno) from tib where vek is null")),
                  inTransaction ? QStringLiteral("Po,Před") : QStringLiteral("Po"));
+        QCOMPARE(tibCount(), inTransaction ? 42 : 41);
     }
 
     // The connection dropped, in the middle of a result or between two commands: the next
