@@ -280,6 +280,10 @@ private slots:
         QTest::newRow("like: one letter") << QStringList{"select jmeno from tib where jmeno like \"P_t\" order by jmeno"}
                                           << QStringList{"Pat", "Pet", "Pit"};
         QTest::newRow("a constant across lines") << QStringList{"select \"Or", "vin\""} << QStringList{"Or\r\nvin"};
+        QTest::newRow("a query that locks its rows")
+            << QStringList{"select jmeno from tib where vek = 62 for update"} << QStringList{"Voze"};
+        QTest::newRow("a query that locks them weaker")
+            << QStringList{"select jmeno from tib where vek = 62 for no key update nowait"} << QStringList{"Voze"};
     }
     void dialect()
     {

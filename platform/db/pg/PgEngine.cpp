@@ -14,9 +14,15 @@ const char StatementSavepoint[] = "quervo_statement";
 // returning, or a data-modifying WITH).
 bool readsOnly(const QString& sql)
 {
-    for (const SqlText::Token& token : SqlText::Tokenize(sql))
-        if (token.isWordAmong(sql, {"insert", "update", "delete", "merge", "call", "do", "copy"}))
-            return false;
+    const std::vector<SqlText::Token> tokens = SqlText::Tokenize(sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].isWordAmong(sql, {"insert", "update", "delete", "merge", "call", "do", "copy"}))
+            continue;
+        // FOR UPDATE and FOR NO KEY UPDATE lock the rows a query reads; they write none.
+        if (i > 0 && tokens[i].is(sql, "update") && tokens[i - 1].isWordAmong(sql, {"for", "key"}))
+            continue;
+        return false;
+    }
     return true;
 }
 
