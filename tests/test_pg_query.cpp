@@ -503,6 +503,19 @@ private slots:
         QCOMPARE(largeRuns(), 4);  // opened, then run again for each of its moves after one of b's
     }
 
+    // A result let go of by the next command, however far its stream has got (still running,
+    // or just sending its last rows): the cancel that stops it never reaches the command.
+    void letGoJustBeforeTheNextCommand()
+    {
+        for (int rows = 17; rows < 400; rows += 3) {
+            TQuery q;
+            q.SQL->Add(QStringLiteral("select i, repeat('x', 300) from generate_series(1, %1) i").arg(rows));
+            q.Open();
+            const QString failure = failureOf([] { exec(QStringLiteral("update tib set plat = plat where vek = 62")); });
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("%1 rows: %2").arg(rows).arg(failure)));
+        }
+    }
+
     // The user's transaction: statements that fail inside it fail alone, the rows written before
     // them stay; it ends by the user's statement or by the question at exit.
     void userTransaction_data()
