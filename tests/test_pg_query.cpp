@@ -711,7 +711,8 @@ private slots:
         QTest::addColumn<bool>("inTransaction");
         QTest::addColumn<QString>("when");
         for (const bool inTransaction : {false, true})
-            for (const char* when : {"mid-result", "mid-result, then waiting", "between commands"})
+            for (const char* when :
+                 {"mid-result", "mid-result, then waiting", "mid-result, reading on while waiting", "between commands"})
                 QTest::addRow("%s, %s", inTransaction ? "in a transaction" : "without a transaction", when)
                     << inTransaction << QString::fromLatin1(when);
     }
@@ -729,15 +730,17 @@ private slots:
             Session->RemoveTransactionLost(id);
         });
         TQuery q;
+        // Rows that come faster than the program reads them on, more than the sockets hold.
+        const qint64 rows = when.contains(QLatin1String("reading on")) ? 20000 : LargeRows;
         if (when != QLatin1String("between commands")) {
-            q.SQL->Add(QStringLiteral("select i from generate_series(1, %1) i").arg(LargeRows));
+            q.SQL->Add(QStringLiteral("select i, repeat('x', 500) from generate_series(1, %1) i").arg(rows));
             q.Open();  // its stream stays open: the program has not waited yet
         }
         const int pid = ourPid();
         QVERIFY(pid > 0);
         QCOMPARE(psql(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid)), QStringLiteral("t"));
-        if (when == QLatin1String("mid-result, then waiting"))
-            BackToIdle();  // the result lets go of its stream on the broken connection
+        if (when.endsWith(QLatin1String("waiting")))
+            BackToIdle();  // the result reads on, or lets go of its stream, on the broken connection
         const QString failure = failureOf([] { exec(QStringLiteral("insert into tib (jmeno) values (\"Po\")")); });
         QVERIFY2(failure.contains(QLatin1String("connection")), qPrintable(failure));
         QCOMPARE(failure.contains(QLatin1String("the transaction was rolled back")), inTransaction);
@@ -749,8 +752,8 @@ private slots:
         BackToIdle();  // a result from a lost transaction is read again meanwhile
         if (q.SQL->Count() > 0) {
             QVERIFY(q.Active());
-            q.MoveTo(LargeRows - 1);
-            QCOMPARE(q.RowAt(q.RecNo())->at(0).toLongLong(), LargeRows);
+            q.MoveTo(rows - 1);
+            QCOMPARE(q.RowAt(q.RecNo())->at(0).toLongLong(), rows);
         }
     }
 

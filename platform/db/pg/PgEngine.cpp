@@ -127,6 +127,10 @@ void PgEngine::endSavepoint(bool failed)
 
 void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
 {
+    // Met while a result reads on, the broken connection is seen by nobody: it stays, for the
+    // next command to tell.
+    if (conn_.Lost() && session_.InReadOnSlice())
+        throw error;
     if (conn_.Lost())
         conn_.Close();  // told now: the next command connects again
     if (!wasInTransaction || InTransaction()) {
