@@ -715,6 +715,7 @@ private slots:
                  {"mid-result", "mid-result, then waiting", "mid-result, reading on while waiting", "between commands"})
                 QTest::addRow("%s, %s", inTransaction ? "in a transaction" : "without a transaction", when)
                     << inTransaction << QString::fromLatin1(when);
+        QTest::newRow("in a transaction, between commands, saved at exit") << true << "between commands, at exit";
     }
     void droppedConnection()
     {
@@ -732,7 +733,7 @@ private slots:
         TQuery q;
         // Rows that come faster than the program reads them on, more than the sockets hold.
         const qint64 rows = when.contains(QLatin1String("reading on")) ? 20000 : LargeRows;
-        if (when != QLatin1String("between commands")) {
+        if (!when.startsWith(QLatin1String("between commands"))) {
             q.SQL->Add(QStringLiteral("select i, repeat('x', 500) from generate_series(1, %1) i").arg(rows));
             q.Open();  // its stream stays open: the program has not waited yet
         }
@@ -741,7 +742,12 @@ private slots:
         QCOMPARE(psql(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid)), QStringLiteral("t"));
         if (when.endsWith(QLatin1String("waiting")))
             BackToIdle();  // the result reads on, or lets go of its stream, on the broken connection
-        const QString failure = failureOf([] { exec(QStringLiteral("insert into tib (jmeno) values (\"Po\")")); });
+        const QString failure = failureOf([&] {
+            if (when.endsWith(QLatin1String("at exit")))
+                Session->EndTransaction(true);
+            else
+                exec(QStringLiteral("insert into tib (jmeno) values (\"Po\")"));
+        });
         QVERIFY2(failure.contains(QLatin1String("connection")), qPrintable(failure));
         QCOMPARE(failure.contains(QLatin1String("the transaction was rolled back")), inTransaction);
         QCOMPARE(lost, inTransaction ? 1 : 0);
