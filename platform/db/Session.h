@@ -128,6 +128,8 @@ public:
     static constexpr qint64 ReadOnNs = 10'000'000'000;
     // Whether a result is reading on while the program waits for the user.
     bool ReadingOn() const;
+    // Whether a slice of reading on runs now: a failure in it reaches nobody.
+    bool InReadOnSlice() const { return readOnStopNs_ > 0; }
     // Whether letting go of the file, or reading on, is still to come.
     bool IdleWorkPending() const { return releaseQueued_ || readOnQueued_ || ReadingOn(); }
 

@@ -110,9 +110,13 @@ void PgConnection::Connect()
     // talks UTF-8, whatever the string or the environment says.
     const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
     const char* values[] = {info.constData(), "UTF8", "quervo", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
         throw EDatabaseError(QStringLiteral("Out of memory connecting to the server"));
+    if (!awaitConnection(conn)) {
+        PQfinish(conn);
+        throw EDatabaseError(QStringLiteral("Connecting to the server was stopped"));
+    }
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = WithoutPassword(trimmed(PQerrorMessage(conn)), conninfo_);
         PQfinish(conn);
@@ -129,6 +133,35 @@ void PgConnection::Connect()
 bool PgConnection::Connected() const
 {
     return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+// A server that takes the connection and never answers would keep a blocking connect waiting
+// for good: the wait is libpq's polling one, with the progress callback asked as a statement's.
+bool PgConnection::awaitConnection(pg_conn* conn)
+{
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;  // as libpq says to begin
+    while (PQstatus(conn) != CONNECTION_BAD && status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        // The socket may change as libpq tries the next address.
+        pollfd socket{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = poll(&socket, 1, ProgressInterval);
+        if (ready != 0)
+            status = PQconnectPoll(conn);  // after a failed poll, libpq meets the socket's fault itself
+        else if (progress_ && !progress_())
+            return false;
+    }
+    return true;
+}
+
+bool PgConnection::Lost() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+}
+
+EDatabaseError PgConnection::LostError() const
+{
+    const QString reason = WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_);
+    return EDatabaseError(reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
+                                           : QStringLiteral("The connection to the server was lost: ") + reason);
 }
 
 void PgConnection::Close()

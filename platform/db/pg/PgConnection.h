@@ -55,9 +55,14 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     // Connects unless connected; connects anew if the connection was lost. Throws
-    // EDatabaseError with libpq's message, any password taken out of it.
+    // EDatabaseError with libpq's message, any password taken out of it. The progress
+    // callback may stop the wait for the server.
     void Connect();
     bool Connected() const;
+    // Whether the connection broke since it was made; Close forgets it.
+    bool Lost() const;
+    // The error a command meets on a lost connection: libpq's word on it, any password taken out.
+    EDatabaseError LostError() const;
     void Close();
 
     // Prepares statement text without running it and tells its columns. Throws EDatabaseError
@@ -93,6 +98,8 @@ public:
 
 private:
     void ensureConnected();
+    // Waits until conn has connected or failed; false if the progress callback stopped it.
+    bool awaitConnection(pg_conn* conn);
     void keepStandardStrings();
     void prepare(const QString& sql);
     QList<PgColumn> describePrepared(const QString& sql);

@@ -15,10 +15,26 @@ const char StatementSavepoint[] = "quervo_statement";
 // returning, or a data-modifying WITH).
 bool readsOnly(const QString& sql)
 {
-    for (const SqlText::Token& token : SqlText::Tokenize(sql))
-        if (token.isWordAmong(sql, {"insert", "update", "delete", "merge", "call", "do", "copy"}))
-            return false;
+    const std::vector<SqlText::Token> tokens = SqlText::Tokenize(sql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].isWordAmong(sql, {"insert", "update", "delete", "merge", "call", "do", "copy"}))
+            continue;
+        // FOR UPDATE and FOR NO KEY UPDATE lock the rows a query reads; they write none.
+        if (i > 0 && tokens[i].is(sql, "update") && tokens[i - 1].isWordAmong(sql, {"for", "key"}))
+            continue;
+        return false;
+    }
     return true;
+}
+
+// Whether a statement ends the transaction or works on its savepoints (SAVEPOINT, RELEASE,
+// ROLLBACK TO, COMMIT AND CHAIN …): afterwards the statement's own savepoint lies below the
+// user's new one, or went with the one the user released or rolled back to.
+bool handlesSavepoints(const QString& sql)
+{
+    const std::vector<SqlText::Token> tokens = SqlText::Tokenize(sql);
+    return !tokens.empty()
+           && tokens.front().isWordAmong(sql, {"savepoint", "release", "rollback", "commit", "end", "abort"});
 }
 
 std::vector<TField> fieldsOf(const QList<PgColumn>& columns, TReadOnlyReason reason)
@@ -54,13 +70,29 @@ EngineText PgEngine::StatementText(const QString& text, bool paramCheck) const
 
 PgConnection& PgEngine::Command()
 {
-    if (streamOwner_) {
-        const std::function<void()> stopped = std::move(streamStopped_);
-        StopStream(streamOwner_);
-        if (stopped)
-            stopped();
-    }
+    stopStream();
+    // Broken since the last command, as a stream was let go of or a savepoint ended: this
+    // command fails, saying so (and that the user's transaction is gone), and the next one
+    // connects again. Connecting again at once would run it outside that transaction.
+    if (conn_.Lost())
+        fail(conn_.LostError(), transactionOpen_);
     return conn_;
+}
+
+void PgEngine::stopStream()
+{
+    if (!streamOwner_)
+        return;
+    const std::function<void()> stopped = std::move(streamStopped_);
+    StopStream(streamOwner_);
+    if (stopped)
+        stopped();
+}
+
+void PgEngine::noteTransaction()
+{
+    if (conn_.Connected() && conn_.Transaction() != PgTransaction::Active)
+        transactionOpen_ = InTransaction();
 }
 
 void PgEngine::beginStatement()
@@ -72,6 +104,12 @@ void PgEngine::beginStatement()
 }
 
 void PgEngine::endStatement(bool failed)
+{
+    endSavepoint(failed);
+    noteTransaction();
+}
+
+void PgEngine::endSavepoint(bool failed)
 {
     if (!inSavepoint_)
         return;
@@ -90,8 +128,17 @@ void PgEngine::endStatement(bool failed)
 
 void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
 {
-    if (!wasInTransaction || InTransaction())
+    // Met while a result reads on, the broken connection is seen by nobody: it stays, for the
+    // next command to tell.
+    if (conn_.Lost() && session_.InReadOnSlice())
         throw error;
+    if (conn_.Lost())
+        conn_.Close();  // told now: the next command connects again
+    if (!wasInTransaction || InTransaction()) {
+        noteTransaction();
+        throw error;
+    }
+    transactionOpen_ = false;
     EDatabaseError lost(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"),
                         error.Offset);
     session_.TransactionWasLost();
@@ -102,9 +149,9 @@ QList<PgColumn> PgEngine::StartStream(const void* owner, const QString& sql, std
 {
     PgConnection& pg = Command();
     streamInTransaction_ = InTransaction();
-    beginStatement();
     QList<PgColumn> columns;
     try {
+        beginStatement();
         columns = pg.Start(sql);
     } catch (const EDatabaseError& e) {
         endStatement(true);
@@ -166,7 +213,13 @@ OpenedResult PgEngine::OpenResult(const QString& sql, bool requestLive, bool que
 void PgEngine::Execute(const QString& sql)
 {
     PgConnection& pg = Command();
-    Guarded([&] { pg.Run(sql, [](const TRow&) { return true; }); });
+    Guarded([&] {
+        pg.Run(sql, [](const TRow&) { return true; });
+        // Releasing the statement's savepoint now would release the user's new one with it,
+        // or fail (and fail the transaction) because it is gone: it is left as it is.
+        if (handlesSavepoints(sql))
+            inSavepoint_ = false;
+    });
 }
 
 bool PgEngine::InTransaction() const
@@ -174,6 +227,8 @@ bool PgEngine::InTransaction() const
     if (!conn_.Connected())
         return false;
     const PgTransaction now = conn_.Transaction();
+    if (now == PgTransaction::Active)
+        return transactionOpen_;  // a stream runs: libpq tells the transaction only between commands
     return now == PgTransaction::InTransaction || now == PgTransaction::InFailedTransaction;
 }
 
@@ -181,12 +236,19 @@ void PgEngine::EndTransaction(bool commit)
 {
     if (!InTransaction())
         return;
-    Command().Exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    PgConnection& pg = Command();
+    try {
+        pg.Exec(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } catch (const EDatabaseError& e) {
+        fail(e, true);  // a commit the server refuses ends the transaction all the same
+    }
+    noteTransaction();
 }
 
 void PgEngine::Close()
 {
-    Command();
+    stopStream();
     conn_.Close();
     inSavepoint_ = false;
+    transactionOpen_ = false;
 }

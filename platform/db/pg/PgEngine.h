@@ -28,7 +28,8 @@ public:
 
     TSession& Session() const { return session_; }
     // The connection, for a command of the program's own: the stream running on it (a
-    // read-only result's) is let go of first.
+    // read-only result's) is let go of first. Throws EDatabaseError if the connection broke
+    // since the last command: the command after this one connects again.
     PgConnection& Command();
     // Runs fn, a command of the program's own or the user's, so that a failure inside the
     // user's transaction fails the command alone; a lost connection fails it as a lost
@@ -45,8 +46,15 @@ public:
     bool NextRow(TRow& row);
 
 private:
+    // Lets go of the stream running, if one runs; fails on nothing.
+    void stopStream();
     void beginStatement();
+    // After a statement: its savepoint ended, and what the transaction is now noted.
     void endStatement(bool failed);
+    void endSavepoint(bool failed);
+    // Whether the user's transaction is open, as the connection last told it; kept when the
+    // connection breaks, so that the next command can say the transaction is gone.
+    void noteTransaction();
     [[noreturn]] void fail(const EDatabaseError& error, bool wasInTransaction);
 
     TSession& session_;
@@ -55,14 +63,15 @@ private:
     std::function<void()> streamStopped_;
     bool streamInTransaction_ = false;  // the user's transaction was open when the stream started
     bool inSavepoint_ = false;  // a statement runs inside the savepoint of the user's transaction
+    bool transactionOpen_ = false;  // see noteTransaction
 };
 
 template <typename Fn>
 auto PgEngine::Guarded(Fn fn) -> decltype(fn())
 {
     const bool wasInTransaction = InTransaction();
-    beginStatement();
     try {
+        beginStatement();  // meets a connection lost meanwhile first
         if constexpr (std::is_void_v<decltype(fn())>) {
             fn();
             endStatement(false);
