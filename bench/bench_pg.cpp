@@ -23,7 +23,7 @@ PgServer& server()
 {
     static PgServer* s = [] {
         auto* started = new PgServer;
-        if (!started->Start() || !started->Psql(QStringLiteral("create database trida template template0 locale 'C' encoding 'UTF8'"))) {
+        if (!started->StartWithClassDatabase(Database)) {
             std::fprintf(stderr, "no server: %s\n", qPrintable(started->Error()));
             std::abort();
         }
@@ -210,9 +210,11 @@ void BM_PgQuervo_PageDown1000(benchmark::State& state)
             idle();
         },
         [&](TForm1& form) {
+            // Unpainted, as the least work paints nothing; what the program does between two
+            // presses for the result (nothing held: the rows were read by key) included.
             for (int p = 0; p < Presses; ++p) {
                 form.DBGrid1->HandleKey(Qt::Key_PageDown, Qt::NoModifier);
-                bench::OneTurn();
+                bench::BackToIdle();
             }
             if (form.Query1->RecNo() < Presses * (bench::GridRows() - 1))
                 state.SkipWithError("PgDn did not go as far");

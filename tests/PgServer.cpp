@@ -181,6 +181,29 @@ QString PgServer::Uri(const QString& database, const QString& password) const
            + QString::fromLatin1(QUrl::toPercentEncoding(SocketDir())) + QStringLiteral("&port=") + QString::number(Port);
 }
 
+bool PgServer::StartWithClassDatabase(const QString& database)
+{
+    return Start()
+           && Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(database));
+}
+
+bool PgServer::LoadSample(const QString& database, const QString& more)
+{
+    QFile script(QStringLiteral(QUERVO_SOURCE_DIR "/sample/tib-postgresql.sql"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        error_ = script.errorString();
+        return false;
+    }
+    return Psql(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll()) + more, nullptr,
+                database);
+}
+
+QString PgServer::Output(const QString& sql, const QString& database)
+{
+    QString out;
+    return Psql(sql, &out, database) ? out.trimmed() : QStringLiteral("error: ") + error_;
+}
+
 bool PgServer::Psql(const QString& script, QString* output, const QString& database)
 {
     return run(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),

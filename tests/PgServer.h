@@ -8,6 +8,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// In a test's initTestCase: skips the test where PostgreSQL is not installed, else starts the
+// server with the class database.
+#define QUERVO_START_CLASS_SERVER(server, database)                                                             \
+    do {                                                                                                        \
+        if (PgServer::BinDir().isEmpty())                                                                       \
+            QSKIP("PostgreSQL's server programs (initdb, postgres, psql, pg_isready) are not installed");     \
+        QVERIFY2((server).StartWithClassDatabase(database), qPrintable((server).Error()));                    \
+    } while (false)
+
 class PgServer {
 public:
     PgServer();
@@ -29,6 +38,14 @@ public:
     // key=value and URI forms for a database of the server.
     QString ConnectionString(const QString& database = QStringLiteral("postgres")) const;
     QString Uri(const QString& database = QStringLiteral("postgres"), const QString& password = {}) const;
+
+    // Starts the server with a class database of that name (C collation, UTF-8), as the
+    // program's documentation tells a teacher to make one; false with Error() telling why.
+    bool StartWithClassDatabase(const QString& database);
+    // The sample table tib made anew in database, followed by the further script given.
+    bool LoadSample(const QString& database, const QString& more = {});
+    // psql's rows of sql (see Psql), trimmed; the error as "error: …" when it fails.
+    QString Output(const QString& sql, const QString& database);
 
     // Runs an SQL script through psql, stopping at the first error; false with Error() then.
     // *output gets the rows unaligned, one a line, columns joined by |.

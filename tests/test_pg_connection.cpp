@@ -107,22 +107,14 @@ class TestPgConnection : public QObject {
 private slots:
     void initTestCase()
     {
-        if (PgServer::BinDir().isEmpty())
-            QSKIP("PostgreSQL's server programs (initdb, postgres, psql, pg_isready) are not installed");
-        QVERIFY2(server_.Start(), qPrintable(server_.Error()));
-        QVERIFY2(server_.Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(Database)),
-                 qPrintable(server_.Error()));
+        QUERVO_START_CLASS_SERVER(server_, Database);
         connection_ = server_.ConnectionString(Database);
     }
 
     // Every test starts from the sample table as the script makes it.
     void init()
     {
-        QFile script(QStringLiteral(QUERVO_SOURCE_DIR "/sample/tib-postgresql.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        QVERIFY2(server_.Psql(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll()), nullptr,
-                              Database),
-                 qPrintable(server_.Error()));
+        QVERIFY2(server_.LoadSample(Database), qPrintable(server_.Error()));
     }
 
     void connects_data()

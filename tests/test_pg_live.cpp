@@ -48,13 +48,7 @@ class TestPgLive : public QObject {
 
     PgServer server_;
 
-    QString psql(const QString& sql)
-    {
-        QString out;
-        if (!server_.Psql(sql, &out, Database))
-            return QStringLiteral("error: ") + server_.Error();
-        return out.trimmed();
-    }
+    QString psql(const QString& sql) { return server_.Output(sql, Database); }
     QList<qint64> psqlNumbers(const QString& sql)
     {
         QList<qint64> numbers;
@@ -101,23 +95,14 @@ class TestPgLive : public QObject {
 private slots:
     void initTestCase()
     {
-        if (PgServer::BinDir().isEmpty())
-            QSKIP("PostgreSQL's server programs (initdb, postgres, psql, pg_isready) are not installed");
-        QVERIFY2(server_.Start(), qPrintable(server_.Error()));
-        QVERIFY2(server_.Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(Database)),
-                 qPrintable(server_.Error()));
+        QUERVO_START_CLASS_SERVER(server_, Database);
         Session->SetDatabase(server_.ConnectionString(Database));
     }
     void cleanupTestCase() { Session->SetDatabase(QString()); }
 
     void init()
     {
-        QFile script(QStringLiteral(QUERVO_SOURCE_DIR "/sample/tib-postgresql.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        QVERIFY2(server_.Psql(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll())
-                                  + QString::fromLatin1(Tables),
-                              nullptr, Database),
-                 qPrintable(server_.Error()));
+        QVERIFY2(server_.LoadSample(Database, QString::fromLatin1(Tables)), qPrintable(server_.Error()));
     }
 
     void liveOrReadOnly_data()

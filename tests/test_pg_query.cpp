@@ -97,13 +97,7 @@ class TestPgQuery : public QObject {
 
     PgServer server_;
 
-    QString psql(const QString& sql)
-    {
-        QString out;
-        if (!server_.Psql(sql, &out, Database))
-            return QStringLiteral("error: ") + server_.Error();
-        return out.trimmed();
-    }
+    QString psql(const QString& sql) { return server_.Output(sql, Database); }
     // psql's rows, one a line, columns joined by |, NULL shown as NULL.
     QStringList psqlRows(const QString& sql)
     {
@@ -149,23 +143,15 @@ class TestPgQuery : public QObject {
 private slots:
     void initTestCase()
     {
-        if (PgServer::BinDir().isEmpty())
-            QSKIP("PostgreSQL's server programs (initdb, postgres, psql, pg_isready) are not installed");
         qputenv("QUERVO_STATEMENT_LIMIT", StatementLimit);
-        QVERIFY2(server_.Start(), qPrintable(server_.Error()));
-        QVERIFY2(server_.Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(Database)),
-                 qPrintable(server_.Error()));
+        QUERVO_START_CLASS_SERVER(server_, Database);
     }
     void cleanupTestCase() { Session->SetDatabase(QString()); }
 
     void init()
     {
         Session->SetDatabase(server_.ConnectionString(Database));
-        QFile script(QStringLiteral(QUERVO_SOURCE_DIR "/sample/tib-postgresql.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        QVERIFY2(server_.Psql(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll()), nullptr,
-                              Database),
-                 qPrintable(server_.Error()));
+        QVERIFY2(server_.LoadSample(Database), qPrintable(server_.Error()));
     }
     // A test that failed half way leaves no transaction or stream of ours behind.
     void cleanup()

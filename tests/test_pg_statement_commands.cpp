@@ -18,20 +18,12 @@ class TestPgStatementCommands : public QObject {
     PgServer server_;
     MainWindowFixture fixture_;
 
-    QString psql(const QString& sql)
-    {
-        QString out;
-        return server_.Psql(sql, &out, Database) ? out.trimmed() : QStringLiteral("error: ") + server_.Error();
-    }
+    QString psql(const QString& sql) { return server_.Output(sql, Database); }
 
 private slots:
     void initTestCase()
     {
-        if (PgServer::BinDir().isEmpty())
-            QSKIP("PostgreSQL's server programs (initdb, postgres, psql, pg_isready) are not installed");
-        QVERIFY2(server_.Start(), qPrintable(server_.Error()));
-        QVERIFY2(server_.Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(Database)),
-                 qPrintable(server_.Error()));
+        QUERVO_START_CLASS_SERVER(server_, Database);
     }
 
     // The small tib of the file's cases, on the server; the main window works there.
