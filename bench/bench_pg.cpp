@@ -113,23 +113,32 @@ void BM_PgLeast_PageDown1000(benchmark::State& state)
     PQfinish(conn);
 }
 
-void BM_PgLeast_OffsetMiddle(benchmark::State& state)
+
+// A statement on a connection of its own each time, as the program's moves are measured after
+// opening a result on a new connection: a server process plans its first statements on a table
+// from cold caches.
+void leastOnNewConnection(benchmark::State& state, const std::string& sql)
 {
     makeTable(state.range(0));
-    PGconn* conn = rawConnect();
-    const std::string sql = "select * from tib order by id offset " + std::to_string(state.range(0) / 2) + " limit 40";
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        PGconn* conn = rawConnect();
+        state.ResumeTiming();
         rawRead(conn, sql.c_str());
-    PQfinish(conn);
+        state.PauseTiming();
+        PQfinish(conn);
+        state.ResumeTiming();
+    }
+}
+
+void BM_PgLeast_OffsetMiddle(benchmark::State& state)
+{
+    leastOnNewConnection(state, "select * from tib order by id offset " + std::to_string(state.range(0) / 2) + " limit 40");
 }
 
 void BM_PgLeast_Count(benchmark::State& state)
 {
-    makeTable(state.range(0));
-    PGconn* conn = rawConnect();
-    for (auto _ : state)
-        rawRead(conn, "select count(*) from tib");
-    PQfinish(conn);
+    leastOnNewConnection(state, "select count(*) from tib");
 }
 
 // --- the program ------------------------------------------------------------------------------
