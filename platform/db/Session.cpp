@@ -341,8 +341,6 @@ qint64 TSession::NowNs() const
 
 void TSession::Close()
 {
-    for (OpenReader* c : cursors_)
-        c->Park();
     if (server_)
         server_->Close();
     CloseFile();
