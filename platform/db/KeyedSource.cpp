@@ -1,4 +1,5 @@
 #include "db/KeyedSource.h"
+#include "db/LiveRows.h"
 #include <algorithm>
 
 KeyedSource::KeyedSource(Statement&& stmt, std::vector<TField> fields, KeyedTable& table, LivePlan plan)
@@ -373,33 +374,13 @@ void KeyedSource::readRow(qint64 rowId, TRow& row)
     }
 }
 
-namespace {
-// Whether a whole value is the one a preview was made of, as far as the preview tells.
-bool showsAs(const TCellPreview& preview, const QVariant& whole)
-{
-    if (preview.Blob)
-        return whole.typeId() == QMetaType::QByteArray && whole.toByteArray().size() > PreviewBytes;
-    if (whole.typeId() != QMetaType::QString)
-        return false;
-    const QString text = whole.toString();
-    return text.size() > preview.Head.size() && text.startsWith(preview.Head);
-}
-}  // namespace
 
 TRow KeyedSource::WholeRow(qint64, const TRow& shown)
 {
     TRow whole;
     if (!shown.back().isValid() || !table_.Read(shown.back().toLongLong(), whole, false))
-        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));
-    // Only the row the grid shows may be edited or written: the parts it shows must still be
-    // the same.
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const QVariant& now = whole[i];
-        const bool same = IsPreview(shown[i]) ? showsAs(shown[i].value<TCellPreview>(), now)
-                                              : shown[i].typeId() == now.typeId() && shown[i] == now;
-        if (!same)
-            throw EDatabaseError(QStringLiteral("The row was changed by another program"));
-    }
+        throw RowGone();
+    RequireShownRow(shown, whole);
     return whole;
 }
 

@@ -89,15 +89,14 @@ QString TableRows::sameRowCondition(const Changes& changes, int firstParameter, 
 QString TableRows::whyNotFound(qint64 rowId)
 {
     ResultCursor::Row row;
-    return Read(rowId, row, true) ? QStringLiteral("The row was changed by another program")
-                            : QStringLiteral("The row is no longer in the table");
+    return (Read(rowId, row, true) ? RowChanged() : RowGone()).Message;
 }
 
 qint64 TableRows::rowIdOf(const ResultCursor::Row& original)
 {
     // A place whose row vanished while the result was read has no rowid.
     if (!original.back().isValid())
-        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));
+        throw RowGone();
     return original.back().toLongLong();
 }
 
@@ -145,7 +144,7 @@ qint64 TableRows::insert(const Changes& values)
         insert.Bind(int(i + 1), values[i].second);
     const qint64 rowId = write(insert);
     if (rowId < 0)
-        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));  // a trigger dropped it
+        throw RowGone();  // a trigger dropped it
     return rowId;
 }
 
@@ -190,7 +189,7 @@ void TableRows::Delete(const TRow& original)
     ResultCursor::Row now;
     // Gone already is what the user asked for; another row under the rowid is not.
     if (write(del) < 0 && Read(rowId, now, true))
-        throw EDatabaseError(QStringLiteral("The row was changed by another program"));
+        throw RowChanged();
 }
 
 bool TableRows::Read(qint64 rowId, ResultCursor::Row& row, bool previews)

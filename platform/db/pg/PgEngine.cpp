@@ -162,20 +162,23 @@ QList<PgColumn> PgEngine::StartStream(const void* owner, const QString& sql, std
     return columns;
 }
 
+void PgEngine::endStream(bool failed)
+{
+    streamOwner_ = nullptr;
+    streamStopped_ = nullptr;
+    endStatement(failed);
+}
+
 bool PgEngine::NextRow(TRow& row)
 {
     try {
         if (conn_.NextRow(row))
             return true;
     } catch (const EDatabaseError& e) {
-        streamOwner_ = nullptr;
-        streamStopped_ = nullptr;
-        endStatement(true);
+        endStream(true);
         fail(e, streamInTransaction_);
     }
-    streamOwner_ = nullptr;
-    streamStopped_ = nullptr;
-    endStatement(false);
+    endStream(false);
     return false;
 }
 
@@ -183,10 +186,9 @@ void PgEngine::StopStream(const void* owner)
 {
     if (!owner || owner != streamOwner_)
         return;
-    streamOwner_ = nullptr;
-    streamStopped_ = nullptr;
+    streamOwner_ = nullptr;  // first: stopping waits, and nothing meanwhile stops it again
     conn_.Stop();
-    endStatement(true);  // a cancel inside the user's transaction fails it up to the savepoint
+    endStream(true);  // a cancel inside the user's transaction fails it up to the savepoint
 }
 
 OpenedResult PgEngine::OpenResult(const QString& sql, bool requestLive, bool queryOnly)

@@ -48,6 +48,8 @@ public:
 private:
     // Lets go of the stream running, if one runs; fails on nothing.
     void stopStream();
+    // The stream is over: its savepoint ended as for a statement.
+    void endStream(bool failed);
     void beginStatement();
     // After a statement: its savepoint ended, and what the transaction is now noted.
     void endStatement(bool failed);

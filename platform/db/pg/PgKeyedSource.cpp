@@ -213,7 +213,7 @@ TRow PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
     const Place place = locate(index);
     if (place.inGap) {
         if (place.offset >= gapSize(place.run))
-            throw EDatabaseError(QStringLiteral("The row is no longer in the table"));  // past the end
+            throw RowGone();  // past the end
         fillGap(place.run, index - place.offset, place.offset, place.offset + 1, nullptr, mayStartOver);
     }
     return keySlot(index);
@@ -231,13 +231,9 @@ TRow PgKeyedSource::WholeRow(qint64, const TRow& shown)
     const TRow key = table_.KeyOf(shown);
     const std::vector<TRow> rows = key.isEmpty() ? std::vector<TRow>() : table_.Read({key});
     if (rows.empty())
-        throw EDatabaseError(QStringLiteral("The row is no longer in the table"));
-    const TRow& now = rows.front();
-    // Only the row the grid shows may be edited or written.
-    for (qsizetype i = 0; i < shown.size(); ++i)
-        if (shown[i].typeId() != now[i].typeId() || shown[i] != now[i])
-            throw EDatabaseError(QStringLiteral("The row was changed by another program"));
-    return now;
+        throw RowGone();
+    RequireShownRow(shown, rows.front());
+    return rows.front();
 }
 
 qint64 PgKeyedSource::Count()

@@ -3,13 +3,6 @@
 #include "db/pg/PgOwnStatement.h"
 #include "sql/SqlTokens.h"
 
-namespace {
-
-const QString Gone = QStringLiteral("The row is no longer in the table");
-const QString Changed = QStringLiteral("The row was changed by another program");
-
-}  // namespace
-
 PgTableRows::PgTableRows(PgEngine& engine, QString target, std::vector<TField> fields, int keyColumns)
     : keep_(engine.shared_from_this()), engine_(engine), target_(std::move(target)), fields_(std::move(fields)), keyColumns_(keyColumns)
 {
@@ -70,18 +63,18 @@ QString PgTableRows::sameValues(const TRow& original, const std::vector<int>& fi
     return condition;
 }
 
-QString PgTableRows::whyNotFound(const TRow& key)
+bool PgTableRows::exists(const TRow& key)
 {
     PgOwnStatement find;
     const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3").arg(target_, keyNames_, find.BindRow(key));
-    return find.Run(engine_, sql).Rows.empty() ? Gone : Changed;
+    return !find.Run(engine_, sql).Rows.empty();
 }
 
 TRow PgTableRows::Update(const TRow& original, const Changes& changes, QString*)
 {
     const TRow key = KeyOf(original);
     if (key.isEmpty())
-        throw EDatabaseError(Gone);
+        throw RowGone();
     PgOwnStatement update;
     QStringList sets;
     std::vector<int> written;
@@ -93,7 +86,7 @@ TRow PgTableRows::Update(const TRow& original, const Changes& changes, QString*)
     const PgResult result = update.Run(engine_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                                                     .arg(target_, sets.join(QStringLiteral(", ")), where, columns()));
     if (result.Rows.empty())
-        throw EDatabaseError(whyNotFound(key));
+        throw exists(key) ? RowChanged() : RowGone();
     return result.Rows.front();
 }
 
@@ -114,7 +107,7 @@ TRow PgTableRows::Insert(const Changes& values, QString*)
     }
     const PgResult result = insert.Run(engine_, sql);
     if (result.Rows.empty())
-        throw EDatabaseError(Gone);  // a trigger or a rule kept it out
+        throw RowGone();  // a trigger or a rule kept it out
     return result.Rows.front();
 }
 
@@ -132,8 +125,8 @@ void PgTableRows::Delete(const TRow& original)
     const QString where = keyNames_ + QStringLiteral(" = ") + del.BindRow(key) + sameValues(original, shown, del);
     const PgResult result = del.Run(engine_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(target_, where));
     // Gone already is what the user asked for; another program's values are not.
-    if (result.RowsAffected == 0 && whyNotFound(key) == Changed)
-        throw EDatabaseError(Changed);
+    if (result.RowsAffected == 0 && exists(key))
+        throw RowChanged();
 }
 
 std::vector<TRow> PgTableRows::Read(const std::vector<TRow>& keys)

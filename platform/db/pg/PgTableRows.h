@@ -31,7 +31,8 @@ private:
     QString column(int field) const;
     // "AND c IS NOT DISTINCT FROM $n …": the fields still hold the values of original.
     QString sameValues(const TRow& original, const std::vector<int>& fields, class PgOwnStatement& statement) const;
-    QString whyNotFound(const TRow& key);
+    // Whether a row with the key is in the table (a write that met none tells why by it).
+    bool exists(const TRow& key);
 
     std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another
     PgEngine& engine_;
