@@ -2,8 +2,12 @@
 // The main window's three commands as a table of cases: steps, the message each shows, whether
 // a result is open after them, the rows the grid shows and the rows tib holds then. Every case
 // starts from the small tib (Petr 34, Jana 16, Voze 62) and holds on a file and on a server.
+#include "TestSupport.h"
+#include "Unit1.h"
+#include "dbctrls/GridModel.h"
 #include <QStringList>
 #include <QTest>
+#include <functional>
 
 inline void StatementCommandCases()
 {
@@ -55,4 +59,21 @@ inline void StatementCommandCases()
     QTest::newRow("exec catalogue insert")
         << QStringList{all, "E:insert into tib(jmeno,prijmeni,vek,adresa, plat) values (\"Orvin\", \"Brokel\", 30, \"Praha\"   ,1500)"}
         << QStringList{"-", "-"} << true << 4 << qint64(4);
+}
+
+// Runs the current case through the main window's buttons and checks what it shows and, by
+// tibRows (the rows tib holds, asked of the database afterwards), what the table holds.
+inline void RunStatementCommandCase(const std::function<qint64()>& tibRows)
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, openAfter);
+    QFETCH(int, gridRows);
+    QFETCH(qint64, tableRows);
+    QCOMPARE(RunCommands(steps), messages);
+    QCOMPARE(Form1->Query1->Active(), openAfter);
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), gridRows);
+    if (!openAfter)
+        QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
+    QCOMPARE(tibRows(), tableRows);
 }

@@ -48,17 +48,7 @@ private slots:
     void commands_data() { StatementCommandCases(); }
     void commands()
     {
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, messages);
-        QFETCH(bool, openAfter);
-        QFETCH(int, gridRows);
-        QFETCH(qint64, tableRows);
-        QCOMPARE(RunCommands(steps), messages);
-        QCOMPARE(Form1->Query1->Active(), openAfter);
-        QCOMPARE(Form1->DBGrid1->Model()->rowCount(), gridRows);
-        if (!openAfter)
-            QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
-        QCOMPARE(psql(QStringLiteral("select count(*) from tib")).toLongLong(), tableRows);
+        RunStatementCommandCase([this] { return psql(QStringLiteral("select count(*) from tib")).toLongLong(); });
     }
 
     // A table with a primary key is edited in the grid as on a file; tib, without one, is not.

@@ -43,18 +43,10 @@ void TestStatementCommands::commands_data()
 
 void TestStatementCommands::commands()
 {
-    QFETCH(QStringList, steps);
-    QFETCH(QStringList, messages);
-    QFETCH(bool, openAfter);
-    QFETCH(int, gridRows);
-    QFETCH(qint64, tableRows);
-    QCOMPARE(RunCommands(steps), messages);
-    QCOMPARE(Form1->Query1->Active(), openAfter);
-    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), gridRows);
-    if (!openAfter)
-        QCOMPARE(Form1->DBGrid1->Model()->columnCount(), 0);
-    Session->Close();
-    QCOMPARE(fixture_.Folder().Count(), tableRows);
+    RunStatementCommandCase([this] {
+        Session->Close();
+        return fixture_.Folder().Count();
+    });
 }
 
 void TestStatementCommands::refreshNeverChangesData_data()
