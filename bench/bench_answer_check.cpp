@@ -2,8 +2,9 @@
 // same two statements to their end reading every value with the raw SQLite C API; and the
 // snapshot of a change task's table: the one table copied into memory, beside SQLite's backup
 // of the whole file into memory, for a small table in a large file and for a large table.
+#include "db/sqlite/SqliteEngine.h"
 #include "BenchSupport.h"
-#include "db/AnswerCheck.h"
+#include "check/AnswerCheck.h"
 #include "db/Session.h"
 #include <sqlite3.h>
 
@@ -119,7 +120,7 @@ void BM_Quervo_SnapshotCompareAndRestore(benchmark::State& state)
     const QString change = QStringLiteral("delete from tib where vek < 18");
     for (auto _ : state) {
         state.PauseTiming();
-        Session->Current().Exec("delete from tib where vek < 18");
+        SqliteEngine::Of(*Session).Current().Exec("delete from tib where vek < 18");
         state.ResumeTiming();
         benchmark::DoNotOptimize(snapshot->CompareAfter(*Session, change));
         snapshot->Restore(*Session);

@@ -1,7 +1,7 @@
 #pragma once
 // The practice window: tasks whose answers the program checks, beside the main window, and why
 // the last statement failed.
-#include "db/AnswerCheck.h"
+#include "check/AnswerCheck.h"
 #include "practice/FailureExplanation.h"
 #include "practice/VerdictText.h"
 #include "practice/TaskSet.h"

@@ -1,8 +1,9 @@
 // The statement splitter and the live-result decision against a real database: any text is
 // prepared or refused with EDatabaseError, never crashes, and leaves no statement open.
+#include "db/sqlite/SqliteEngine.h"
 #include "FuzzInput.h"
-#include "db/LiveResult.h"
-#include "db/Statement.h"
+#include "db/sqlite/LiveResult.h"
+#include "db/sqlite/Statement.h"
 #include "db/Session.h"
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString sql = FuzzText(data, size);
     try {
-        Session->Prepare(sql);
+        SqliteEngine::Of(*Session).Prepare(sql);
     } catch (const EDatabaseError&) {
     }
     try {
@@ -50,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         result.Stmt = Statement();
     } catch (const EDatabaseError&) {
     }
-    FuzzCheck(sqlite3_next_stmt(Session->Connection(), nullptr) == nullptr, "a statement left open");
+    FuzzCheck(sqlite3_next_stmt(SqliteEngine::Of(*Session).Connection(), nullptr) == nullptr, "a statement left open");
     return 0;
 }

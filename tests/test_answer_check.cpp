@@ -1,8 +1,9 @@
 // The answer check on real database files: a learner's query against the task's expected one,
 // rule by rule; task statements that may not run; a table copied before a change, the change
 // checked against the expected one on the copy, and the table put back.
+#include "db/sqlite/SqliteEngine.h"
 #include "TestFolder.h"
-#include "db/AnswerCheck.h"
+#include "check/AnswerCheck.h"
 #include "db/Session.h"
 #include <QTest>
 #include <sqlite3.h>
@@ -265,8 +266,8 @@ void TestAnswerCheck::refusedTasks()
     QVERIFY(!QFile::exists(folder.Path() + "/other.db"));
     // The session's own authorizer is back in place: it keeps the journal on, and lets the
     // user's pragmas run.
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, Session->Current().Exec("PRAGMA journal_mode = OFF"));
-    Session->Current().Exec("PRAGMA cache_size = 1000");
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, SqliteEngine::Of(*Session).Current().Exec("PRAGMA journal_mode = OFF"));
+    SqliteEngine::Of(*Session).Current().Exec("PRAGMA cache_size = 1000");
     QCOMPARE(folder.Column("pragma journal_mode"), QStringList({"delete"}));
 }
 
@@ -300,7 +301,7 @@ void TestAnswerCheck::insideUserTransaction()
 {
     TestFolder folder;
     folder.LoadSample();
-    Session->Current().Exec("BEGIN; INSERT INTO tib (jmeno, vek) VALUES ('Nový', 99)");
+    SqliteEngine::Of(*Session).Current().Exec("BEGIN; INSERT INTO tib (jmeno, vek) VALUES ('Nový', 99)");
     const QString expected = QStringLiteral("select jmeno from tib where vek > 90");
     QCOMPARE(check(QStringLiteral("select 'Nový'"), expected).What, Kind::None);
     QVERIFY(Session->InTransaction());
@@ -397,7 +398,7 @@ void TestAnswerCheck::changeVerdicts()
     const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
     QVERIFY(before);
     QCOMPARE(before->Table(), QStringLiteral("tib"));
-    Session->Current().Exec(change.toUtf8().constData());
+    SqliteEngine::Of(*Session).Current().Exec(change.toUtf8().constData());
     const AnswerDifference d = before->CompareAfter(*Session, expected);
     QCOMPARE(d.What, verdict);
     QCOMPARE(d.ColumnNames, QStringList({"jmeno", "prijmeni", "adresa", "vek", "plat"}));
@@ -413,12 +414,12 @@ void TestAnswerCheck::copyStaysAsTaken()
     folder.LoadSample();
     const QString guest = QStringLiteral("insert into tib (jmeno, vek) values ('Host', 20)");
     const std::unique_ptr<TableSnapshot> first = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec(guest.toUtf8().constData());
+    SqliteEngine::Of(*Session).Current().Exec(guest.toUtf8().constData());
     QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::None);
     QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::None);  // the expected insert ran on the copy once
     // A second attempt, not put back: it is checked against the table as it was before it.
     const std::unique_ptr<TableSnapshot> second = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec(guest.toUtf8().constData());
+    SqliteEngine::Of(*Session).Current().Exec(guest.toUtf8().constData());
     QCOMPARE(second->CompareAfter(*Session, guest).What, Kind::None);
     QCOMPARE(first->CompareAfter(*Session, guest).What, Kind::ExtraRow);
     QCOMPARE(folder.Count(), 42);
@@ -436,7 +437,7 @@ void TestAnswerCheck::restore()
     const QStringList salaries = folder.Column("select plat from tib order by rowid");
     const int young = folder.Column("select count(*) from tib where vek < 30").value(0).toInt();
     const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec("delete from tib where vek < 30; update tib set plat = 0; insert into tib (jmeno) values ('x')");
+    SqliteEngine::Of(*Session).Current().Exec("delete from tib where vek < 30; update tib set plat = 0; insert into tib (jmeno) values ('x')");
     snapshot->Restore(*Session);
     QCOMPARE(folder.Column(all), before);
     QCOMPARE(folder.Column("select plat from tib order by rowid"), salaries);
@@ -452,12 +453,12 @@ void TestAnswerCheck::restoreWithinUserTransaction()
 {
     TestFolder folder;
     folder.LoadSample();
-    Session->Current().Exec("BEGIN; UPDATE tib SET vek = 1 WHERE jmeno = 'Petr'");
+    SqliteEngine::Of(*Session).Current().Exec("BEGIN; UPDATE tib SET vek = 1 WHERE jmeno = 'Petr'");
     const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec("DELETE FROM tib WHERE vek > 1");
+    SqliteEngine::Of(*Session).Current().Exec("DELETE FROM tib WHERE vek > 1");
     snapshot->Restore(*Session);
     QVERIFY(Session->InTransaction());
-    Statement ones = Session->Prepare("select count(*) from tib where vek = 1");
+    Statement ones = SqliteEngine::Of(*Session).Prepare("select count(*) from tib where vek = 1");
     QVERIFY(ones.Step());
     QCOMPARE(ones.Int64(0), 2);  // the user's own change, as it was before the attempt
     ones = Statement();
@@ -471,7 +472,7 @@ void TestAnswerCheck::restoreOnLockedFile()
     TestFolder folder;
     folder.LoadSample();
     const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec("delete from tib where vek < 30");
+    SqliteEngine::Of(*Session).Current().Exec("delete from tib where vek < 30");
     const qint64 changed = folder.Count();
     sqlite3* other = nullptr;
     QCOMPARE(sqlite3_open(folder.DatabasePath().toUtf8().constData(), &other), SQLITE_OK);
@@ -539,12 +540,12 @@ void TestAnswerCheck::keyedTables()
     QCOMPARE(table, QStringLiteral("k"));
     const std::unique_ptr<TableSnapshot> first = TableSnapshot::Take(*Session, table);
     QVERIFY(first);
-    Session->Current().Exec(wrong.toUtf8().constData());
+    SqliteEngine::Of(*Session).Current().Exec(wrong.toUtf8().constData());
     first->Restore(*Session);
     QCOMPARE(folder.Column(all), before);
     // The retry is checked against the table as it is now, sequence and all.
     const std::unique_ptr<TableSnapshot> second = TableSnapshot::Take(*Session, table);
-    Session->Current().Exec(expected.toUtf8().constData());
+    SqliteEngine::Of(*Session).Current().Exec(expected.toUtf8().constData());
     const AnswerDifference d = second->CompareAfter(*Session, expected);
     QVERIFY2(d.What == Kind::None, qPrintable(QStringLiteral("%1 in %2").arg(int(d.What)).arg(d.Name)));
 }
@@ -558,11 +559,11 @@ void TestAnswerCheck::restoreLeavesReferringRows()
     const QString children = QStringLiteral("select p_id || x from c order by 1");
     const QStringList before = folder.Column(children);
     for (const bool inTransaction : {false, true}) {
-        Session->Current().Exec("PRAGMA foreign_keys = ON");
+        SqliteEngine::Of(*Session).Current().Exec("PRAGMA foreign_keys = ON");
         if (inTransaction)
-            Session->Current().Exec("BEGIN");
+            SqliteEngine::Of(*Session).Current().Exec("BEGIN");
         const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "p");
-        Session->Current().Exec("update p set jmeno = 'omyl' where id = 2");
+        SqliteEngine::Of(*Session).Current().Exec("update p set jmeno = 'omyl' where id = 2");
         snapshot->Restore(*Session);
         if (inTransaction) {
             QVERIFY(Session->InTransaction());
@@ -571,7 +572,7 @@ void TestAnswerCheck::restoreLeavesReferringRows()
         QCOMPARE(folder.Column(children), before);
         QCOMPARE(folder.Column("select jmeno from p order by id"), QStringList({"a", "b"}));
         // The user's setting is as it was.
-        Statement keys = Session->Prepare("pragma foreign_keys");
+        Statement keys = SqliteEngine::Of(*Session).Prepare("pragma foreign_keys");
         QVERIFY(keys.Step());
         QCOMPARE(keys.Int64(0), 1);
     }
@@ -594,7 +595,7 @@ void TestAnswerCheck::changeReadingOtherTables()
         const QString table = TableSnapshot::TableWritten(*Session, expected);
         for (const char* answer : {c.expected, c.wrong}) {
             const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
-            Session->Current().Exec(answer);
+            SqliteEngine::Of(*Session).Current().Exec(answer);
             const AnswerDifference d = before->CompareAfter(*Session, expected);
             QCOMPARE(d.What == Kind::None, answer == c.expected);
             before->Restore(*Session);
@@ -609,9 +610,9 @@ void TestAnswerCheck::changeReadingOtherTables()
     QCOMPARE(folder.Count("cerna"), 1);
     // Within the user's exclusive transaction the file cannot be read beside it: a change of
     // the one table still checks.
-    Session->Current().Exec("BEGIN EXCLUSIVE");
+    SqliteEngine::Of(*Session).Current().Exec("BEGIN EXCLUSIVE");
     const std::unique_ptr<TableSnapshot> locked = TableSnapshot::Take(*Session, "tib");
-    Session->Current().Exec("delete from tib where vek < 18");
+    SqliteEngine::Of(*Session).Current().Exec("delete from tib where vek < 18");
     QCOMPARE(locked->CompareAfter(*Session, "delete from tib where vek < 18").What, Kind::None);
     Session->EndTransaction(false);
 }

@@ -1,6 +1,7 @@
 // What the main window does with input that could break it: statement texts no one should
 // type, statements that do not end, and database files that are missing, damaged, read-only,
 // locked or pulled away. Each case is checked through the real window, and the file after it.
+#include "db/sqlite/SqliteEngine.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
@@ -330,7 +331,7 @@ void TestBadInput::stoppedWriteInsideATransaction()
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 3).data().toString(), QStringLiteral("1"));
     // The engine gives up the whole transaction when a statement that writes is stopped.
     QCOMPARE(run({"E:update tib set vek = vek + 1 where vek in (" + Endless + " select i from c)"}), QStringList{"A"});
-    QVERIFY(sqlite3_get_autocommit(Session->Connection()));
+    QVERIFY(sqlite3_get_autocommit(SqliteEngine::Of(*Session).Connection()));
     // The grid no longer shows changes that are gone.
     QTRY_COMPARE(Form1->DBGrid1->Model()->index(0, 3).data().toString(), QStringLiteral("34"));
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Petr"));

@@ -2,7 +2,7 @@
 // written differently, and refused for a near miss a learner could write, on the sample table.
 #include "TestFolder.h"
 #include "builtin_task_answers.h"
-#include "db/AnswerCheck.h"
+#include "check/AnswerCheck.h"
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include "practice/TaskSet.h"

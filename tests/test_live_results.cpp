@@ -1,11 +1,12 @@
 // Which results are live, and writing through the query component's edit buffer, on a real
 // database file: the table's content is checked through a connection of its own.
+#include "db/sqlite/SqliteEngine.h"
 #include "TestFolder.h"
 #include <QTest>
 #include <QFile>
 #include "db/DBTables.h"
 #include "sql/LiveSelect.h"
-#include "db/LiveResult.h"
+#include "db/sqlite/LiveResult.h"
 #include "db/Session.h"
 #include <sqlite3.h>
 
@@ -201,7 +202,7 @@ void TestLiveResults::enginePlanReadAsItReads()
     QFETCH(bool, readsInRowIdOrder);
     QFETCH(bool, keyScan);
     folder_->Exec("create index tib_jmeno on tib(jmeno)");
-    const PreparedResult result = PrepareResult(*Session, sql, true);
+    const PreparedResult result = PrepareResult(SqliteEngine::Of(*Session), sql, true);
     QVERIFY(result.Live);
     QCOMPARE(result.Plan.EveryRowInRowIdOrder(), everyRowInRowIdOrder);
     QCOMPARE(result.Plan.ReadsInRowIdOrder(), readsInRowIdOrder);
@@ -761,7 +762,7 @@ void TestLiveResults::unsafeJournalModesRefused()
         exec.ExecSQL();
     // The mode belongs to the connection: ask it.
     sqlite3_stmt* mode = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(Session->Connection(), "pragma journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_prepare_v2(SqliteEngine::Of(*Session).Connection(), "pragma journal_mode", -1, &mode, nullptr), SQLITE_OK);
     QCOMPARE(sqlite3_step(mode), SQLITE_ROW);
     const QString now = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)));
     sqlite3_finalize(mode);

@@ -4,7 +4,7 @@
 #include <QTest>
 #include "db/DBTables.h"
 #include "db/Session.h"
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>

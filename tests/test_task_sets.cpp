@@ -1,9 +1,10 @@
 // The practice tasks and the learner's progress: teachers' task files and their faults, the
 // built-in set's shape and its statements on the sample table, and progress kept between runs.
+#include "db/sqlite/SqliteEngine.h"
 #include "TestFolder.h"
 #include "builtin_task_answers.h"
 #include "db/Session.h"
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include "practice/Progress.h"
 #include "practice/TaskSet.h"
 #include "sql/SqlText.h"
@@ -314,9 +315,9 @@ void TestTaskSets::exampleFile()
     for (const PracticeTask& task : set.Tasks) {
         TestFolder folder;
         folder.LoadSample();
-        Statement stmt = Session->Prepare(SqlText::QuoteConstants(task.Expected));
+        Statement stmt = SqliteEngine::Of(*Session).Prepare(SqlText::QuoteConstants(task.Expected));
         QCOMPARE(bool(sqlite3_stmt_readonly(stmt.Handle())), !task.IsChange());
-        Session->RunToEnd(stmt);
+        SqliteEngine::Of(*Session).RunToEnd(stmt);
     }
 }
 
@@ -401,11 +402,11 @@ void TestTaskSets::builtInStatementsRun()
     TestFolder folder;
     folder.LoadSample();
     // Through the engine's own dialect: double quotes are text, LIKE tells capitals apart.
-    Statement stmt = Session->Prepare(SqlText::QuoteConstants(task.Expected));
+    Statement stmt = SqliteEngine::Of(*Session).Prepare(SqlText::QuoteConstants(task.Expected));
     if (task.IsChange()) {
         QVERIFY(!sqlite3_stmt_readonly(stmt.Handle()));
-        Session->RunToEnd(stmt);
-        QVERIFY(sqlite3_changes(Session->Connection()) > 0);
+        SqliteEngine::Of(*Session).RunToEnd(stmt);
+        QVERIFY(sqlite3_changes(SqliteEngine::Of(*Session).Connection()) > 0);
     } else {
         QVERIFY(sqlite3_stmt_readonly(stmt.Handle()));
         QVERIFY(stmt.Step());
@@ -430,7 +431,7 @@ void TestTaskSets::answerTableNamesBuiltInTasks()
         const PracticeTask& task = set.Tasks[answer.Index];
         QCOMPARE(QString::fromUtf8(answer.Title), task.Title);
         for (const char* sql : {answer.Correct, answer.NearMiss}) {
-            Statement stmt = Session->Prepare(SqlText::QuoteConstants(QString::fromUtf8(sql)));
+            Statement stmt = SqliteEngine::Of(*Session).Prepare(SqlText::QuoteConstants(QString::fromUtf8(sql)));
             QVERIFY2(bool(sqlite3_stmt_readonly(stmt.Handle())) == !task.IsChange(), sql);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // What the practice window says of a checked answer, in Czech: "Správně!", or what differs,
 // never the answer itself.
-#include "db/AnswerCheck.h"
+#include "check/AnswerCheck.h"
 
 namespace VerdictText {
 

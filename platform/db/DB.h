@@ -2,6 +2,7 @@
 // Common data-access types: the error, field descriptions and dataset states.
 #include "sql/ReadOnlyReason.h"
 #include "rtl/SysUtils.h"
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <string_view>
@@ -42,6 +43,10 @@ struct TField {
     bool CanModify() const { return ReadOnlyReason == TReadOnlyReason::None; }
 };
 
+// A row's values; an invalid QVariant is NULL. Copies share the values until one is changed,
+// so that a grid's window and the rows kept behind it hold each row once.
+using TRow = QList<QVariant>;
+
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 // The field type a declared column type stands for, by SQLite's affinity rules.
@@ -59,6 +64,10 @@ struct TCellPreview {
 constexpr int PreviewBytes = 1600;
 constexpr int PreviewChars = 400;
 bool IsPreview(const QVariant& value);
+// A text or binary value of bytes bytes, as an engine gives it: whole, or as a preview when
+// asked for and long.
+QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
+QVariant BlobValue(const char* data, qsizetype bytes, bool preview);
 
 // The text of a value: reals with up to 15 significant digits, binary data as "(BLOB)", a
 // preview as its first characters, a NULL as no text (the grid shows it apart).

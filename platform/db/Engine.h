@@ -46,4 +46,12 @@ public:
     virtual void EndTransaction(bool commit) = 0;
     // Ends the connection; the next statement connects again.
     virtual void Close() = 0;
+    // Whether the database is on a server.
+    virtual bool Remote() const = 0;
+    // One read of the database as it is now, shared by the statements of the user's action
+    // (where the engine keeps reads apart), and letting go of it; the session calls them.
+    virtual void HoldRead() {}
+    virtual void LetGoRead() {}
+    // A result of the engine's has ended.
+    virtual void ReaderEnded() {}
 };

@@ -169,3 +169,35 @@ QVariant FieldValueFromText(const TField& field, const QString& text, const QVar
         return text;
     }
 }
+
+namespace {
+// Most cells are short and plain ASCII, which Latin-1 widening gives at a fraction of the
+// general decoder's set-up for a few characters.
+constexpr qsizetype ShortText = 64;
+
+// Text as UTF-16.
+QString textFromUtf8(const char* utf8, qsizetype bytes)
+{
+    if (bytes == 0 || bytes > ShortText || !std::all_of(utf8, utf8 + bytes, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromUtf8(utf8, bytes);
+    return QString(QLatin1StringView(utf8, bytes));
+}
+}  // namespace
+
+QVariant TextValue(const char* utf8, qsizetype bytes, bool preview)
+{
+    if (!preview || bytes <= PreviewBytes)
+        return textFromUtf8(utf8, bytes);
+    // PreviewBytes hold at least PreviewChars whole characters, however long each is.
+    QString head = QString::fromUtf8(utf8, PreviewBytes).left(PreviewChars);
+    if (!head.isEmpty() && head.back().isHighSurrogate())
+        head.chop(1);
+    return QVariant::fromValue(TCellPreview{std::move(head), false});
+}
+
+QVariant BlobValue(const char* data, qsizetype bytes, bool preview)
+{
+    if (!preview || bytes <= PreviewBytes)
+        return QByteArray(data, bytes);
+    return QVariant::fromValue(TCellPreview{QString(), true});
+}

@@ -3,7 +3,6 @@
 // whichever engine holds it. Each write is a transaction of its own (nested inside one the user
 // has begun) and writes only if the row is still the one shown.
 #include "db/DB.h"
-#include "db/Statement.h"
 #include <utility>
 #include <vector>
 

@@ -3,12 +3,12 @@
 // before a write and once the program is idle, and may read on meanwhile.
 #include <QtGlobal>
 
-struct sqlite3;
-
 class OpenReader {
 public:
-    // The connection it reads through.
-    virtual sqlite3* Connection() const = 0;
+    // The engine's connection it reads through, as an identity only.
+    virtual const void* ReadsThrough() const = 0;
+    // Whether its read keeps other programs from writing meanwhile.
+    virtual bool BlocksWriters() const = 0;
     // Lets go of the file; a later read goes on where it was.
     virtual void Park() = 0;
     // Reading on while the program waits for the user, within the read the latest action

@@ -4,14 +4,11 @@
 // Rows become values only when asked for (a read-only result keeps the others encoded, a live
 // one only their rowids), so memory stays small whatever the result's size.
 #include "db/DB.h"
-#include "db/KeyedSource.h"
 #include "db/OpenReader.h"
 #include "db/RowBlockCache.h"
 #include "db/RowSource.h"
 #include <memory>
 
-struct sqlite3;
-struct sqlite3_stmt;
 class TSession;
 
 class ResultCursor : public OpenReader {
@@ -50,7 +47,8 @@ public:
     }
     bool ReadingOn() const override { return readingOn_; }
     void ReadOnUntil(qint64 sliceEndNs) override;
-    sqlite3* Connection() const override { return source_->Connection(); }
+    const void* ReadsThrough() const override { return source_->ReadsThrough(); }
+    bool BlocksWriters() const override { return source_->BlocksWriters(); }
 
     // How often the result started over as a new run (EResultChanged): places from before
     // belong to another run. OnStartedOver is called each time, before the exception leaves.

@@ -2,12 +2,9 @@
 // Where the rows of a result come from, block by block: a read-only result's stored rows, or a
 // keyed (live) result's rowids. A cache of blocks sits in front of it.
 #include "db/DB.h"
-#include "db/Statement.h"
 #include <functional>
 #include <QVariant>
 #include <vector>
-
-struct sqlite3;
 
 class RowSource {
 public:
@@ -36,14 +33,18 @@ public:
     // says so; false once the end is reached or when it has been let go of, as it never runs
     // the statement again.
     virtual bool ReadOn(const std::function<bool()>& stop) = 0;
-    // The connection the rows are read through.
-    virtual sqlite3* Connection() const = 0;
+    // The engine's connection the rows are read through, as an identity only.
+    virtual const void* ReadsThrough() const = 0;
+    // Whether the read it holds keeps other programs from writing (a file with a rollback
+    // journal): reading on is then kept short.
+    virtual bool BlocksWriters() const { return false; }
 
 protected:
     explicit RowSource(std::vector<TField> fields) : fields_(std::move(fields)) {}
     // The statement's next row (false at its end); a failure parks the source first, so that
     // the next read runs the statement again.
-    bool stepOrPark(Statement& stmt);
+    template <typename Stmt>
+    bool stepOrPark(Stmt& stmt);
     std::vector<TField> fields_;
 };
 
@@ -60,7 +61,8 @@ protected:
     using RowSource::RowSource;
 };
 
-inline bool RowSource::stepOrPark(Statement& stmt)
+template <typename Stmt>
+inline bool RowSource::stepOrPark(Stmt& stmt)
 {
     try {
         return stmt.Step();  // at the end it resets: the read lock goes at once

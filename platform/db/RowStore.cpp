@@ -1,16 +1,12 @@
 #include "db/RowStore.h"
-#include "db/Statement.h"
 #include <QDir>
 #include <algorithm>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace {
 
 // Beyond this, the rows go to the temporary file.
 constexpr qsizetype PendingLimit = 1 << 20;
-
-enum Tag : char { Null, Integer, Real, Text, Blob };
 
 template <typename T>
 T take(const char*& in)
@@ -23,9 +19,9 @@ T take(const char*& in)
 
 }  // namespace
 
-void RowStore::Append(sqlite3_stmt* stmt, int columns)
+void RowStore::Append(Encoder& row)
 {
-    append([&](QByteArray& into) { encode(stmt, columns, into); });
+    append([&](QByteArray& into) { row.Encode(*this, into); });
 }
 
 void RowStore::Append(const TRow& row)
@@ -46,9 +42,9 @@ void RowStore::append(const Encode& encodeInto)
     matchIndex_ = -1;  // the block being proved may have grown
 }
 
-bool RowStore::Matches(qint64 index, sqlite3_stmt* stmt, int columns)
+bool RowStore::Matches(qint64 index, int columns, Encoder& row)
 {
-    return matches(index, columns, [&](QByteArray& into) { encode(stmt, columns, into); });
+    return matches(index, columns, [&](QByteArray& into) { row.Encode(*this, into); });
 }
 
 bool RowStore::Matches(qint64 index, const TRow& row)
@@ -81,7 +77,7 @@ bool RowStore::matches(qint64 index, int columns, const Encode& encodeInto)
     return same;
 }
 
-char* RowStore::room(QByteArray& into, qsizetype size)
+char* RowStore::Room(QByteArray& into, qsizetype size)
 {
     const qsizetype at = into.size();
     if (into.capacity() < at + size)
@@ -90,25 +86,13 @@ char* RowStore::room(QByteArray& into, qsizetype size)
     return into.data() + at;
 }
 
-namespace {
-
-template <typename T>
-char* put(char* out, Tag tag, const T& value)
-{
-    *out++ = tag;
-    std::memcpy(out, &value, sizeof value);
-    return out + sizeof value;
-}
-
-char* putBytes(char* out, Tag tag, const void* data, quint32 bytes)
+char* RowStore::PutBytes(char* out, Tag tag, const void* data, quint32 bytes)
 {
     out = put(out, tag, bytes);
     if (bytes)
         std::memcpy(out, data, bytes);
     return out + bytes;
 }
-
-}  // namespace
 
 void RowStore::encode(const TRow& row, QByteArray& into)
 {
@@ -126,7 +110,7 @@ void RowStore::encode(const TRow& row, QByteArray& into)
             size += 4 + texts_[size_t(i)].size();
         }
     }
-    char* out = room(into, size);
+    char* out = Room(into, size);
     for (qsizetype i = 0; i < row.size(); ++i) {
         const QVariant& v = row[i];
         switch (v.typeId()) {
@@ -135,46 +119,11 @@ void RowStore::encode(const TRow& row, QByteArray& into)
         case QMetaType::Double: out = put(out, Real, v.toDouble()); break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = v.toByteArray();
-            out = putBytes(out, Blob, bytes.constData(), quint32(bytes.size()));
+            out = PutBytes(out, Blob, bytes.constData(), quint32(bytes.size()));
             break;
         }
         default:
-            out = putBytes(out, Text, texts_[size_t(i)].constData(), quint32(texts_[size_t(i)].size()));
-        }
-    }
-}
-
-void RowStore::encode(sqlite3_stmt* stmt, int columns, QByteArray& into)
-{
-    // The row's size first, so that it goes in with one copy per value. Each value is looked
-    // at through its column's value object, which costs less than asking the statement each
-    // time; the connection is used by this thread alone.
-    values_.resize(size_t(columns));
-    qsizetype size = columns;
-    for (int i = 0; i < columns; ++i) {
-        sqlite3_value* v = values_[size_t(i)] = sqlite3_column_value(stmt, i);
-        switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: size += 8; break;
-        case SQLITE_TEXT: size += 4 + qsizetype((sqlite3_value_text(v), sqlite3_value_bytes(v))); break;
-        case SQLITE_BLOB: size += 4 + qsizetype(sqlite3_value_bytes(v)); break;
-        default: break;
-        }
-    }
-    char* out = room(into, size);
-    for (sqlite3_value* v : values_) {
-        const int type = sqlite3_value_type(v);
-        switch (type) {
-        case SQLITE_INTEGER: out = put(out, Integer, qint64(sqlite3_value_int64(v))); break;
-        case SQLITE_FLOAT: out = put(out, Real, sqlite3_value_double(v)); break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v);
-            out = putBytes(out, type == SQLITE_TEXT ? Text : Blob, data, quint32(sqlite3_value_bytes(v)));
-            break;
-        }
-        default:
-            *out++ = Null;
+            out = PutBytes(out, Text, texts_[size_t(i)].constData(), quint32(texts_[size_t(i)].size()));
         }
     }
 }

@@ -5,25 +5,48 @@
 #include "db/RowSource.h"
 #include <QByteArray>
 #include <QTemporaryFile>
+#include <cstring>
 #include <memory>
 #include <vector>
-
-struct sqlite3_stmt;
-struct sqlite3_value;
 
 class RowStore {
 public:
     explicit RowStore(qint64 blockRows) : blockRows_(blockRows) {}
 
     qint64 Count() const { return count_; }
-    // Appends the statement's current row, its first columns. Throws EDatabaseError if the
-    // rows cannot be written to the temporary folder; the rows kept before stay readable.
-    void Append(sqlite3_stmt* stmt, int columns);
-    // The same for a row of values (a server's).
+    // A row in the store's encoding, written by the engine that read it straight from its
+    // own values: each value a tag, numbers in 8 bytes, texts (UTF-8) and binary data as a
+    // 4-byte length and the bytes.
+    enum Tag : char { Null, Integer, Real, Text, Blob };
+    class Encoder {
+    public:
+        // Writes the row at the end of into; Room gives the place for it.
+        virtual void Encode(RowStore& store, QByteArray& into) = 0;
+
+    protected:
+        ~Encoder() = default;
+    };
+    // Grows into by size bytes and returns where they start.
+    char* Room(QByteArray& into, qsizetype size);
+    static char* PutNull(char* out)
+    {
+        *out++ = Null;
+        return out;
+    }
+    static char* PutInteger(char* out, qint64 value) { return put(out, Integer, value); }
+    static char* PutReal(char* out, double value) { return put(out, Real, value); }
+    static char* PutBytes(char* out, Tag tag, const void* data, quint32 bytes);
+    static constexpr qsizetype NumberBytes = 1 + 8;
+    static constexpr qsizetype BytesHead = 1 + 4;
+
+    // Appends a row. Throws EDatabaseError if the rows cannot be written to the temporary
+    // folder; the rows kept before stay readable.
+    void Append(Encoder& row);
+    // The same for a row of values.
     void Append(const TRow& row);
-    // Whether the statement's current row, its first columns, is the kept row at index, value
-    // for value and kind for kind. Throws EDatabaseError if the kept rows cannot be read.
-    bool Matches(qint64 index, sqlite3_stmt* stmt, int columns);
+    // Whether a row of columns values is the kept row at index, value for value and kind for
+    // kind. Throws EDatabaseError if the kept rows cannot be read.
+    bool Matches(qint64 index, int columns, Encoder& row);
     bool Matches(qint64 index, const TRow& row);
     // The kept rows from start on (a block's first row), up to count of them, long values as
     // previews (TCellPreview).
@@ -40,11 +63,15 @@ private:
     void append(const Encode& encodeInto);
     template <typename Encode>
     bool matches(qint64 index, int columns, const Encode& encodeInto);
-    // Appends the statement's current row, or a row of values, encoded, to into.
-    void encode(sqlite3_stmt* stmt, int columns, QByteArray& into);
+    template <typename T>
+    static char* put(char* out, Tag tag, const T& value)
+    {
+        *out++ = tag;
+        std::memcpy(out, &value, sizeof value);
+        return out + sizeof value;
+    }
+    // Appends a row of values, encoded, to into.
     void encode(const TRow& row, QByteArray& into);
-    // Grows into by size bytes and returns where they start.
-    char* room(QByteArray& into, qsizetype size);
     void flush();
     QByteArray bytesAt(qint64 from, qint64 to);
     QByteArray blockBytes(qint64 index);  // the block that holds the row at index
@@ -57,7 +84,6 @@ private:
     QByteArray pending_;               // what follows the file's end
     qint64 fileBytes_ = 0;
     std::unique_ptr<QTemporaryFile> file_;
-    std::vector<sqlite3_value*> values_;  // the current row's values
     std::vector<QByteArray> texts_;       // a row of values' texts as UTF-8
     // Where proving rows stands: the block of the next row to prove, and that row's offset.
     qint64 matchIndex_ = -1;

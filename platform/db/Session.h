@@ -1,22 +1,20 @@
 #pragma once
-// The engine's one connection to the default database, opened when the first statement runs.
-// A command that runs long can be stopped: by a time limit, or by the user through the wait
-// hooks that keep the windows painted meanwhile.
-#include "db/Connection.h"
+// The session the query component's statements run in, whichever engine holds the database:
+// the engine made from the address, the busy state of a command that may run long (stopped by
+// a time limit, or by the user through the wait hooks that keep the windows painted
+// meanwhile), the open results and when they let go of the database.
 #include "db/DB.h"
 #include "db/Engine.h"
 #include "db/OpenReader.h"
-#include "db/Statement.h"
 #include <QPointer>
 #include <QElapsedTimer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 class QObject;
-struct sqlite3;
-struct sqlite3_stmt;
 
 class TSession {
 public:
@@ -25,49 +23,29 @@ public:
     TSession();
     ~TSession();
 
-    // The database file to work on from now on (the next statement opens it); an empty path
-    // stands for quervo.db in the working directory. A relative path is taken from the working
-    // directory now. A PostgreSQL connection string (postgresql://… or key=value settings)
-    // names a server instead: the next statement connects to it.
-    void SetDatabase(const QString& path);
-    // The engine the query component's statements go to: the file's or the server's.
-    ::Engine& Engine() { return server_ ? *server_ : *file_; }
-    bool OnServer() const { return server_ != nullptr; }
-    // The connection statements go to now; opens the database file if needed. Throws
-    // EDatabaseError when the session works on a server: what needs a file is not available.
-    ::Connection& Current();
-    sqlite3* Connection() { return Current().Handle(); }
-    // Before a statement of the user's or a write: if quervo.db was deleted or replaced since
-    // the connection opened it, what runs from now on goes to the file the name stands for now,
-    // never to the old one. Cursors still reading the old file keep it until they end.
-    void FollowFile();
-    // Prepares exactly one statement on the current connection, once it follows the file:
-    // fails if the text is empty, faulty, holds a further statement, or has a parameter in any
-    // of SQLite's forms.
-    Statement Prepare(const QString& sql);
-    // The same on a given connection.
-    static Statement PrepareOne(sqlite3* db, const QString& sql);
-    // Runs a prepared statement to its end, discarding any rows. If the engine rolled back a
-    // transaction the user had begun (a stopped statement that writes does that), the error
-    // says so and every OnTransactionLost callback runs.
-    void RunToEnd(Statement& stmt);
+    // The database to work on from now on (the next statement opens it): a database file (an
+    // empty path stands for quervo.db in the working directory; a relative path is taken from
+    // the working directory now), or a PostgreSQL connection string (postgresql://… or
+    // key=value settings) naming a server.
+    void SetDatabase(const QString& address);
+    // The engine the query component's statements go to.
+    ::Engine& Engine() { return *engine_; }
+    // The same, to keep while results opened on it last.
+    std::shared_ptr<::Engine> SharedEngine() const { return engine_; }
+    // Whether the database is on a server.
+    bool OnServer() const { return engine_->Remote(); }
     // Whether the engine is inside a transaction: one the user began, or a write of ours.
-    bool InTransaction() const { return server_ ? server_->InTransaction() : FileInTransaction(); }
-    bool FileInTransaction() const;
-    // Fails with the engine's latest message on db, adding that the transaction was rolled back if
-    // it was open before (wasInTransaction) and is not any more.
-    [[noreturn]] void FailStatement(sqlite3* db, bool wasInTransaction);
+    bool InTransaction() const { return engine_->InTransaction(); }
     // Called when the engine has rolled back a transaction the user began, so that what is
     // shown from it can be read again.
     using Callback = std::function<void()>;
     int AddTransactionLost(Callback callback);
     // Tells them: an engine found the user's transaction gone.
-    void TransactionWasLost() { transactionLost(); }
+    void TransactionWasLost();
     void RemoveTransactionLost(int id);
     // Ends the open transaction: commits it or rolls it back. Throws EDatabaseError (the
     // transaction stays open) if the engine refuses.
-    void EndTransaction(bool commit) { Engine().EndTransaction(commit); }
-    void EndFileTransaction(bool commit);
+    void EndTransaction(bool commit) { engine_->EndTransaction(commit); }
 
     // What the windows do while the engine works; the data-aware controls set it.
     struct WaitHooks {
@@ -78,15 +56,11 @@ public:
         std::function<bool()> KeepPainted;
     };
     void SetWaitHooks(WaitHooks hooks) { hooks_ = std::move(hooks); }
-    // Whether a temporary table or view may exist on the connection: one has been created
-    // since it opened (the temporary database is made only when first used).
-    bool TempObjectsMayExist() const { return tempObjects_; }
     // Ends the connection; the next statement opens it again.
     void Close();
-    void CloseFile();
-    // For a connection of the engine's beside the file's: stops a command as the session's own
-    // progress handler does, true to go on.
-    bool KeepGoing() { return progress(this) == 0; }
+    // Asked by the engine while a statement runs: false when it is to be stopped (by Esc, the
+    // time limit, or a slice of reading on that has run long).
+    bool KeepGoing();
 
     // Marks a command that may run long: from its start, the statements it runs can be
     // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.
@@ -113,15 +87,19 @@ public:
     void RegisterCursor(OpenReader* c) { cursors_.insert(c); }
     void UnregisterCursor(OpenReader* c);
     void ReleaseReaders();
-    // One read of the file the name stands for now, for the statements of the user's action,
-    // let go of when the program is idle again (or before a write).
+    // Parks the results reading through the engine's connection given.
+    void ParkReadersOf(const void* connection);
+    // Whether a result still reads through it.
+    bool Reads(const void* connection) const;
+    // One read of the database as it is now, for the statements of the user's action, let go
+    // of when the program is idle again (or before a write).
     void HoldRead();
     // After a cursor has read: once the program is back to waiting for the user, every cursor
     // lets go, so that no idle result holds a read lock or an old snapshot of the file. A
     // result that could go on later only by running its statement again first reads on within
     // the read it has, a slice at a time with the windows taking input between slices: to its
-    // end, or until ReadOnBlockingNs have passed (ReadOnNs in WAL mode, where a read does not
-    // stand in the way of other programs' writes), when it lets go too.
+    // end, or until ReadOnBlockingNs have passed (ReadOnNs where its read does not stand in
+    // the way of other programs' writes), when it lets go too.
     void ReleaseWhenIdle();
     static constexpr qint64 ReadOnSliceNs = 5'000'000;
     static constexpr qint64 ReadOnBlockingNs = 500'000'000;
@@ -139,32 +117,15 @@ public:
     void SetClock(Clock clock) { clock_ = std::move(clock); }
     qint64 NowNs() const;
 
-    // The engine's authorizer on the session's connections (context: the session); a check that
-    // installs its own for a while passes on to it and puts it back afterwards.
-    // The progress handler that stops a command (context: the session); a connection of the
-    // engine's own beside the session's takes it too, so that Esc and the time limit stop it.
-    static int progress(void* session);
-    static int authorize(void* session, int action, const char* arg1, const char* arg2, const char* database,
-                         const char* trigger);
-
-
 private:
-    void transactionLost();
-    void closeRetired();
     // The program waits for the user: results let go of the file, or read on.
     void becomeIdle();
     void queueReadOn();
     void readOnSlice();
     void queueDeferred();
 
-    QString database_;  // empty: DefaultDatabase in the working directory
-    std::unique_ptr<::Engine> file_;
-    // When the session works on a server; results opened on it keep it while they last.
-    std::shared_ptr<::Engine> server_;
-    std::unique_ptr<::Connection> current_;
-    // Connections to a file that was deleted or replaced: kept for the cursors still reading
-    // from them, closed when the last one ends.
-    std::vector<std::unique_ptr<::Connection>> retired_;
+    // Results opened on an engine keep it while they last.
+    std::shared_ptr<::Engine> engine_;
     std::set<OpenReader*> cursors_;
     int workDepth_ = 0;
     bool workLimited_ = true;
@@ -174,7 +135,6 @@ private:
     bool cancelled_ = false;
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
-    bool tempObjects_ = false;
     bool releaseQueued_ = false;
     bool releaseAfterWork_ = false;
     bool readOnQueued_ = false;

@@ -1,36 +1,8 @@
 #include "db/StoredSource.h"
-#include <sqlite3.h>
-
-namespace {
-
-// A statement on a file, stepped.
-class StatementStream : public RowStream {
-public:
-    explicit StatementStream(Statement&& stmt, int columns) : stmt_(std::move(stmt)), columns_(columns) {}
-
-    bool Next() override { return stmt_.Step(); }  // at the end it resets: the read lock goes at once
-    bool Running() const override { return sqlite3_stmt_busy(stmt_.Handle()) != 0; }
-    void Stop() override { stmt_.Reset(); }
-    void AppendTo(RowStore& store) override { store.Append(stmt_.Handle(), columns_); }
-    bool Matches(RowStore& store, qint64 index) override { return store.Matches(index, stmt_.Handle(), columns_); }
-    sqlite3* Connection() const override { return stmt_.Connection(); }
-
-private:
-    Statement stmt_;
-    int columns_;
-};
-
-}  // namespace
 
 StoredSource::StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField> fields, qint64 blockRows)
     : RowSource(std::move(fields)), stream_(std::move(stream)), store_(blockRows)
 {
-}
-
-StoredSource::StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows)
-    : RowSource(std::move(fields)), store_(blockRows)
-{
-    stream_ = std::make_unique<StatementStream>(std::move(stmt), int(fields_.size()));
 }
 
 bool StoredSource::next()

@@ -5,7 +5,6 @@
 // otherwise the result starts over as the new run (EResultChanged).
 #include "db/RowSource.h"
 #include "db/RowStore.h"
-#include "db/Statement.h"
 #include <memory>
 
 // Where a read-only result's rows come from, one at a time: a statement stepped on a file, or
@@ -22,14 +21,13 @@ public:
     // The current row kept at the store's end; or whether it is the kept row at index.
     virtual void AppendTo(RowStore& store) = 0;
     virtual bool Matches(RowStore& store, qint64 index) = 0;
-    virtual sqlite3* Connection() const = 0;
+    virtual const void* ReadsThrough() const = 0;
+    virtual bool BlocksWriters() const { return false; }
 };
 
 class StoredSource : public RowSource {
 public:
     StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField> fields, qint64 blockRows);
-    // A statement on a file that yields these fields.
-    StoredSource(Statement&& stmt, std::vector<TField> fields, qint64 blockRows);
 
     std::vector<TRow> ReadBlock(qint64 start, qint64 count) override;
     void FillRow(qint64, TRow&) override {}
@@ -39,7 +37,8 @@ public:
     void Park() override;
     bool RunsAgainAfterPark() const override { return true; }
     bool ReadOn(const std::function<bool()>& stop) override;
-    sqlite3* Connection() const override { return stream_->Connection(); }
+    const void* ReadsThrough() const override { return stream_->ReadsThrough(); }
+    bool BlocksWriters() const override { return stream_->BlocksWriters(); }
 
 private:
     // Keeps the stream's next row; false at its end.

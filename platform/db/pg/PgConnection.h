@@ -5,7 +5,6 @@
 // a transaction it opened itself. A lost connection fails its command; the next command
 // connects again.
 #include "db/DB.h"
-#include "db/Statement.h"
 #include "db/pg/PgValues.h"
 #include <QList>
 #include <QString>

@@ -25,6 +25,7 @@ public:
     bool InTransaction() const override;
     void EndTransaction(bool commit) override;
     void Close() override;
+    bool Remote() const override { return true; }
 
     TSession& Session() const { return session_; }
     // The connection, for a command of the program's own: the stream running on it (a

@@ -26,7 +26,7 @@ public:
     void Park() override {}
     bool RunsAgainAfterPark() const override { return false; }
     bool ReadOn(const std::function<bool()>&) override { return false; }
-    sqlite3* Connection() const override { return nullptr; }
+    const void* ReadsThrough() const override { return nullptr; }
 
     void ReplaceRow(qint64 index, const TRow& row) override;
     void InsertRow(qint64 index, const TRow& row) override;

@@ -17,7 +17,7 @@ public:
     void Stop() override;
     void AppendTo(RowStore& store) override { store.Append(row_); }
     bool Matches(RowStore& store, qint64 index) override { return store.Matches(index, row_); }
-    sqlite3* Connection() const override { return nullptr; }
+    const void* ReadsThrough() const override { return nullptr; }
 
 private:
     std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another

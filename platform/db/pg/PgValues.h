@@ -2,7 +2,6 @@
 // How PostgreSQL's column types and text-format values become the program's field types and
 // row values, so that a result reads the same whichever engine made it.
 #include "db/DB.h"
-#include "db/Statement.h"
 
 using PgOid = unsigned int;
 

@@ -1,10 +1,11 @@
 // CheckQuery: a learner's query against the task's expected one.
-#include "db/AnswerCheck.h"
-#include "db/Connection.h"
+#include "check/AnswerCheck.h"
+#include "db/sqlite/Connection.h"
 #include "db/EngineText.h"
-#include "db/ResultCompare.h"
+#include "check/ResultCompare.h"
 #include "db/Session.h"
-#include "db/TaskGuard.h"
+#include "db/sqlite/SqliteEngine.h"
+#include "check/TaskGuard.h"
 #include "sql/SelectShape.h"
 #include <sqlite3.h>
 
@@ -141,15 +142,16 @@ AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const Q
     TSession::Work busy;
     const QString expectedText = EngineStatementText(expectedSql);
     const QString answerText = EngineStatementText(answerSql);
-    session.FollowFile();
-    sqlite3* db = session.Connection();
+    SqliteEngine& engine = SqliteEngine::Of(session);
+    engine.FollowFile();
+    sqlite3* db = engine.Connection();
     Statement expected;
     Statement answer;
     ResultOrder order;
     QStringList expectedNames;
     const Shape shape = SqlText::ShapeOf(expectedText);
     {
-        TaskGuard guard(db, &session);
+        TaskGuard guard(db, &engine);
         expected = guard.Prepare(expectedText);
         if (!expected.IsQuery())
             throw ETaskRefused(ETaskRefused::Reason::TaskNotQuery,

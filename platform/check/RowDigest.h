@@ -4,7 +4,7 @@
 // are equal within a relative RealTolerance. Equal fine hashes mean equal rows (but for 64-bit
 // collisions); rows equal within the tolerance may still hash apart when their reals straddle
 // a bucket's edge, which is why a difference found by hashes is confirmed by RowsEqual.
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include <QtGlobal>
 #include <vector>
 

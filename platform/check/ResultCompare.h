@@ -2,8 +2,8 @@
 // Compares the rows of two prepared queries as multisets, and their order where the expected
 // one sorts, keeping a digest of the rows rather than the rows: memory stays bounded however
 // many there are.
-#include "db/AnswerCheck.h"
-#include "db/RowDigest.h"
+#include "check/AnswerCheck.h"
+#include "check/RowDigest.h"
 #include <vector>
 
 // How the expected statement orders its rows.

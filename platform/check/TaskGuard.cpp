@@ -1,17 +1,17 @@
-#include "db/TaskGuard.h"
-#include "db/AnswerCheck.h"
-#include "db/Session.h"
+#include "check/TaskGuard.h"
+#include "check/AnswerCheck.h"
+#include "db/sqlite/SqliteEngine.h"
 #include <sqlite3.h>
 
-TaskGuard::TaskGuard(sqlite3* db, TSession* session) : db_(db), session_(session)
+TaskGuard::TaskGuard(sqlite3* db, SqliteEngine* engine) : db_(db), engine_(engine)
 {
     sqlite3_set_authorizer(db_, &TaskGuard::check, this);
 }
 
 TaskGuard::~TaskGuard()
 {
-    if (session_)
-        sqlite3_set_authorizer(db_, &TSession::authorize, session_);
+    if (engine_)
+        sqlite3_set_authorizer(db_, &SqliteEngine::authorize, engine_);
     else
         sqlite3_set_authorizer(db_, nullptr, nullptr);
 }
@@ -22,7 +22,7 @@ Statement TaskGuard::Prepare(const QString& engineSql)
     written_.clear();
     schema_ = false;
     try {
-        Statement stmt = TSession::PrepareOne(db_, engineSql);
+        Statement stmt = SqliteEngine::PrepareOne(db_, engineSql);
         if (refusal_)
             throw *refusal_;
         return stmt;
@@ -79,5 +79,5 @@ int TaskGuard::check(void* context, int action, const char* arg1, const char* ar
     default:
         break;
     }
-    return guard->session_ ? TSession::authorize(guard->session_, action, arg1, arg2, database, trigger) : SQLITE_OK;
+    return guard->engine_ ? SqliteEngine::authorize(guard->engine_, action, arg1, arg2, database, trigger) : SQLITE_OK;
 }

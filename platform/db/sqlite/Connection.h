@@ -3,7 +3,7 @@
 // open keep it alive until they are finalized). It carries the engine's settings: double
 // quotes never names, LIKE telling capitals from small letters, a defensive schema, no
 // extensions, a 1 s busy timeout.
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include <memory>
 
 struct sqlite3;

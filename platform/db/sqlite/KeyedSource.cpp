@@ -1,4 +1,4 @@
-#include "db/KeyedSource.h"
+#include "db/sqlite/KeyedSource.h"
 #include "db/LiveRows.h"
 #include <algorithm>
 

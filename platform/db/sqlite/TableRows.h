@@ -3,21 +3,22 @@
 // read through: read (again, when shown), counted, and written with the grid's changes. Values
 // are bound, names quoted; every write is a transaction of its own (a savepoint, so it also
 // nests inside a transaction the user has begun).
-#include "db/BlobPreview.h"
-#include "db/LiveResult.h"
+#include "db/sqlite/BlobPreview.h"
+#include "db/sqlite/LiveResult.h"
 #include "db/LiveRows.h"
 #include "db/ResultCursor.h"
-#include "db/Statement.h"
+#include "db/sqlite/KeyedSource.h"
+#include "db/sqlite/Statement.h"
 #include <optional>
 #include <utility>
 
-class TSession;
+class SqliteEngine;
 
 class TableRows : public KeyedTable, public LiveRows {
 public:
     // db: the session's connection the result is read through; fields: the live result's
     // fields, the hidden rowid last.
-    TableRows(TSession& session, sqlite3* db, LiveTable table, std::vector<TField> fields);
+    TableRows(SqliteEngine& engine, sqlite3* db, LiveTable table, std::vector<TField> fields);
     ~TableRows();
     TableRows(const TableRows&) = delete;
     TableRows& operator=(const TableRows&) = delete;
@@ -73,6 +74,6 @@ private:
     std::vector<BlobPreview> longStarts_;  // one for each of them
     Statement readShort_;                  // the row without those values, their kinds after the rowid
     Statement hold_;  // stepped, it keeps one read open for the rows read together
-    TSession& session_;
+    SqliteEngine& engine_;
     sqlite3* db_;  // the connection the result was read through
 };

@@ -4,19 +4,19 @@
 // ones are refused with them, a task has no use for them). It notes the tables a statement
 // being prepared writes. The connection's own authorizer still decides everything else, and is
 // back in place when the guard goes.
-#include "db/AnswerCheck.h"
-#include "db/Statement.h"
+#include "check/AnswerCheck.h"
+#include "db/sqlite/Statement.h"
 #include <optional>
 #include <QStringList>
 
-class TSession;
+class SqliteEngine;
 struct sqlite3;
 
 class TaskGuard {
 public:
-    // session: the session whose authorizer db carries, or nullptr for a connection of our own
+    // engine: the engine whose authorizer db carries, or nullptr for a connection of our own
     // that has none.
-    TaskGuard(sqlite3* db, TSession* session);
+    TaskGuard(sqlite3* db, SqliteEngine* engine);
     ~TaskGuard();
     TaskGuard(const TaskGuard&) = delete;
     TaskGuard& operator=(const TaskGuard&) = delete;
@@ -35,7 +35,7 @@ private:
                      const char* trigger);
 
     sqlite3* db_;
-    TSession* session_;
+    SqliteEngine* engine_;
     std::optional<ETaskRefused> refusal_;
     QStringList written_;
     bool schema_ = false;

@@ -8,10 +8,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A row's values; an invalid QVariant is NULL. Copies share the values until one is changed,
-// so that a grid's window and the rows kept behind it hold each row once.
-using TRow = QList<QVariant>;
-
 class Statement {
 public:
     Statement() = default;
@@ -49,7 +45,7 @@ public:
     [[noreturn]] void Fail() const;
 
 private:
-    friend class TSession;  // prepares statements piece by piece from a longer text
+    friend class SqliteEngine;  // prepares statements piece by piece from a longer text
     explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
 
     sqlite3_stmt* stmt_ = nullptr;
@@ -58,6 +54,3 @@ private:
 // The first columns of a statement's current row as values; an invalid QVariant is NULL. With
 // previews, long texts and binary values come as TCellPreview.
 TRow DecodeRow(sqlite3_stmt* stmt, int columns, bool previews = false);
-// A text or binary value of bytes bytes: whole, or as a preview when asked for and long.
-QVariant TextValue(const char* utf8, qsizetype bytes, bool preview);
-QVariant BlobValue(const char* data, qsizetype bytes, bool preview);

@@ -1,10 +1,11 @@
 // TableSnapshot: one table copied into a private in-memory database, for checking a change.
-#include "db/AnswerCheck.h"
-#include "db/Connection.h"
+#include "check/AnswerCheck.h"
+#include "db/sqlite/Connection.h"
 #include "db/EngineText.h"
-#include "db/ResultCompare.h"
+#include "check/ResultCompare.h"
 #include "db/Session.h"
-#include "db/TaskGuard.h"
+#include "db/sqlite/SqliteEngine.h"
+#include "check/TaskGuard.h"
 #include "sql/SqlTokens.h"
 #include <QScopeGuard>
 #include <QUrl>
@@ -53,7 +54,7 @@ void bindRow(Statement& insert, sqlite3_stmt* from, int values)
 
 // The engine's own settings on the copy, so that a task's statement means there what it
 // means on the file: double quotes never names, LIKE telling capitals from small letters.
-sqlite3* openCopy(TSession& session)
+sqlite3* openCopy(SqliteEngine& engine)
 {
     sqlite3* copy = nullptr;
     if (sqlite3_open_v2(":memory:", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
@@ -65,7 +66,7 @@ sqlite3* openCopy(TSession& session)
     sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(copy, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    sqlite3_progress_handler(copy, 1000, &TSession::progress, &session);
+    sqlite3_progress_handler(copy, 1000, &SqliteEngine::progress, &engine);
     try {
         exec(copy, QStringLiteral("PRAGMA case_sensitive_like = ON"));
     } catch (...) {
@@ -112,8 +113,9 @@ QString TableSnapshot::Table() const
 QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
 {
     const QString text = EngineStatementText(changeSql);
-    session.FollowFile();
-    TaskGuard guard(session.Connection(), &session);
+    SqliteEngine& engine = SqliteEngine::Of(session);
+    engine.FollowFile();
+    TaskGuard guard(engine.Connection(), &engine);
     const Statement change = guard.Prepare(text);
     if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
         throw ETaskRefused(ETaskRefused::Reason::ChangesNoTable, QStringLiteral("The task's statement changes no table"));
@@ -129,11 +131,12 @@ QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
 std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QString& table)
 {
     TSession::Work busy;
-    session.FollowFile();
-    sqlite3* db = session.Connection();
+    SqliteEngine& engine = SqliteEngine::Of(session);
+    engine.FollowFile();
+    sqlite3* db = engine.Connection();
     std::unique_ptr<TableSnapshot> snapshot(new TableSnapshot);
     Data& d = *snapshot->d_;
-    d.copy = openCopy(session);
+    d.copy = openCopy(engine);
     // What the connection sees now, in one read: the user's own uncommitted changes too.
     Savepoint read(db, "quervo_snapshot");
     Statement schema(db, QStringLiteral("SELECT name, type, sql FROM main.sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE"
@@ -218,8 +221,9 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
 {
     TSession::Work busy;
     const QString text = EngineStatementText(expectedSql);
-    session.FollowFile();
-    sqlite3* db = session.Connection();
+    SqliteEngine& engine = SqliteEngine::Of(session);
+    engine.FollowFile();
+    sqlite3* db = engine.Connection();
     // The expected change may read the file's other tables (a subquery, an insert of a
     // select's rows): it reads them as the file holds them.
     const auto detach = fileAttached(d_->copy, db);
@@ -271,9 +275,10 @@ Statement TableSnapshot::prepareChange(const QString& text) const
 void TableSnapshot::Restore(TSession& session) const
 {
     TSession::Work busy;
-    session.FollowFile();
+    SqliteEngine& engine = SqliteEngine::Of(session);
+    engine.FollowFile();
     session.ReleaseReaders();
-    sqlite3* db = session.Connection();
+    sqlite3* db = engine.Connection();
     // The table comes back as it was, not as its triggers would make it; and clearing it
     // before the rows go back must not reach the rows of other tables that refer to it, as a
     // foreign key's ON DELETE CASCADE or SET NULL would.

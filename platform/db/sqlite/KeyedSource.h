@@ -16,10 +16,10 @@
 // count (every row of a table in rowid order, either way; the rows between those read from the
 // start and those read from the end are placed when they are asked for, RowOrder), by a
 // statement that yields only the rowids, or by stepping the statement itself.
-#include "db/LiveResult.h"
+#include "db/sqlite/LiveResult.h"
 #include "db/RowOrder.h"
 #include "db/RowSource.h"
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 
 // What a keyed result needs of its table.
 class KeyedTable {
@@ -57,7 +57,7 @@ public:
     void Park() override;
     bool RunsAgainAfterPark() const override { return !inRowIdOrder(); }
     bool ReadOn(const std::function<bool()>& stop) override;
-    sqlite3* Connection() const override { return stmt_.Connection(); }
+    const void* ReadsThrough() const override { return stmt_.Connection(); }
 
     // The grid's own changes, each row given with its rowid last.
     void ReplaceRow(qint64 index, const TRow& row) override;

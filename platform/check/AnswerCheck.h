@@ -3,7 +3,7 @@
 // result against the expected query's, or a table after a change against a copy of it on which
 // the expected change ran. Memory stays bounded whatever the results' size.
 #include "db/DB.h"
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include <QStringList>
 #include <memory>
 

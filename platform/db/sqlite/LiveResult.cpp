@@ -1,6 +1,7 @@
-#include "db/LiveResult.h"
+#include "db/sqlite/LiveResult.h"
 #include "sql/LiveSelect.h"
 #include "db/Session.h"
+#include "db/sqlite/SqliteEngine.h"
 #include "sql/SqlTokens.h"
 #include <sqlite3.h>
 
@@ -137,7 +138,7 @@ bool hiddenByEarlier(sqlite3* db, const QString& schema, const QString& table, b
 
 // Why the first n columns of stmt cannot be written back to the table the statement names, or
 // an empty text when they can; fills live with where the rows come from.
-TReadOnlyReason checkOrigins(const TSession& session, sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select,
+TReadOnlyReason checkOrigins(const SqliteEngine& engine, sqlite3_stmt* stmt, int n, const SqlText::LiveSelect& select,
                              LiveTable* live, TableFacts* facts)
 {
     sqlite3* db = sqlite3_db_handle(stmt);
@@ -161,7 +162,7 @@ TReadOnlyReason checkOrigins(const TSession& session, sqlite3_stmt* stmt, int n,
         return TReadOnlyReason::SystemTable;
     // The columns say where the values come from; the object the statement names decides
     // where its rows are (a temporary view named like the table shows rows of its own).
-    if (select.Schema.isEmpty() && hiddenByEarlier(db, schema, select.Table, session.TempObjectsMayExist()))
+    if (select.Schema.isEmpty() && hiddenByEarlier(db, schema, select.Table, engine.TempObjectsMayExist()))
         return TReadOnlyReason::View;
     *facts = tableFacts(db, schema, select.Table);
     if (facts->type == QStringLiteral("view"))
@@ -223,14 +224,14 @@ QStringList queryPlan(sqlite3* db, const QString& sql)
 
 // The live form of a statement whose text can be live: prepared with its rowid as a last
 // column. Returns false, with the reason, when the result cannot be live after all.
-bool prepareLive(TSession& session, const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result,
+bool prepareLive(SqliteEngine& engine, const QString& sql, const SqlText::LiveSelect& select, PreparedResult* result,
                  TReadOnlyReason* reason)
 {
     QString rowIdName = QStringLiteral("rowid");
     QString withRowId = SqlText::WithRowId(sql, select, rowIdName);
     Statement prepared;
     try {
-        prepared = session.Prepare(withRowId);
+        prepared = engine.Prepare(withRowId);
     } catch (const EDatabaseError&) {
         *reason = TReadOnlyReason::NoRowIdentity;
         return false;
@@ -239,7 +240,7 @@ bool prepareLive(TSession& session, const QString& sql, const SqlText::LiveSelec
     const int columns = sqlite3_column_count(prepared.Handle()) - 1;
     LiveTable live;
     TableFacts facts;
-    *reason = sqlite3_stmt_readonly(prepared.Handle()) ? checkOrigins(session, prepared.Handle(), columns, select, &live, &facts)
+    *reason = sqlite3_stmt_readonly(prepared.Handle()) ? checkOrigins(engine, prepared.Handle(), columns, select, &live, &facts)
                                                        : TReadOnlyReason::NotPlainQuery;
     // ORDER BY a column that is called rowid sorts by that column, not in rowid order.
     if (*reason == TReadOnlyReason::None && select.Sorted && facts.columns.contains(select.SortName, Qt::CaseInsensitive))
@@ -250,7 +251,7 @@ bool prepareLive(TSession& session, const QString& sql, const SqlText::LiveSelec
         rowIdName = live.RowIdName;
         withRowId = SqlText::WithRowId(sql, select, rowIdName);
         try {
-            prepared = TSession::PrepareOne(db, withRowId);  // on the connection the facts came from
+            prepared = SqliteEngine::PrepareOne(db, withRowId);  // on the connection the facts came from
         } catch (const EDatabaseError&) {
             *reason = TReadOnlyReason::NoRowIdentity;
         }
@@ -307,7 +308,7 @@ Statement LivePlan::PrepareKeyScan() const
         if (queryPlan(Db, keys) != plan)
             continue;
         try {
-            return TSession::PrepareOne(Db, keys);
+            return SqliteEngine::PrepareOne(Db, keys);
         } catch (const EDatabaseError&) {
         }
     }
@@ -335,19 +336,19 @@ bool LivePlan::ReadsInRowIdOrder() const
     return !BeyondRowId.isEmpty() && scansInRowIdOrder(Db, WithRowId) && scansInRowIdOrder(Db, BeyondRowId);
 }
 
-PreparedResult PrepareResult(TSession& session, const QString& sql, bool requestLive)
+PreparedResult PrepareResult(SqliteEngine& engine, const QString& sql, bool requestLive)
 {
     PreparedResult result;
     // Preparing, deciding liveness and the first rows share one read of the file.
-    session.HoldRead();
+    engine.Session().HoldRead();
     TReadOnlyReason reason = TReadOnlyReason::ReadOnlyResult;
     if (requestLive) {
         const SqlText::LiveSelect select = SqlText::AnalyseSelect(sql);
         reason = select.Reason;
-        if (select.Candidate && prepareLive(session, sql, select, &result, &reason))
+        if (select.Candidate && prepareLive(engine, sql, select, &result, &reason))
             return result;
     }
-    result.Stmt = session.Prepare(sql);
+    result.Stmt = engine.Prepare(sql);
     if (!result.Stmt.IsQuery())
         return result;  // not a result set; the caller runs it and reports that
     result.Fields = DescribeFields(result.Stmt.Handle(), reason);

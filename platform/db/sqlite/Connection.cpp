@@ -1,4 +1,4 @@
-#include "db/Connection.h"
+#include "db/sqlite/Connection.h"
 #include <sqlite3.h>
 
 Connection::Connection(const QString& path, ProgressHandler progress, Authorizer authorizer, void* context)

@@ -1,4 +1,4 @@
-#include "db/ResultCompare.h"
+#include "check/ResultCompare.h"
 #include <QHash>
 #include <algorithm>
 #include <bitset>

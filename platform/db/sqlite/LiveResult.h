@@ -4,14 +4,14 @@
 // table and columns the result comes from. A live result carries each row's rowid in a last,
 // hidden field.
 #include "db/DB.h"
-#include "db/Statement.h"
+#include "db/sqlite/Statement.h"
 #include <QStringList>
 #include <optional>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
-class TSession;
+class SqliteEngine;
 
 struct LiveTable {
     QString Schema;     // the database the table is in: main, temp or an attached one
@@ -49,9 +49,9 @@ struct PreparedResult {
     LivePlan Plan;  // results with a table
 };
 
-// The statement prepared by the session; with requestLive, made live where it can be. A
+// The statement prepared by the engine; with requestLive, made live where it can be. A
 // sorted result of one table's rows is read by rowid too, but stays read-only.
-PreparedResult PrepareResult(TSession& session, const QString& sql, bool requestLive);
+PreparedResult PrepareResult(SqliteEngine& engine, const QString& sql, bool requestLive);
 
 // The fields a prepared statement yields, each read-only for the reason given.
 std::vector<TField> DescribeFields(sqlite3_stmt* stmt, TReadOnlyReason readOnlyReason);

@@ -1,5 +1,5 @@
-#include "db/BlobPreview.h"
-#include "db/Statement.h"
+#include "db/sqlite/BlobPreview.h"
+#include "db/sqlite/Statement.h"
 #include <sqlite3.h>
 
 BlobPreview::BlobPreview(sqlite3* db, QString schema, QString table, QString column)

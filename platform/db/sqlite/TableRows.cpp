@@ -1,7 +1,8 @@
-#include "db/TableRows.h"
-#include "db/Connection.h"
+#include "db/sqlite/TableRows.h"
+#include "db/sqlite/Connection.h"
 #include "db/Session.h"
-#include "db/Statement.h"
+#include "db/sqlite/SqliteEngine.h"
+#include "db/sqlite/Statement.h"
 #include "sql/SqlTokens.h"
 #include <algorithm>
 #include <sqlite3.h>
@@ -9,8 +10,8 @@
 using SqlText::QuoteName;
 
 
-TableRows::TableRows(TSession& session, sqlite3* db, LiveTable table, std::vector<TField> fields)
-    : table_(std::move(table)), fields_(std::move(fields)), session_(session), db_(db)
+TableRows::TableRows(SqliteEngine& engine, sqlite3* db, LiveTable table, std::vector<TField> fields)
+    : table_(std::move(table)), fields_(std::move(fields)), engine_(engine), db_(db)
 {
 }
 
@@ -41,8 +42,8 @@ void TableRows::checkSameFile()
 {
     // The rows came from the file the connection had open; if another file has taken its
     // name since, a rowid of ours would name some other row there.
-    session_.FollowFile();
-    if (session_.Connection() != db_)
+    engine_.FollowFile();
+    if (engine_.Connection() != db_)
         throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
 }
 
@@ -56,7 +57,7 @@ QString TableRows::target() const
 qint64 TableRows::write(Statement& statement)
 {
     // A write starts from the file as it is now, not from a read some result still holds.
-    session_.ReleaseReaders();
+    engine_.Session().ReleaseReaders();
     Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
     try {
@@ -64,7 +65,7 @@ qint64 TableRows::write(Statement& statement)
             rowId = statement.Int64(0);
     } catch (const EDatabaseError&) {
         if (!savepoint.Outermost() && sqlite3_get_autocommit(db_))
-            session_.FailStatement(db_, true);  // the engine rolled back the user's transaction
+            engine_.FailStatement(db_, true);  // the engine rolled back the user's transaction
         throw;
     }
     savepoint.Release();
@@ -301,7 +302,7 @@ void TableRows::holdRead()
         hold_ = Statement(db_, QStringLiteral("PRAGMA %1.schema_version").arg(QuoteName(table_.Schema)));
     if (!sqlite3_stmt_busy(hold_.Handle())) {
         hold_.Step();
-        session_.ReleaseWhenIdle();
+        engine_.Session().ReleaseWhenIdle();
     }
 }
 

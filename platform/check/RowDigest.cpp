@@ -1,4 +1,4 @@
-#include "db/RowDigest.h"
+#include "check/RowDigest.h"
 #include <QHash>
 #include <bit>
 #include <cmath>
