@@ -1,8 +1,8 @@
 // The statement splitter and the live-result decision against a real database: any text is
 // prepared or refused with EDatabaseError, never crashes, and leaves no statement open.
-#include "db/sqlite/SqliteEngine.h"
 #include "FuzzInput.h"
 #include "db/sqlite/LiveResult.h"
+#include "db/sqlite/SqliteEngine.h"
 #include "db/sqlite/Statement.h"
 #include "db/Session.h"
 #include <QDir>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EDatabaseError&) {
     }
     try {
-        PreparedResult result = PrepareResult(*Session, sql, true);
+        PreparedResult result = PrepareResult(SqliteEngine::Of(*Session), sql, true);
         if (result.Live) {
             result.Plan.PrepareKeyScan();
             (void)result.Plan.EveryRowInRowIdOrder();
