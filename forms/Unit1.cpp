@@ -144,11 +144,10 @@ void TForm1::Button4Click(TObject*)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         showError(ErrorA);
-        practiceFailed(Memo1, failure, TFailedCommand::Otevri);
+        emit StatementFailed(Memo1, failure, TFailedCommand::Otevri);
         return;
     }
-    if (practiceShown())
-        Form6->QueryOpened(Query1);
+    emit QueryOpened(Query1);
 }
 
 void TForm1::Button5Click(TObject*)
@@ -167,12 +166,10 @@ void TForm1::Button6Click(TObject*)
     try {
         Query2->SQL->Clear();
         Query2->SQL->AddStrings(Memo2->Lines());
-        if (practiceShown())
-            Form6->ChangeAboutToRun(Query2->SQL->Text());
+        emit ChangeAboutToRun(Query2->SQL->Text());
         Query2->ExecSQL();
         ran = true;
-        if (practiceShown())
-            Form6->ChangeRan();
+        emit ChangeRan();
         Query1->Close();
         // The held statement runs again only if it just reads: a delete or an insert given to
         // Otevři ran once then, and must not undo or repeat the change just made.
@@ -182,9 +179,9 @@ void TForm1::Button6Click(TObject*)
         showError(ErrorA);
         // A refresh that fails ran the held query, not the box's statement.
         if (ran)
-            practiceFailed(Memo1, failure, TFailedCommand::Refresh);
+            emit StatementFailed(Memo1, failure, TFailedCommand::Refresh);
         else
-            practiceFailed(Memo2, failure, TFailedCommand::ExecSQL);
+            emit StatementFailed(Memo2, failure, TFailedCommand::ExecSQL);
     }
 }
 
@@ -207,22 +204,28 @@ void TForm1::About1Click(TObject*)
 
 void TForm1::OpenPractice()
 {
-    if (!practiceShown()) {
+    if (!Form6 || !Form6->isVisible()) {
         Application->CreateForm(Form6);
         Form6->SetCompanionOf(this);
         Form6->PlaceBeside(this);
         Form6->LoadTasks(PracticeFile.isEmpty() ? BuiltInTasks() : ReadTaskFile(PracticeFile));
+        // The two windows know each other only through these; freeing either ends them.
+        connect(this, &TForm1::QueryOpened, Form6, &TForm6::QueryOpened);
+        connect(this, &TForm1::ChangeAboutToRun, Form6, &TForm6::ChangeAboutToRun);
+        connect(this, &TForm1::ChangeRan, Form6, &TForm6::ChangeRan);
+        connect(this, &TForm1::StatementFailed, Form6, &TForm6::StatementFailed);
+        connect(Form6, &TForm6::TableRestored, this, &TForm1::reopenGrid);
     }
     Form6->Show();
 }
 
-bool TForm1::practiceShown() const
+void TForm1::reopenGrid()
 {
-    return Form6 && Form6->isVisible();
-}
-
-void TForm1::practiceFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
-{
-    if (practiceShown())
-        Form6->StatementFailed(box, failure, command);
+    if (!Query1->Active())
+        return;
+    try {
+        Query1->Close();
+        Query1->OpenQueryOnly();
+    } catch (const Exception&) {
+    }
 }

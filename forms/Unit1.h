@@ -52,11 +52,18 @@ public:
     bool PracticeAtStart = false;
     QString PracticeFile;
 
+signals:
+    // What the commands did, for whoever listens (the practice window).
+    void QueryOpened(TQuery* query);                  // Otevři succeeded
+    void ChangeAboutToRun(const QString& statement);  // ExecSQL is about to run the right box's statement
+    void ChangeRan();                                 // and it succeeded
+    // A command failed with failure; box holds the statement it ran.
+    void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
+
 private:
     void showError(const QString& text);
-    // What the practice window, when it is shown, is told of the commands.
-    bool practiceShown() const;
-    void practiceFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
+    // The grid shows its table as it is now, after something else changed it.
+    void reopenGrid();
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,5 @@
 #include "Unit6.h"
-#include "Unit1.h"
+#include "db/DBTables.h"
 #include "db/Session.h"
 #include "practice/Progress.h"
 #include "practice/FailureExplanation.h"
@@ -194,13 +194,7 @@ void TForm6::Button1Click(TObject*)
     }
     showVerdict(QStringLiteral("Tabulka „%1“ je zase jako před prvním pokusem.").arg(before->Table()), true);
     // The grid shows the table as it is now, as after ExecSQL.
-    if (Form1->Query1->Active()) {
-        try {
-            Form1->Query1->Close();
-            Form1->Query1->OpenQueryOnly();
-        } catch (const Exception&) {
-        }
-    }
+    emit TableRestored();
 }
 
 void TForm6::Button2Click(TObject*)
@@ -210,6 +204,8 @@ void TForm6::Button2Click(TObject*)
 
 void TForm6::QueryOpened(TQuery* query)
 {
+    if (!isVisible())
+        return;
     const PracticeTask* task = CurrentTask();
     if (!task)
         return;
@@ -243,6 +239,8 @@ void TForm6::check(const std::function<AnswerDifference()>& compare, VerdictText
 
 void TForm6::ChangeAboutToRun(const QString& statement)
 {
+    if (!isVisible())
+        return;
     attempt_.reset();
     attemptRefused_.clear();
     // Only a change is an attempt: begin, commit or a select run through ExecSQL is not.
@@ -271,6 +269,8 @@ void TForm6::ChangeAboutToRun(const QString& statement)
 
 void TForm6::ChangeRan()
 {
+    if (!isVisible())
+        return;
     const PracticeTask* task = CurrentTask();
     if (!task || !attempting_)
         return;
@@ -290,6 +290,8 @@ void TForm6::ChangeRan()
 
 void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command)
 {
+    if (!isVisible())
+        return;
     const TFailureExplanation why = ExplainFailure(*box, failure, command);
     const QString text = box->toPlainText();
     QString statement;

@@ -43,12 +43,16 @@ public:
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
 
-    // What the main window tells the practice window while it is shown.
+    // What the main window tells of its commands; heard only while this window is shown.
     void QueryOpened(TQuery* query);  // Otevři succeeded: the answer to a query task
     void ChangeAboutToRun(const QString& statement);  // ExecSQL is about to run the learner's statement
     void ChangeRan();                 // and it succeeded: the answer to a change task
     // A command failed with failure; box holds the statement it ran.
     void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
+
+signals:
+    // Začít znovu put a table back as it was: the main window's grid shows it again.
+    void TableRestored();
 
 private:
     void showTask();

@@ -1,6 +1,6 @@
 // The practice window driven through the real main window: Ctrl+U from wherever the focus is,
-// answers checked after Otevři and ExecSQL, the table put back on request, and progress kept
-// between openings.
+// answers checked after Otevři and ExecSQL, the table put back on request, progress kept
+// between openings, and nothing heard while the window is closed.
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "Unit6.h"
@@ -56,6 +56,7 @@ private slots:
     void corruptProgressTold();
     void unsavedProgressTold();
     void refusedAnswerToldInCzech();
+    void closedWindowHearsNothing();
 
 private:
     MainWindowFixture fixture_;
@@ -287,6 +288,38 @@ void TestPracticeWindow::refusedAnswerToldInCzech()
     QCOMPARE(RunCommands({QStringLiteral("O:pragma table_info(tib)")}), QStringList{"-"});
     QCOMPARE(Form6->Label4->text(),
              QStringLiteral("Tuto odpověď nelze zkontrolovat: příkaz PRAGMA (table_info) se v úlohách nespouští."));
+}
+
+void TestPracticeWindow::closedWindowHearsNothing()
+{
+    openPractice();
+    const int task = firstTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const QStringList steps{QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected,
+                            QStringLiteral("E:delete from tib where vek < 0"), QStringLiteral("O:select * form tib")};
+    const QStringList shown{"-", "-", "A"};
+
+    // Closed but not yet freed, it is told nothing: the right answer is not marked, the change
+    // gets no verdict, the failure no explanation and the box no selection.
+    QPointer<TForm6> closed = Form6;
+    Form6->Close();
+    QTRY_VERIFY(isFocused(Form1));
+    QCOMPARE(RunCommands(steps), shown);
+    QCOMPARE(Form6->Label4->text(), QString());
+    QVERIFY(!Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+    QCOMPARE(Form6->RichEdit2->PlainText(), QString());
+    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+
+    // Freed, it leaves the commands nothing to reach.
+    Application->Release(Form6);
+    QTRY_VERIFY(!closed);
+    QCOMPARE(RunCommands(steps), shown);
+    QVERIFY(!Form1->Memo1->textCursor().hasSelection());
+
+    // Opened again, the answer given while it was closed was not counted.
+    openPractice();
+    QVERIFY(!Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)
