@@ -87,6 +87,14 @@ public:
     // For a connection of the engine's beside the file's: stops a command as the session's own
     // progress handler does, true to go on.
     bool KeepGoing() { return progress(this) == 0; }
+    // Why the command running now was stopped: the time limit stops one only once it has run
+    // past the limit, Esc one at any time before.
+    TErrorKind StopKind() const
+    {
+        const qint64 limit = WorkLimitMs();
+        return workDepth_ > 0 && workLimited_ && limit > 0 && work_.elapsed() > limit ? TErrorKind::StoppedByTimeLimit
+                                                                                      : TErrorKind::StoppedByUser;
+    }
 
     // Marks a command that may run long: from its start, the statements it runs can be
     // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.

@@ -88,6 +88,10 @@ public:
     bool Streaming() const { return streaming_; }
 
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
+    // Why the program stops a statement (the progress callback's false, or Cancel): the user
+    // unless this tells otherwise. A failure of one stopped so is of that kind.
+    using StopKind = std::function<TErrorKind()>;
+    void SetStopKind(StopKind why) { stopKind_ = std::move(why); }
     // Asks the server to cancel the statement running now; safe from any thread, and does
     // nothing when no statement runs.
     void Cancel();
@@ -101,6 +105,9 @@ private:
     // Waits until conn has connected or failed; false if the progress callback stopped it.
     bool awaitConnection(pg_conn* conn);
     void keepStandardStrings();
+    TErrorKind stopKind() const;
+    // The failure a result reports, its place in sql.
+    EDatabaseError failure(const pg_result* result, const QString& sql) const;
     void prepare(const QString& sql);
     QList<PgColumn> describePrepared(const QString& sql);
     // The next result of the command sent, waiting on the socket and calling the progress
@@ -119,6 +126,7 @@ private:
     QString conninfo_;
     pg_conn* conn_ = nullptr;
     Progress progress_;
+    StopKind stopKind_;
     static constexpr int ResultsPerProgress = 1024;
     int sinceProgress_ = 0;  // results taken since the progress callback was last asked
     std::atomic<bool> cancelled_ = false;  // a cancel was asked for the command running now
