@@ -96,6 +96,8 @@ void PgConnection::Connect()
         throw EDatabaseError(TErrorKind::CannotOpen, message);
     }
     conn_ = conn;
+    endedBy_.clear();
+    passNotice_ = PQsetNoticeReceiver(conn_, &PgConnection::noticed, this);
     {
         std::lock_guard lock(cancelMutex_);
         cancel_ = PQgetCancel(conn_);
@@ -133,9 +135,10 @@ bool PgConnection::Lost() const
 EDatabaseError PgConnection::LostError() const
 {
     const QString reason = WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_);
-    return EDatabaseError(TErrorKind::ConnectionLost,
-                          reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
-                                           : QStringLiteral("The connection to the server was lost: ") + reason);
+    return PgConnectionError(conn_,
+                             reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
+                                              : QStringLiteral("The connection to the server was lost: ") + reason,
+                             endedBy_);
 }
 
 void PgConnection::Close()
@@ -199,7 +202,7 @@ void PgConnection::drain()
 
 void PgConnection::failConnection()
 {
-    throw PgConnectionError(conn_, WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_));
+    throw PgConnectionError(conn_, WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_), endedBy_);
 }
 
 void PgConnection::prepare(const QString& sql)
@@ -238,6 +241,17 @@ QList<PgColumn> PgConnection::describePrepared(const QString& sql)
     return columnsOf(result.get());
 }
 
+void PgConnection::noticed(void* self, const PGresult* notice)
+{
+    auto* connection = static_cast<PgConnection*>(self);
+    const QByteArray state(PQresultErrorField(notice, PG_DIAG_SQLSTATE));
+    if (PgEndsSession(state))
+        connection->endedBy_ = state;
+    // libpq's own receiver hands the message to the notice processor; it takes no argument.
+    if (connection->passNotice_)
+        connection->passNotice_(nullptr, notice);
+}
+
 TErrorKind PgConnection::stopKind() const
 {
     return stopKind_ ? stopKind_() : TErrorKind::StoppedByUser;
@@ -245,7 +259,7 @@ TErrorKind PgConnection::stopKind() const
 
 EDatabaseError PgConnection::failure(const pg_result* result, const QString& sql) const
 {
-    return PgResultError(result, conn_, sql, cancelled_ ? stopKind() : TErrorKind::Other);
+    return PgResultError(result, conn_, sql, cancelled_ ? stopKind() : TErrorKind::Other, endedBy_);
 }
 
 void PgConnection::setRunning(bool running)

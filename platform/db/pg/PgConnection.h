@@ -106,6 +106,8 @@ private:
     bool awaitConnection(pg_conn* conn);
     void keepStandardStrings();
     TErrorKind stopKind() const;
+    // Notes a notice that says why the server ends the session, and passes every notice on.
+    static void noticed(void* self, const pg_result* notice);
     // The failure a result reports, its place in sql.
     EDatabaseError failure(const pg_result* result, const QString& sql) const;
     void prepare(const QString& sql);
@@ -127,6 +129,8 @@ private:
     pg_conn* conn_ = nullptr;
     Progress progress_;
     StopKind stopKind_;
+    QByteArray endedBy_;  // the SQLSTATE of the server's notice that it ends the session
+    void (*passNotice_)(void*, const pg_result*) = nullptr;  // libpq's own receiver
     static constexpr int ResultsPerProgress = 1024;
     int sinceProgress_ = 0;  // results taken since the progress callback was last asked
     std::atomic<bool> cancelled_ = false;  // a cancel was asked for the command running now

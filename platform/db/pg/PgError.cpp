@@ -103,14 +103,15 @@ TErrorKind kindOf(const QByteArray& state, TErrorKind stopAsked)
 
 }  // namespace
 
-EDatabaseError PgResultError(const PGresult* result, const PGconn* conn, const QString& sql, TErrorKind stopAsked)
+EDatabaseError PgResultError(const PGresult* result, const PGconn* conn, const QString& sql, TErrorKind stopAsked,
+                             const QByteArray& endedBy)
 {
     const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     if (!primary) {
         QString message = trimmed(result ? PQresultErrorMessage(result) : nullptr);
         if (message.isEmpty())
             message = trimmed(PQerrorMessage(conn));
-        return PgConnectionError(conn, message);
+        return PgConnectionError(conn, message, endedBy);
     }
     const QByteArray state(PQresultErrorField(result, PG_DIAG_SQLSTATE));
     EDatabaseError error(kindOf(state, stopAsked), trimmed(primary),
@@ -123,8 +124,19 @@ EDatabaseError PgResultError(const PGresult* result, const PGconn* conn, const Q
     return error;
 }
 
-EDatabaseError PgConnectionError(const PGconn* conn, QString message)
+EDatabaseError PgConnectionError(const PGconn* conn, QString message, const QByteArray& endedBy)
 {
-    return EDatabaseError(PQstatus(conn) == CONNECTION_BAD ? TErrorKind::ConnectionLost : TErrorKind::Other,
-                          std::move(message));
+    if (PQstatus(conn) != CONNECTION_BAD)
+        return EDatabaseError(std::move(message));
+    EDatabaseError error(endedBy.isEmpty() ? TErrorKind::ConnectionLost : kindOf(endedBy, TErrorKind::Other),
+                         std::move(message));
+    error.Code = QString::fromLatin1(endedBy);
+    return error;
+}
+
+bool PgEndsSession(const QByteArray& state)
+{
+    // The server says so only as a warning where another process crashed (57P02).
+    const TErrorKind kind = kindOf(state, TErrorKind::Other);
+    return kind == TErrorKind::ConnectionLost || kind == TErrorKind::ServerRestarted;
 }
