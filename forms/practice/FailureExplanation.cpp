@@ -5,7 +5,6 @@
 #include "db/DBTables.h"
 #include "sql/SqlTokens.h"
 #include "toolkit/StdCtrls.h"
-#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -139,9 +138,11 @@ int unclosedBracket(const HandedOver& s)
     return open.empty() ? -1 : open.front();
 }
 
-void explainSyntax(const HandedOver& s, const QString& near, qsizetype offset, TFailureExplanation& e)
+void explainSyntax(const HandedOver& s, QString near, qsizetype offset, TFailureExplanation& e)
 {
     const int at = s.tokenAt(offset);
+    if (near.isEmpty() && at >= 0)
+        near = s.textOf(at);
     const Token::Kind kind = at >= 0 ? s.tokens[at].kind : Token::Word;
     if (kind == Token::Symbol)
         e.Sentence = QStringLiteral("Chyba v zápisu příkazu poblíž znaku %1.").arg(quoted(near));
@@ -191,15 +192,15 @@ void explainIncomplete(const HandedOver& s, TFailureExplanation& e)
         s.markToken(e, int(s.tokens.size()) - 1);
 }
 
-void explainUnrecognized(const HandedOver& s, const QString& token, qsizetype offset, TFailureExplanation& e)
+void explainUnrecognized(const HandedOver& s, const EDatabaseError& error, TFailureExplanation& e)
 {
-    if (token.startsWith(u'\'') || token.startsWith(u'"')) {
+    if (error.Kind == TErrorKind::UnclosedQuote) {
         e.Sentence = QStringLiteral("Chybí uzavírací uvozovka: text, který začíná označenou uvozovkou, není uzavřen.");
     } else {
-        e.Sentence = QStringLiteral("Příkaz obsahuje znak %1, se kterým si databáze neví rady.")
-                         .arg(quoted(token.left(1)));
+        const QString character = error.Name.isEmpty() ? s.text.mid(error.Offset, 1) : error.Name.left(1);
+        e.Sentence = QStringLiteral("Příkaz obsahuje znak %1, se kterým si databáze neví rady.").arg(quoted(character));
     }
-    s.mark(e, offset, offset + 1);
+    s.mark(e, error.Offset, error.Offset + 1);
 }
 
 void explainNoTable(const HandedOver& s, const QString& name, TFailureExplanation& e)
@@ -241,65 +242,103 @@ void explainNoColumn(const HandedOver& s, const QString& name, qsizetype offset,
     }
 }
 
+// The sentences for a failure on the way to the database or at its end (a server's, or the
+// program's own stop), where nothing in the statement is at fault.
+std::optional<QString> stoppedOrCutOff(TErrorKind kind)
+{
+    switch (kind) {
+    case TErrorKind::ConnectionLost:
+        return QStringLiteral("Spojení s databázovým serverem se přerušilo, a příkaz proto nemusel doběhnout."
+                              " Další příkaz se k serveru připojí znovu.");
+    case TErrorKind::ServerRestarted:
+        return QStringLiteral("Databázový server se restartuje, a proto příkaz nedoběhl. Chvíli počkejte a spusťte"
+                              " příkaz znovu; další příkaz se k serveru připojí znovu.");
+    case TErrorKind::StoppedByTimeLimit:
+        return QStringLiteral("Příkaz běžel déle, než dovoluje časový limit, a proto byl zastaven. Pokud měnil data,"
+                              " žádná z jeho změn neplatí. Zkuste příkaz zjednodušit nebo omezit řádky, se kterými"
+                              " pracuje.");
+    case TErrorKind::StoppedByUser:
+        return QStringLiteral("Příkaz jste zastavili dřív, než doběhl. Pokud měnil data, žádná z jeho změn neplatí.");
+    case TErrorKind::LockWait:
+        return QStringLiteral("Příkaz čekal na řádky, se kterými právě pracuje jiný uživatel databáze (jeho transakce"
+                              " ještě neskončila), a čekání vypršelo. Spusťte příkaz znovu, až jiný uživatel svou"
+                              " transakci ukončí.");
+    default:
+        return std::nullopt;
+    }
+}
+
 void explainDatabaseError(const HandedOver& s, const EDatabaseError& error, TFailedCommand command,
                           const TColumnsOf& columnsOf, TFailureExplanation& e)
 {
-    const QString& message = error.Message;
-    static const QRegularExpression syntax(QStringLiteral("^near \"(.*)\": syntax error$"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression unrecognized(QStringLiteral("^unrecognized token: \"(.*)\"$"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression noTable(QStringLiteral("^no such table: (.*)$"));
-    static const QRegularExpression noColumn(QStringLiteral("^no such column: (.*)$"));
-    static const QRegularExpression parameter(QStringLiteral("^No value for parameter '(.*)'$"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-    QRegularExpressionMatch m;
-    if ((m = syntax.match(message)).hasMatch()) {
-        explainSyntax(s, m.captured(1), error.Offset, e);
-    } else if (message == QLatin1String("incomplete input")) {
+    if (const auto sentence = stoppedOrCutOff(error.Kind)) {
+        e.Sentence = *sentence;
+        return;
+    }
+    switch (error.Kind) {
+    case TErrorKind::Syntax:
+        explainSyntax(s, error.Name, error.Offset, e);
+        return;
+    case TErrorKind::Incomplete:
         explainIncomplete(s, e);
-    } else if ((m = unrecognized.match(message)).hasMatch()) {
-        explainUnrecognized(s, m.captured(1), error.Offset, e);
-    } else if ((m = noTable.match(message)).hasMatch()) {
-        explainNoTable(s, m.captured(1), e);
-    } else if ((m = noColumn.match(message)).hasMatch()) {
-        explainNoColumn(s, m.captured(1), error.Offset, columnsOf, e);
-    } else if ((m = parameter.match(message)).hasMatch()) {
-        e.Sentence = QStringLiteral("Dvojtečka v příkazu uvozuje parametr (%1) a parametry tu hodnotu nedostanou."
-                                    " Čas nebo jiný text s dvojtečkou napište do apostrofů, například '10:30'.")
-                         .arg(quoted(u':' + m.captured(1)));
-        s.mark(e, error.Offset, error.Offset + 1 + m.captured(1).size());
-    } else if (message == QLatin1String("The statement has a parameter without a value")) {
-        const int at = s.tokenAt(error.Offset);
-        e.Sentence = QStringLiteral("Znak %1 v příkazu uvozuje parametr a parametry tu hodnotu nedostanou. Pokud jde"
-                                    " o text, napište ho do apostrofů.")
-                         .arg(quoted(at >= 0 ? s.textOf(at) : QStringLiteral("?")));
-        s.markToken(e, at);
-    } else if (message == QLatin1String("Only one statement can be run at a time")) {
+        return;
+    case TErrorKind::UnclosedQuote:
+    case TErrorKind::UnknownCharacter:
+        explainUnrecognized(s, error, e);
+        return;
+    case TErrorKind::NoSuchTable:
+        explainNoTable(s, error.Name, e);
+        return;
+    case TErrorKind::NoSuchColumn:
+        explainNoColumn(s, error.Name, error.Offset, columnsOf, e);
+        return;
+    case TErrorKind::Parameter:
+        // A parameter of the query's own (:name) carries its name; the engine's forms (?, $1 …)
+        // are found at their place.
+        if (!error.Name.isEmpty()) {
+            e.Sentence = QStringLiteral("Dvojtečka v příkazu uvozuje parametr (%1) a parametry tu hodnotu nedostanou."
+                                        " Čas nebo jiný text s dvojtečkou napište do apostrofů, například '10:30'.")
+                             .arg(quoted(u':' + error.Name));
+            s.mark(e, error.Offset, error.Offset + 1 + error.Name.size());
+        } else {
+            const int at = s.tokenAt(error.Offset);
+            e.Sentence = QStringLiteral("Znak %1 v příkazu uvozuje parametr a parametry tu hodnotu nedostanou. Pokud"
+                                        " jde o text, napište ho do apostrofů.")
+                             .arg(quoted(at >= 0 ? s.textOf(at) : QStringLiteral("?")));
+            s.markToken(e, at);
+        }
+        return;
+    case TErrorKind::MultipleStatements:
         e.Sentence = QStringLiteral("V poli je víc než jeden příkaz a najednou lze spustit jen jeden. Druhý příkaz"
                                     " (jeho začátek je označen) spusťte zvlášť.");
         s.markToken(e, s.tokenAt(error.Offset));
-    } else if (message == QLatin1String("No SQL statement available")) {
+        return;
+    case TErrorKind::NoStatement:
         e.Sentence = QStringLiteral("V poli není žádný příkaz SQL. Napište příkaz a spusťte ho znovu.");
-    } else if (message == QLatin1String("The statement does not return a result set") && command == TFailedCommand::Otevri) {
+        return;
+    case TErrorKind::NotAQuery:
+        if (command != TFailedCommand::Otevri)
+            break;
         e.Sentence = QStringLiteral("Příkaz se provedl, ale nevrací žádné řádky, které by tabulka nahoře mohla ukázat."
                                     " Pokud měnil data, změna už nastala. Příkazy, které mění data (delete, insert,"
                                     " update), pište do pravého pole a spouštějte tlačítkem ExecSQL.");
-    } else {
-        e.Sentence = QStringLiteral("Databáze příkaz nepřijala nebo ho nedokázala provést. Její vlastní popis chyby"
-                                    " (anglicky) je uveden níže.");
-        s.markToken(e, s.tokenAt(error.Offset));
+        return;
+    default:
+        break;
     }
+    e.Sentence = QStringLiteral("Databáze příkaz nepřijala nebo ho nedokázala provést. Její vlastní popis chyby"
+                                " (anglicky) je uveden níže.");
+    s.markToken(e, s.tokenAt(error.Offset));
 }
 
 TFailureExplanation explainRefresh(const TMemo& box, const EDatabaseError& error, const TColumnsOf& columnsOf)
 {
     TFailureExplanation e;
     e.EngineMessage = error.Message;
-    if (error.Message == QLatin1String("No SQL statement available")) {
+    if (error.Kind == TErrorKind::NoStatement) {
         e.Sentence = QStringLiteral("Příkaz z pravého pole se provedl. Tabulka nahoře ale zůstává prázdná, protože"
                                     " tlačítkem Otevři zatím nebyl otevřen žádný dotaz.");
-    } else if (error.Message == QLatin1String("The statement is not a query; it is not run again")) {
+    } else if (error.Kind == TErrorKind::NotRunAgain) {
         e.Sentence = QStringLiteral("Příkaz z pravého pole se provedl. Naposledy otevřený příkaz z levého pole ale"
                                     " nevrací řádky, a proto se znovu nespouští; tabulka nahoře zůstává prázdná.");
     } else {

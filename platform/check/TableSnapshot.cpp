@@ -6,6 +6,7 @@
 #include "db/Session.h"
 #include "db/sqlite/SqliteEngine.h"
 #include "check/TaskGuard.h"
+#include "db/sqlite/SqliteError.h"
 #include "sql/SqlTokens.h"
 #include <QScopeGuard>
 #include <QUrl>
@@ -28,12 +29,8 @@ namespace {
 
 void exec(sqlite3* db, const QString& sql)
 {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
+    if (const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throw SqliteError(db, rc);
 }
 
 // The insert that writes rows of rowList() into the table on db.
@@ -156,7 +153,7 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
         }
     }
     if (d.table.isEmpty())
-        throw EDatabaseError(QStringLiteral("no such table: %1").arg(table));
+        throw EDatabaseError(TErrorKind::NoSuchTable, QStringLiteral("no such table: %1").arg(table));
     const QByteArray name = d.table.toUtf8();
     d.rowids = sqlite3_table_column_metadata(db, "main", name.constData(), "rowid", nullptr, nullptr, nullptr, nullptr,
                                              nullptr) == SQLITE_OK;

@@ -7,6 +7,35 @@
 #include <QVariant>
 #include <string_view>
 
+// What went wrong, whichever engine met it: the program tells a failure by its kind, never by
+// an engine's wording. Each engine maps its own codes to these in one place.
+enum class TErrorKind {
+    Other,
+    Syntax,              // a fault in the writing, near a token
+    Incomplete,          // the statement ends before it is complete
+    UnclosedQuote,       // a text constant or quoted name that is never closed
+    UnknownCharacter,    // a character no token of SQL starts with
+    NoSuchTable,
+    NoSuchColumn,
+    Parameter,           // a parameter no value is given for
+    NoStatement,         // nothing but spaces and comments
+    MultipleStatements,  // more than one statement where one runs
+    NotAQuery,           // opened as a query, it ran and yields no rows
+    NotRunAgain,         // not a query, so not run again for the grid
+    NulCharacter,
+    Constraint,          // a constraint refused the change
+    Busy,                // another connection holds the database locked
+    ReadOnly,
+    DiskFull,
+    PermissionDenied,
+    CannotOpen,          // the database file or server cannot be opened or reached
+    ConnectionLost,      // the connection broke: the next command connects again
+    ServerRestarted,     // the server is restarting, or restarted after a crash
+    StoppedByUser,
+    StoppedByTimeLimit,
+    LockWait,            // waiting for a lock another session holds ran out
+};
+
 // Offset: where in the statement's text the fault lies (a character position), or -1 where no
 // place is known. The engine's session gives it in the text it prepared; the query component
 // turns it into a place in its own lines, joined with CR LF.
@@ -14,7 +43,26 @@ class EDatabaseError : public Exception {
 public:
     using Exception::Exception;
     EDatabaseError(QString message, qsizetype offset) : Exception(std::move(message)), Offset(offset) {}
+    EDatabaseError(TErrorKind kind, QString message, qsizetype offset = -1)
+        : Exception(std::move(message)), Kind(kind), Offset(offset)
+    {
+    }
+    // The same failure told in other words.
+    EDatabaseError Retold(QString message) const
+    {
+        EDatabaseError told(Kind, std::move(message), Offset);
+        told.Code = Code;
+        told.Name = Name;
+        return told;
+    }
 
+    TErrorKind Kind = TErrorKind::Other;
+    // The engine's own code, as the engine writes it: SQLite's extended result code as a number
+    // ("2067"), PostgreSQL's SQLSTATE ("42P01"); empty for a failure of the program's own.
+    QString Code;
+    // What the failure names, as the statement writes it: the table or column not found, the
+    // token a fault is near, the parameter without a value; empty where none is known.
+    QString Name;
     qsizetype Offset = -1;
 };
 

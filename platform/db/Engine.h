@@ -18,10 +18,13 @@ struct OpenedResult {
 
 // The failures of opening a result for a statement that yields none: it ran (NoResultSet), or
 // it was refused before running (NotRunAgain).
-inline EDatabaseError NoResultSet() { return EDatabaseError(QStringLiteral("The statement does not return a result set")); }
+inline EDatabaseError NoResultSet()
+{
+    return EDatabaseError(TErrorKind::NotAQuery, QStringLiteral("The statement does not return a result set"));
+}
 inline EDatabaseError NotRunAgain()
 {
-    return EDatabaseError(QStringLiteral("The statement is not a query; it is not run again"));
+    return EDatabaseError(TErrorKind::NotRunAgain, QStringLiteral("The statement is not a query; it is not run again"));
 }
 
 class Engine {

@@ -26,8 +26,12 @@ inline EngineText ToEngineText(const QString& text, bool paramCheck = true, Dial
         QStringList names;
         QList<qsizetype> positions;
         checked = SqlText::ParseParams(text, &names, &positions, &params);
-        if (!names.isEmpty())
-            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(names.first()), positions.first());
+        if (!names.isEmpty()) {
+            EDatabaseError error(TErrorKind::Parameter, QStringLiteral("No value for parameter '%1'").arg(names.first()),
+                                 positions.first());
+            error.Name = names.first();
+            throw error;
+        }
     }
     SqlText::SourceMap quotes;
     engine.Text = rewrite(checked, &quotes);

@@ -188,6 +188,7 @@ TSession::Work::Work(bool timeLimited)
         Session->work_.start();
         Session->lastPump_ = 0;
         Session->cancelled_ = false;
+        Session->stoppedByLimit_ = false;
         if (Session->hooks_.WorkBegins)
             Session->hooks_.WorkBegins();
     }
@@ -229,7 +230,7 @@ bool TSession::KeepGoing()
     lastPump_ = ms;
     const qint64 limit = WorkLimitMs();
     if (limit > 0 && ms > limit && workLimited_)
-        cancelled_ = true;
+        cancelled_ = stoppedByLimit_ = true;
     if (!cancelled_ && ms >= 100 && hooks_.KeepPainted) {
         pumping_ = true;
         cancelled_ = hooks_.KeepPainted();

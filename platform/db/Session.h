@@ -61,6 +61,8 @@ public:
     // Asked by the engine while a statement runs: false when it is to be stopped (by Esc, the
     // time limit, or a slice of reading on that has run long).
     bool KeepGoing();
+    // Why the command running now was stopped: by the time limit, or by the user (Esc).
+    TErrorKind StopKind() const { return stoppedByLimit_ ? TErrorKind::StoppedByTimeLimit : TErrorKind::StoppedByUser; }
 
     // Marks a command that may run long: from its start, the statements it runs can be
     // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.
@@ -133,6 +135,7 @@ private:
     qint64 lastPump_ = 0;
     bool pumping_ = false;
     bool cancelled_ = false;
+    bool stoppedByLimit_ = false;  // what cancelled_ was set by
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
     bool releaseQueued_ = false;

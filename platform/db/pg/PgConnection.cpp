@@ -1,6 +1,7 @@
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgConnInfo.h"
 #include "db/pg/PgDialect.h"
+#include "db/pg/PgError.h"
 #include <libpq-fe.h>
 #include <cerrno>
 #include <cstring>
@@ -26,38 +27,10 @@ QString trimmed(const char* message)
     return QString::fromUtf8(message ? message : "").trimmed();
 }
 
-// The server names a place as a 1-based count of characters; a QString counts UTF-16 units.
-qsizetype offsetOf(const QString& sql, const char* position)
-{
-    if (!position)
-        return -1;
-    qsizetype characters = QByteArray(position).toLongLong() - 1;
-    if (characters < 0)
-        return -1;
-    qsizetype i = 0;
-    while (i < sql.size() && characters > 0) {
-        i += sql[i].isHighSurrogate() && i + 1 < sql.size() ? 2 : 1;
-        --characters;
-    }
-    return i;
-}
-
 bool hasState(const PGresult* result, const char* sqlstate)
 {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     return state && std::strcmp(state, sqlstate) == 0;
-}
-
-// The server's own sentence, without libpq's "ERROR:" and detail lines; libpq's whole
-// message where the server sent none (the connection broke).
-EDatabaseError resultError(const PGresult* result, const PGconn* conn, const QString& sql)
-{
-    if (const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY))
-        return EDatabaseError(trimmed(primary), offsetOf(sql, PQresultErrorField(result, PG_DIAG_STATEMENT_POSITION)));
-    QString message = trimmed(result ? PQresultErrorMessage(result) : nullptr);
-    if (message.isEmpty())
-        message = trimmed(PQerrorMessage(conn));
-    return EDatabaseError(message);
 }
 
 QList<PgColumn> columnsOf(const PGresult* result)
@@ -112,17 +85,19 @@ void PgConnection::Connect()
     const char* values[] = {info.constData(), "UTF8", "quervo", nullptr};
     PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
-        throw EDatabaseError(QStringLiteral("Out of memory connecting to the server"));
+        throw EDatabaseError(TErrorKind::CannotOpen, QStringLiteral("Out of memory connecting to the server"));
     if (!awaitConnection(conn)) {
         PQfinish(conn);
-        throw EDatabaseError(QStringLiteral("Connecting to the server was stopped"));
+        throw EDatabaseError(stopKind(), QStringLiteral("Connecting to the server was stopped"));
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = WithoutPassword(trimmed(PQerrorMessage(conn)), conninfo_);
         PQfinish(conn);
-        throw EDatabaseError(message);
+        throw EDatabaseError(TErrorKind::CannotOpen, message);
     }
     conn_ = conn;
+    endedBy_.clear();
+    passNotice_ = PQsetNoticeReceiver(conn_, &PgConnection::noticed, this);
     {
         std::lock_guard lock(cancelMutex_);
         cancel_ = PQgetCancel(conn_);
@@ -160,8 +135,10 @@ bool PgConnection::Lost() const
 EDatabaseError PgConnection::LostError() const
 {
     const QString reason = WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_);
-    return EDatabaseError(reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
-                                           : QStringLiteral("The connection to the server was lost: ") + reason);
+    return PgConnectionError(conn_,
+                             reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
+                                              : QStringLiteral("The connection to the server was lost: ") + reason,
+                             endedBy_);
 }
 
 void PgConnection::Close()
@@ -193,7 +170,7 @@ void PgConnection::keepStandardStrings()
         return;  // nothing but a rollback runs there anyway
     Result result(PQexec(conn_, "SET standard_conforming_strings = on"));
     if (!succeeded(result.get()))
-        throw resultError(result.get(), conn_, QString());
+        throw failure(result.get(), QString());
 }
 
 PGresult* PgConnection::nextResult()
@@ -225,16 +202,17 @@ void PgConnection::drain()
 
 void PgConnection::failConnection()
 {
-    throw EDatabaseError(WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_));
+    throw PgConnectionError(conn_, WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_), endedBy_);
 }
 
 void PgConnection::prepare(const QString& sql)
 {
     // libpq passes text up to its first NUL: what follows one would quietly go missing.
     if (sql.contains(QChar(u'\0')))
-        throw EDatabaseError(QStringLiteral("The statement contains a NUL character"), sql.indexOf(QChar(u'\0')));
+        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("The statement contains a NUL character"),
+                             sql.indexOf(QChar(u'\0')));
     if (const qsizetype at = PgDialect::ParameterAt(sql); at >= 0)
-        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"), at);
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"), at);
     if (!PQsendPrepare(conn_, "", sql.toUtf8().constData(), 0, nullptr))
         failConnection();
     Result result(nextResult());
@@ -245,8 +223,9 @@ void PgConnection::prepare(const QString& sql)
     // that names no place; the text then tells where the second one starts.
     if (hasState(result.get(), SyntaxError) && !PQresultErrorField(result.get(), PG_DIAG_STATEMENT_POSITION))
         if (const qsizetype second = PgDialect::SecondStatementAt(sql); second >= 0)
-            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"), second);
-    throw resultError(result.get(), conn_, sql);
+            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Only one statement can be run at a time"),
+                                 second);
+    throw failure(result.get(), sql);
 }
 
 QList<PgColumn> PgConnection::describePrepared(const QString& sql)
@@ -256,10 +235,31 @@ QList<PgColumn> PgConnection::describePrepared(const QString& sql)
     Result result(nextResult());
     drain();
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-        throw resultError(result.get(), conn_, sql);
+        throw failure(result.get(), sql);
     if (PQnparams(result.get()) > 0)
-        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"));
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"));
     return columnsOf(result.get());
+}
+
+void PgConnection::noticed(void* self, const PGresult* notice)
+{
+    auto* connection = static_cast<PgConnection*>(self);
+    const QByteArray state(PQresultErrorField(notice, PG_DIAG_SQLSTATE));
+    if (PgEndsSession(state))
+        connection->endedBy_ = state;
+    // libpq's own receiver hands the message to the notice processor; it takes no argument.
+    if (connection->passNotice_)
+        connection->passNotice_(nullptr, notice);
+}
+
+TErrorKind PgConnection::stopKind() const
+{
+    return stopKind_ ? stopKind_() : TErrorKind::StoppedByUser;
+}
+
+EDatabaseError PgConnection::failure(const pg_result* result, const QString& sql) const
+{
+    return PgResultError(result, conn_, sql, cancelled_ ? stopKind() : TErrorKind::Other, endedBy_);
 }
 
 void PgConnection::setRunning(bool running)
@@ -329,7 +329,7 @@ bool PgConnection::takeNext(TRow* row)
                 streamRowsAffected_ = QByteArray(tuples).toLongLong();
             break;
         case PGRES_EMPTY_QUERY:
-            streamFailure_ = EDatabaseError(QStringLiteral("No SQL statement available"));
+            streamFailure_ = EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
             break;
         case PGRES_COPY_IN:
             streamFailure_ = EDatabaseError(QStringLiteral("COPY from the client is not available"));
@@ -344,7 +344,7 @@ bool PgConnection::takeNext(TRow* row)
         }
         default:
             if (!streamFailure_ && !(stopping_ && hasState(r.get(), QueryCanceled)))
-                streamFailure_ = resultError(r.get(), conn_, streamSql_);
+                streamFailure_ = failure(r.get(), streamSql_);
             break;
         }
     }
@@ -470,7 +470,7 @@ PgResult PgConnection::Exec(const QString& sql, const QList<QVariant>& values)
                            lengths.data(), formats.data(), 0))
         failConnection();
     PgResult result;
-    std::optional<EDatabaseError> failure;
+    std::optional<EDatabaseError> failed;
     while (PGresult* next = nextResult()) {
         Result r(next);
         const ExecStatusType status = PQresultStatus(r.get());
@@ -485,12 +485,12 @@ PgResult PgConnection::Exec(const QString& sql, const QList<QVariant>& values)
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             if (const char* tuples = PQcmdTuples(r.get()); tuples && *tuples)
                 result.RowsAffected = QByteArray(tuples).toLongLong();
-        } else if (!failure) {
-            failure = resultError(r.get(), conn_, sql);
+        } else if (!failed) {
+            failed = failure(r.get(), sql);
         }
     }
-    if (failure)
-        throw *failure;
+    if (failed)
+        throw *failed;
     if (PQstatus(conn_) == CONNECTION_BAD)
         failConnection();
     return result;

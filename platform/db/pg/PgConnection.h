@@ -87,6 +87,10 @@ public:
     bool Streaming() const { return streaming_; }
 
     void SetProgress(Progress progress) { progress_ = std::move(progress); }
+    // Why the program stops a statement (the progress callback's false, or Cancel): the user
+    // unless this tells otherwise. A failure of one stopped so is of that kind.
+    using StopKind = std::function<TErrorKind()>;
+    void SetStopKind(StopKind why) { stopKind_ = std::move(why); }
     // Asks the server to cancel the statement running now; safe from any thread, and does
     // nothing when no statement runs.
     void Cancel();
@@ -100,6 +104,11 @@ private:
     // Waits until conn has connected or failed; false if the progress callback stopped it.
     bool awaitConnection(pg_conn* conn);
     void keepStandardStrings();
+    TErrorKind stopKind() const;
+    // Notes a notice that says why the server ends the session, and passes every notice on.
+    static void noticed(void* self, const pg_result* notice);
+    // The failure a result reports, its place in sql.
+    EDatabaseError failure(const pg_result* result, const QString& sql) const;
     void prepare(const QString& sql);
     QList<PgColumn> describePrepared(const QString& sql);
     // The next result of the command sent, waiting on the socket and calling the progress
@@ -118,6 +127,9 @@ private:
     QString conninfo_;
     pg_conn* conn_ = nullptr;
     Progress progress_;
+    StopKind stopKind_;
+    QByteArray endedBy_;  // the SQLSTATE of the server's notice that it ends the session
+    void (*passNotice_)(void*, const pg_result*) = nullptr;  // libpq's own receiver
     static constexpr int ResultsPerProgress = 1024;
     int sinceProgress_ = 0;  // results taken since the progress callback was last asked
     std::atomic<bool> cancelled_ = false;  // a cancel was asked for the command running now

@@ -56,6 +56,7 @@ PgEngine::PgEngine(TSession& session, QString conninfo) : session_(session), con
 {
     // Esc and the time limit stop a statement on the server as they stop one on a file.
     conn_.SetProgress([this] { return session_.KeepGoing(); });
+    conn_.SetStopKind([this] { return session_.StopKind(); });
 }
 
 PgEngine::~PgEngine()
@@ -139,8 +140,7 @@ void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
         throw error;
     }
     transactionOpen_ = false;
-    EDatabaseError lost(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"),
-                        error.Offset);
+    const EDatabaseError lost = error.Retold(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"));
     session_.TransactionWasLost();
     throw lost;
 }

@@ -1,4 +1,5 @@
 #include "db/sqlite/Connection.h"
+#include "db/sqlite/SqliteError.h"
 #include <sqlite3.h>
 
 Connection::Connection(const QString& path, ProgressHandler progress, Authorizer authorizer, void* context)
@@ -9,9 +10,9 @@ Connection::Connection(const QString& path, ProgressHandler progress, Authorizer
     // would spend a third of its time in them).
     const int rc = sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString message = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        const EDatabaseError error = SqliteError(db_, rc);
         sqlite3_close_v2(db_);
-        throw EDatabaseError(message);
+        throw error;
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -63,12 +64,8 @@ bool Connection::HasMoved() const
 
 void Connection::Exec(const char* sql)
 {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
+    if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throw SqliteError(db_, rc);
 }
 
 Savepoint::Savepoint(sqlite3* db, const char* name) : db_(db), name_(name), outermost_(sqlite3_get_autocommit(db) != 0)
@@ -79,12 +76,8 @@ Savepoint::Savepoint(sqlite3* db, const char* name) : db_(db), name_(name), oute
 
 void Savepoint::exec(const QByteArray& sql)
 {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
+    if (const int rc = sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        throw SqliteError(db_, rc);
 }
 
 void Savepoint::Release(int tries)
@@ -97,7 +90,7 @@ void Savepoint::Release(int tries)
             return;
         }
         if ((rc & 0xff) != SQLITE_BUSY || attempt >= tries)
-            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)));
+            throw SqliteError(db_, rc);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "db/sqlite/KeyedSource.h"
 #include "db/sqlite/LiveResult.h"
 #include "db/sqlite/StatementStream.h"
+#include "db/sqlite/SqliteError.h"
 #include "db/sqlite/TableRows.h"
 #include "sql/SqlTokens.h"
 #include <QDir>
@@ -24,7 +25,7 @@ SqliteEngine& SqliteEngine::Of(TSession& session)
 {
     auto* engine = dynamic_cast<SqliteEngine*>(&session.Engine());
     if (!engine)
-        throw EDatabaseError(QStringLiteral("This works only on a database file, not on a server"));
+        throw EDatabaseError(TErrorKind::Other, QStringLiteral("This works only on a database file, not on a server"));
     return *engine;
 }
 
@@ -172,7 +173,8 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
 {
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
-        throw EDatabaseError(QStringLiteral("The statement contains a NUL character"), sql.indexOf(QChar(u'\0')));
+        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("The statement contains a NUL character"),
+                             sql.indexOf(QChar(u'\0')));
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
     const char* end = begin + text.size();
@@ -189,11 +191,10 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
         if (rc != SQLITE_OK) {
             // The engine tells the byte where the fault lies within the piece it was given.
             const int offset = sqlite3_error_offset(db);
-            throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)),
-                                 offset < 0 ? -1 : characterAt(text, (tail - begin) + offset));
+            throw SqliteError(db, rc, offset < 0 ? -1 : characterAt(text, (tail - begin) + offset));
         }
         if (next && stmt)
-            throw EDatabaseError(QStringLiteral("Only one statement can be run at a time"),
+            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Only one statement can be run at a time"),
                                  firstTokenFrom(sql, characterAt(text, tail - begin)));
         if (next) {
             stmt = std::move(next);
@@ -204,9 +205,9 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
         tail = rest;
     }
     if (!stmt)
-        throw EDatabaseError(QStringLiteral("No SQL statement available"));
+        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
     if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
-        throw EDatabaseError(QStringLiteral("The statement has a parameter without a value"),
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"),
                              parameterFrom(sql, characterAt(text, stmtTail - begin)));
     return stmt;
 }
@@ -233,7 +234,7 @@ void SqliteEngine::FailStatement(sqlite3* db, bool wasInTransaction)
         message += QStringLiteral("; the transaction was rolled back, its changes are gone");
         session_.TransactionWasLost();
     }
-    throw EDatabaseError(message);
+    throw SqliteError(db, sqlite3_extended_errcode(db)).Retold(message);
 }
 
 int SqliteEngine::authorize(void* engine, int action, const char* arg1, const char* arg2, const char* database, const char*)

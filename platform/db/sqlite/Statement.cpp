@@ -1,15 +1,17 @@
 #include "db/sqlite/Statement.h"
+#include "db/sqlite/SqliteError.h"
 #include <algorithm>
 #include <sqlite3.h>
 
 Statement::Statement(sqlite3* db, const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK || !stmt_) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK || !stmt_) {
+        const EDatabaseError error = SqliteError(db, rc);
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        throw EDatabaseError(message);
+        throw error;
     }
 }
 
@@ -77,9 +79,9 @@ bool Statement::Step()
         sqlite3_reset(stmt_);
         return false;
     }
-    const QString message = QString::fromUtf8(sqlite3_errmsg(Connection()));
+    const EDatabaseError error = SqliteError(Connection(), rc);
     sqlite3_reset(stmt_);
-    throw EDatabaseError(message);
+    throw error;
 }
 
 void Statement::Reset() noexcept
@@ -150,5 +152,5 @@ TRow Statement::Decode(int columns, bool previews) const
 
 void Statement::Fail() const
 {
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(Connection())));
+    throw SqliteError(Connection(), sqlite3_errcode(Connection()));
 }
