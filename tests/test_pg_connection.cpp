@@ -94,14 +94,14 @@ class TestPgConnection : public QObject {
     QString activity(int pid)
     {
         QString state;
-        if (!server_.Psql(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid), &state, Database))
+        if (!server_.Exec(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid), &state, Database))
             return server_.Error();
         return state.trimmed();
     }
     qint64 tibCount()
     {
         QString count;
-        return server_.Psql(QStringLiteral("select count(*) from tib"), &count, Database) ? count.trimmed().toLongLong() : -1;
+        return server_.Exec(QStringLiteral("select count(*) from tib"), &count, Database) ? count.trimmed().toLongLong() : -1;
     }
 
 private slots:
@@ -253,7 +253,7 @@ private slots:
         for (int c = 0; c < columns.size(); ++c)
             QVERIFY2(columns[c].DataType == types[c], qPrintable(columns[c].Name));
         QString tib;
-        QVERIFY(server_.Psql(QStringLiteral("select 'tib'::regclass::oid"), &tib, Database));
+        QVERIFY(server_.Exec(QStringLiteral("select 'tib'::regclass::oid"), &tib, Database));
         for (int c : {0, 1, 2}) {
             QCOMPARE(columns[c].TableOid, tib.trimmed().toUInt());
             QCOMPARE(columns[c].TableColumn, c == 0 ? 1 : c + 3);
@@ -457,7 +457,7 @@ private slots:
         pg.Query(QStringLiteral("select 1"));
         const int pid = pg.BackendPid();
         // Waits until the process has gone.
-        QVERIFY(server_.Psql(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), nullptr, Database));
+        QVERIFY(server_.Exec(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), nullptr, Database));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, pg.Query(QStringLiteral("select 1")));
         QVERIFY(!pg.Connected());
         QCOMPARE(pg.Query(QStringLiteral("select count(*) from tib")).Rows.at(0).at(0), QVariant(qint64(40)));

@@ -102,7 +102,7 @@ class TestPgQuery : public QObject {
     QStringList psqlRows(const QString& sql)
     {
         QStringList rows;
-        const QString out = psql(QStringLiteral("\\pset null NULL\n") + sql);
+        const QString out = server_.Output(sql, Database, QStringLiteral("NULL"));
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
             QStringList cells;
             for (const QString& cell : line.split(u'|'))
