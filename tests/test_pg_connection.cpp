@@ -98,6 +98,16 @@ class TestPgConnection : public QObject {
             return server_.Error();
         return state.trimmed();
     }
+    // Whether the server process sleeps in pg_sleep now: a statement being prepared shows as
+    // active already, and a cancel that arrives before it runs finds nothing to stop.
+    bool sleeps(int pid)
+    {
+        QString count;
+        return server_.Exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'")
+                                .arg(pid),
+                            &count, Database)
+               && count.trimmed() == QStringLiteral("1");
+    }
     qint64 tibCount()
     {
         QString count;
@@ -382,10 +392,10 @@ private slots:
         pg.Connect();
         const int pid = pg.BackendPid();
         std::atomic<bool> sleeping = false;
-        // The other thread cancels once the server shows the statement running.
+        // The other thread cancels once the server shows the statement sleeping.
         std::thread canceller;
         if (fromProgress) {
-            pg.SetProgress([&] { return activity(pid) != QStringLiteral("active"); });
+            pg.SetProgress([&] { return !sleeps(pid); });
         } else {
             canceller = std::thread([&] {
                 PgConnection watcher(connection_);
@@ -393,7 +403,7 @@ private slots:
                 waited.start();
                 while (!sleeping && waited.elapsed() < 20000) {
                     const PgResult r = watcher.Query(
-                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and state = 'active'").arg(pid));
+                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'").arg(pid));
                     sleeping = r.Rows.at(0).at(0).toLongLong() == 1;
                 }
                 pg.Cancel();

@@ -127,6 +127,17 @@ class TestPgQuery : public QObject {
                         .arg(text))
                != QStringLiteral("0");
     }
+    // Whether a statement of ours containing text is in its long wait now, asleep or waiting
+    // for a lock: while it is only being prepared it shows as active too, and a cancel that
+    // arrives between preparing and running finds nothing to stop.
+    bool waitsIn(const QString& text)
+    {
+        return psql(QStringLiteral("select count(*) from pg_stat_activity where application_name = 'quervo'"
+                                   " and state = 'active' and position('%1' in query) > 0"
+                                   " and (wait_event = 'PgSleep' or wait_event_type = 'Lock')")
+                        .arg(text))
+               != QStringLiteral("0");
+    }
     // A table of LargeRows rows; the sequence runs counts how often the statement of
     // largeQuery() ran.
     void makeLarge()
@@ -657,7 +668,7 @@ private slots:
         int asked = 0;
         TSession::WaitHooks hooks;
         hooks.KeepPainted = [&] {
-            const bool esc = how == QLatin1String("Esc") && runs(waiting);
+            const bool esc = how == QLatin1String("Esc") && waitsIn(waiting);
             asked += esc;
             return esc;
         };
