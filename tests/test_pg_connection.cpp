@@ -427,6 +427,47 @@ private slots:
         QCOMPARE(pg.BackendPid(), pid);
     }
 
+    // A cancel asked while the statement is being prepared, which the server has finished
+    // preparing by the time the cancel arrives, still stops it before it runs. Preparing waits
+    // for another program's lock on tib; the progress callback lets the lock go, waits until
+    // the server is idle between preparing and running, and cancels then.
+    void cancelWhilePreparing()
+    {
+        PgConnection locker(connection_);
+        locker.Exec(QStringLiteral("begin"));
+        locker.Exec(QStringLiteral("lock table tib in access exclusive mode"));
+        PgConnection pg(connection_);
+        pg.Connect();
+        const int pid = pg.BackendPid();
+        bool cancelled = false;
+        pg.SetProgress([&] {
+            QString waits;
+            if (cancelled || !server_.Exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = %1")
+                                               .arg(pid),
+                                           &waits, Database)
+                || waits.trimmed() != QStringLiteral("Lock"))
+                return true;
+            locker.Exec(QStringLiteral("commit"));
+            (void)QTest::qWaitFor([&] { return activity(pid) == QStringLiteral("idle"); }, 10000);
+            cancelled = true;
+            return false;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QString failure;
+        try {
+            pg.Query(QStringLiteral("select pg_sleep(30) from tib limit 1"));
+        } catch (const EDatabaseError& e) {
+            failure = e.Message;
+        }
+        QVERIFY(cancelled);
+        QVERIFY2(failure.contains(QStringLiteral("cancel")), qPrintable(failure));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        pg.SetProgress({});
+        QCOMPARE(pg.Transaction(), PgTransaction::Idle);
+        QCOMPARE(pg.Query(QStringLiteral("select count(*) from tib")).Rows.at(0).at(0), QVariant(qint64(40)));
+    }
+
     // Stopping after the first rows of a long result, by saying so or by an exception, cancels
     // the rest and leaves the session ready for the next statement.
     void stopReading_data()
