@@ -42,9 +42,9 @@ void makeTable(int64_t rows)
         "drop table if exists tib;"
         "create table tib (id bigint primary key, jmeno text, prijmeni text, vek integer, plat double precision);"
         "insert into tib select i, 'Jméno ' || (i % 977), 'Příjmení ' || (i % 7919), 18 + i % 60, 10000 + (i % 5000) * 3.5"
-        "  from generate_series(1, %1) as i;"
-        "vacuum analyze tib;").arg(rows);
-    if (!server().Psql(sql, nullptr, Database)) {
+        "  from generate_series(1, %1) as i").arg(rows);
+    // vacuum runs outside any transaction: a script of its own.
+    if (!server().Exec(sql, nullptr, Database) || !server().Exec(QStringLiteral("vacuum analyze tib"), nullptr, Database)) {
         std::fprintf(stderr, "could not make tib: %s\n", qPrintable(server().Error()));
         std::abort();
     }

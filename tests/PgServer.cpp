@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QUrl>
 #include <csignal>
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -31,6 +32,37 @@ PgServer::~PgServer()
     Stop();
 }
 
+pg_conn* PgServer::connection(const QString& database)
+{
+    auto found = connections_.find(database);
+    if (found == connections_.end()) {
+        // Named apart from the program's own sessions, which the tests look for by name.
+        const QString info = ConnectionString(database)
+                             + QStringLiteral(" client_encoding=UTF8 application_name=quervo-test-fixture");
+        PGconn* conn = PQconnectdb(info.toUtf8().constData());
+        if (!conn) {
+            error_ = QStringLiteral("out of memory connecting to the server");
+            return nullptr;
+        }
+        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);  // "does not exist, skipping"
+        found = connections_.emplace(database, conn).first;
+    } else if (PQstatus(found->second) != CONNECTION_OK) {
+        PQreset(found->second);
+    }
+    if (PQstatus(found->second) != CONNECTION_OK) {
+        error_ = QStringLiteral("cannot connect to %1: %2").arg(database, QString::fromUtf8(PQerrorMessage(found->second)));
+        return nullptr;
+    }
+    return found->second;
+}
+
+void PgServer::closeConnections()
+{
+    for (const auto& [database, conn] : connections_)
+        PQfinish(conn);
+    connections_.clear();
+}
+
 QString PgServer::BinDir()
 {
     // Debian keeps each major version's programs apart; the newest installed one serves.
@@ -39,8 +71,7 @@ QString PgServer::BinDir()
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
     for (const QString& name : names) {
         const QString bin = versions.filePath(name + QStringLiteral("/bin"));
-        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/postgres"))
-            && QFile::exists(bin + QStringLiteral("/psql")) && QFile::exists(bin + QStringLiteral("/pg_isready")))
+        if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/postgres")))
             return bin;
     }
     return {};
@@ -69,13 +100,12 @@ void PgServer::prepareProcess(QProcess& process) const
     process.setWorkingDirectory(dir_->path());  // one the server's user may enter
 }
 
-bool PgServer::run(const QString& program, const QStringList& arguments, QString* output, const QByteArray& input)
+bool PgServer::run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     prepareProcess(process);
     const QStringList line = commandLine(program, arguments, false);
     process.start(line.first(), line.mid(1));
-    process.write(input);
     process.closeWriteChannel();
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         error_ = QStringLiteral("%1 failed: %2 %3")
@@ -83,8 +113,6 @@ bool PgServer::run(const QString& program, const QStringList& arguments, QString
                           QString::fromLocal8Bit(process.readAllStandardOutput()));
         return false;
     }
-    if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput());
     return true;
 }
 
@@ -134,8 +162,8 @@ bool PgServer::Start()
 bool PgServer::waitUntilAccepting()
 {
     const QDeadlineTimer deadline(60000);
-    while (!run(QStringLiteral("pg_isready"), {QStringLiteral("-q"), QStringLiteral("-h"), dir_->path(),
-                                                QStringLiteral("-p"), QString::number(Port)})) {
+    const QByteArray info = ConnectionString().toUtf8();
+    while (PQping(info.constData()) != PQPING_OK) {
         if (server_->state() == QProcess::NotRunning) {
             error_ = QStringLiteral("the server stopped: ") + serverLog();
             return false;
@@ -158,6 +186,7 @@ QString PgServer::serverLog() const
 
 void PgServer::Stop()
 {
+    closeConnections();
     if (!server_ || server_->state() == QProcess::NotRunning)
         return;
     // SIGINT: a fast shutdown, ending the clients' sessions.
@@ -184,7 +213,7 @@ QString PgServer::Uri(const QString& database, const QString& password) const
 bool PgServer::StartWithClassDatabase(const QString& database)
 {
     return Start()
-           && Psql(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(database));
+           && Exec(QStringLiteral("create database %1 template template0 locale 'C' encoding 'UTF8'").arg(database));
 }
 
 bool PgServer::LoadSample(const QString& database, const QString& more)
@@ -194,20 +223,51 @@ bool PgServer::LoadSample(const QString& database, const QString& more)
         error_ = script.errorString();
         return false;
     }
-    return Psql(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll()) + more, nullptr,
+    return Exec(QStringLiteral("drop table if exists tib;\n") + QString::fromUtf8(script.readAll()) + more, nullptr,
                 database);
 }
 
-QString PgServer::Output(const QString& sql, const QString& database)
+QString PgServer::Output(const QString& sql, const QString& database, const QString& null)
 {
     QString out;
-    return Psql(sql, &out, database) ? out.trimmed() : QStringLiteral("error: ") + error_;
+    return Exec(sql, &out, database, null) ? out.trimmed() : QStringLiteral("error: ") + error_;
 }
 
-bool PgServer::Psql(const QString& script, QString* output, const QString& database)
+bool PgServer::Exec(const QString& script, QString* output, const QString& database, const QString& null)
 {
-    return run(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
-                                         QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                                         QStringLiteral("-d"), ConnectionString(database)},
-               output, script.toUtf8());
+    PGconn* conn = connection(database);
+    if (!conn)
+        return false;
+    if (output)
+        output->clear();
+    // A simple query runs each statement in turn, giving each one's result, and skips the rest
+    // after an error.
+    QString failure;
+    if (!PQsendQuery(conn, script.toUtf8().constData()))
+        failure = QString::fromUtf8(PQerrorMessage(conn));
+    while (PGresult* result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_TUPLES_OK && output) {
+            for (int row = 0; row < PQntuples(result); ++row) {
+                QStringList cells;
+                for (int column = 0; column < PQnfields(result); ++column)
+                    cells << (PQgetisnull(result, row, column) ? null
+                                                               : QString::fromUtf8(PQgetvalue(result, row, column)));
+                *output += cells.join(u'|') + u'\n';
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY
+                   && failure.isEmpty()) {
+            failure = QString::fromUtf8(PQresultErrorMessage(result));
+        }
+        PQclear(result);
+    }
+    if (PQtransactionStatus(conn) != PQTRANS_IDLE)
+        PQclear(PQexec(conn, "rollback"));
+    if (failure.isEmpty() && PQstatus(conn) != CONNECTION_OK)
+        failure = QString::fromUtf8(PQerrorMessage(conn));
+    if (!failure.isEmpty()) {
+        error_ = QStringLiteral("SQL failed: ") + failure.trimmed();
+        return false;
+    }
+    return true;
 }

@@ -94,14 +94,24 @@ class TestPgConnection : public QObject {
     QString activity(int pid)
     {
         QString state;
-        if (!server_.Psql(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid), &state, Database))
+        if (!server_.Exec(QStringLiteral("select state from pg_stat_activity where pid = %1").arg(pid), &state, Database))
             return server_.Error();
         return state.trimmed();
+    }
+    // Whether the server process sleeps in pg_sleep now: a statement being prepared shows as
+    // active already, and a cancel that arrives before it runs finds nothing to stop.
+    bool sleeps(int pid)
+    {
+        QString count;
+        return server_.Exec(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'")
+                                .arg(pid),
+                            &count, Database)
+               && count.trimmed() == QStringLiteral("1");
     }
     qint64 tibCount()
     {
         QString count;
-        return server_.Psql(QStringLiteral("select count(*) from tib"), &count, Database) ? count.trimmed().toLongLong() : -1;
+        return server_.Exec(QStringLiteral("select count(*) from tib"), &count, Database) ? count.trimmed().toLongLong() : -1;
     }
 
 private slots:
@@ -253,7 +263,7 @@ private slots:
         for (int c = 0; c < columns.size(); ++c)
             QVERIFY2(columns[c].DataType == types[c], qPrintable(columns[c].Name));
         QString tib;
-        QVERIFY(server_.Psql(QStringLiteral("select 'tib'::regclass::oid"), &tib, Database));
+        QVERIFY(server_.Exec(QStringLiteral("select 'tib'::regclass::oid"), &tib, Database));
         for (int c : {0, 1, 2}) {
             QCOMPARE(columns[c].TableOid, tib.trimmed().toUInt());
             QCOMPARE(columns[c].TableColumn, c == 0 ? 1 : c + 3);
@@ -382,10 +392,10 @@ private slots:
         pg.Connect();
         const int pid = pg.BackendPid();
         std::atomic<bool> sleeping = false;
-        // The other thread cancels once the server shows the statement running.
+        // The other thread cancels once the server shows the statement sleeping.
         std::thread canceller;
         if (fromProgress) {
-            pg.SetProgress([&] { return activity(pid) != QStringLiteral("active"); });
+            pg.SetProgress([&] { return !sleeps(pid); });
         } else {
             canceller = std::thread([&] {
                 PgConnection watcher(connection_);
@@ -393,7 +403,7 @@ private slots:
                 waited.start();
                 while (!sleeping && waited.elapsed() < 20000) {
                     const PgResult r = watcher.Query(
-                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and state = 'active'").arg(pid));
+                        QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and wait_event = 'PgSleep'").arg(pid));
                     sleeping = r.Rows.at(0).at(0).toLongLong() == 1;
                 }
                 pg.Cancel();
@@ -415,6 +425,47 @@ private slots:
         pg.SetProgress({});
         QCOMPARE(pg.Query(QStringLiteral("select 1")).Rows.at(0).at(0), QVariant(qint64(1)));
         QCOMPARE(pg.BackendPid(), pid);
+    }
+
+    // A cancel asked while the statement is being prepared, which the server has finished
+    // preparing by the time the cancel arrives, still stops it before it runs. Preparing waits
+    // for another program's lock on tib; the progress callback lets the lock go, waits until
+    // the server is idle between preparing and running, and cancels then.
+    void cancelWhilePreparing()
+    {
+        PgConnection locker(connection_);
+        locker.Exec(QStringLiteral("begin"));
+        locker.Exec(QStringLiteral("lock table tib in access exclusive mode"));
+        PgConnection pg(connection_);
+        pg.Connect();
+        const int pid = pg.BackendPid();
+        bool cancelled = false;
+        pg.SetProgress([&] {
+            QString waits;
+            if (cancelled || !server_.Exec(QStringLiteral("select wait_event_type from pg_stat_activity where pid = %1")
+                                               .arg(pid),
+                                           &waits, Database)
+                || waits.trimmed() != QStringLiteral("Lock"))
+                return true;
+            locker.Exec(QStringLiteral("commit"));
+            (void)QTest::qWaitFor([&] { return activity(pid) == QStringLiteral("idle"); }, 10000);
+            cancelled = true;
+            return false;
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QString failure;
+        try {
+            pg.Query(QStringLiteral("select pg_sleep(30) from tib limit 1"));
+        } catch (const EDatabaseError& e) {
+            failure = e.Message;
+        }
+        QVERIFY(cancelled);
+        QVERIFY2(failure.contains(QStringLiteral("cancel")), qPrintable(failure));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        pg.SetProgress({});
+        QCOMPARE(pg.Transaction(), PgTransaction::Idle);
+        QCOMPARE(pg.Query(QStringLiteral("select count(*) from tib")).Rows.at(0).at(0), QVariant(qint64(40)));
     }
 
     // Stopping after the first rows of a long result, by saying so or by an exception, cancels
@@ -457,7 +508,7 @@ private slots:
         pg.Query(QStringLiteral("select 1"));
         const int pid = pg.BackendPid();
         // Waits until the process has gone.
-        QVERIFY(server_.Psql(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), nullptr, Database));
+        QVERIFY(server_.Exec(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), nullptr, Database));
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, pg.Query(QStringLiteral("select 1")));
         QVERIFY(!pg.Connected());
         QCOMPARE(pg.Query(QStringLiteral("select count(*) from tib")).Rows.at(0).at(0), QVariant(qint64(40)));

@@ -102,7 +102,7 @@ class TestPgQuery : public QObject {
     QStringList psqlRows(const QString& sql)
     {
         QStringList rows;
-        const QString out = psql(QStringLiteral("\\pset null NULL\n") + sql);
+        const QString out = server_.Output(sql, Database, QStringLiteral("NULL"));
         for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
             QStringList cells;
             for (const QString& cell : line.split(u'|'))
@@ -124,6 +124,17 @@ class TestPgQuery : public QObject {
     {
         return psql(QStringLiteral("select count(*) from pg_stat_activity where application_name = 'quervo'"
                                    " and state = 'active' and position('%1' in query) > 0")
+                        .arg(text))
+               != QStringLiteral("0");
+    }
+    // Whether a statement of ours containing text is in its long wait now, asleep or waiting
+    // for a lock: while it is only being prepared it shows as active too, and a cancel that
+    // arrives between preparing and running finds nothing to stop.
+    bool waitsIn(const QString& text)
+    {
+        return psql(QStringLiteral("select count(*) from pg_stat_activity where application_name = 'quervo'"
+                                   " and state = 'active' and position('%1' in query) > 0"
+                                   " and (wait_event = 'PgSleep' or wait_event_type = 'Lock')")
                         .arg(text))
                != QStringLiteral("0");
     }
@@ -657,7 +668,7 @@ private slots:
         int asked = 0;
         TSession::WaitHooks hooks;
         hooks.KeepPainted = [&] {
-            const bool esc = how == QLatin1String("Esc") && runs(waiting);
+            const bool esc = how == QLatin1String("Esc") && waitsIn(waiting);
             asked += esc;
             return esc;
         };

@@ -283,7 +283,7 @@ void TestReference::opening()
         const QPoint centre = Form4->screen()->availableGeometry().center();
         for (QWidget* w : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form5)})
             QTRY_VERIFY2((w->frameGeometry().center() - centre).manhattanLength() <= 2, qPrintable(w->windowTitle()));
-        QVERIFY(isFocused(Form5));
+        QTRY_VERIFY(isFocused(Form5));  // the window manager hands focus over late
         QVERIFY(Form5->windowFlags() & Qt::WindowStaysOnTopHint);
         // Clicking the checked topic changes nothing; coming back to topic 1 applies it.
         click(Form4->RadioButton1);

@@ -277,7 +277,14 @@ QList<PgColumn> PgConnection::Describe(const QString& sql)
     setRunning(true);
     const auto done = qScopeGuard([this] { setRunning(false); });
     prepare(sql);
+    stopIfCancelled();
     return describePrepared(sql);
+}
+
+void PgConnection::stopIfCancelled() const
+{
+    if (cancelled_)
+        throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
 }
 
 void PgConnection::sendPrepared()
@@ -297,7 +304,9 @@ QList<PgColumn> PgConnection::Start(const QString& sql)
     setRunning(true);
     try {
         prepare(sql);
+        stopIfCancelled();
         streamColumns_ = describePrepared(sql);
+        stopIfCancelled();
         sendPrepared();
     } catch (...) {
         setRunning(false);

@@ -118,6 +118,9 @@ private:
     void drain();
     [[noreturn]] void failConnection();
     void setRunning(bool running);
+    // Throws the cancel's failure if one was asked for: one that reached the server between two
+    // of the statement's round trips found nothing to stop there.
+    void stopIfCancelled() const;
     // Sends the prepared statement in single-row mode.
     void sendPrepared();
     // Takes the next result of the stream: a row into row (true), or its end (false).
