@@ -281,8 +281,11 @@ void TSession::becomeIdle()
     for (OpenReader* c : cursors_) {
         if (c->ReadingOn())
             continue;
+        // As long as its first row took, at least: another program waits at most twice what
+        // the statement already made it wait, and a sort is not done again.
         if (c->MayReadOn())
-            c->StartReadingOn(now + (readBlocksWriters(c->Connection()) ? ReadOnBlockingNs : ReadOnNs));
+            c->StartReadingOn(now + std::max(c->FirstRowNs(),
+                                             readBlocksWriters(c->Connection()) ? ReadOnBlockingNs : ReadOnNs));
         else
             c->Park();
     }

@@ -39,6 +39,7 @@ public:
     void Park() override;
     bool RunsAgainAfterPark() const override { return true; }
     bool ReadOn(const std::function<bool()>& stop) override;
+    qint64 FirstRowNs() const override { return firstRowNs_; }
     sqlite3* Connection() const override { return stream_->Connection(); }
 
 private:
@@ -53,4 +54,5 @@ private:
     RowStore store_;
     qint64 streamPos_ = 0;  // rows the stream has yielded since it started
     qint64 count_ = -1;
+    qint64 firstRowNs_ = 0;
 };
