@@ -1,9 +1,10 @@
 // Read-only results (sorted, grouped, joined, computed) and heavy cells in the main window's
 // grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
-// raw: stepping the statement through once), going back to the middle afterwards (raw: a
-// screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted, beside
-// the same paging through short cells, and moves within a screen. The paging ones count their
-// presses (or screens read) in "steps", for a figure of one step.
+// raw: stepping the statement through once; and after a pause, on a sorted result), going back
+// to the middle afterwards (raw: a screen of rows by rowid), and a table of 100 KB cells shown
+// and paged through, painted, beside the same paging through short cells, and moves within a
+// screen. The paging ones count their presses (or screens read) in "steps", for a figure of one
+// step.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
