@@ -161,6 +161,13 @@ void OneTurn()
     QCoreApplication::sendPostedEvents();
 }
 
+void Pause()
+{
+    do
+        QCoreApplication::sendPostedEvents();
+    while (Session->IdleWorkPending());
+}
+
 int GridRows()
 {
     return MainWindow().DBGrid1->VisibleRowCount();

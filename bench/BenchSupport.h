@@ -40,6 +40,9 @@ void BackToIdle();
 // One turn of the event loop between two of the user's actions, as quick as keys follow each
 // other: what was posted runs once (a result that reads on while idle reads one slice).
 void OneTurn();
+// The user pauses: the event loop turns until the program has nothing left to do while it waits
+// (a result that reads on does so to its end or until its time is up, then lets go).
+void Pause();
 // Rows the grid shows at once.
 int GridRows();
 

@@ -1,9 +1,10 @@
 // Read-only results (sorted, grouped, joined, computed) and heavy cells in the main window's
 // grid, beside the raw SQLite work for the same rows: opening, reaching the end (Ctrl+End,
-// raw: stepping the statement through once), going back to the middle afterwards (raw: a
-// screen of rows by rowid), and a table of 100 KB cells shown and paged through, painted, beside
-// the same paging through short cells, and moves within a screen. The paging ones count their
-// presses (or screens read) in "steps", for a figure of one step.
+// raw: stepping the statement through once; and after a pause, on a sorted result), going back
+// to the middle afterwards (raw: a screen of rows by rowid), and a table of 100 KB cells shown
+// and paged through, painted, beside the same paging through short cells, and moves within a
+// screen. The paging ones count their presses (or screens read) in "steps", for a figure of one
+// step.
 #include "BenchSupport.h"
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
@@ -27,6 +28,11 @@ const ReadOnlyStatement Statements[] = {
     {"RowidDesc", "select * from tib order by rowid desc", {100000, 1000000, 10000000}},
     {"Expression", "select plat/vek as x from tib", {1000000}},
     {"OrderBy", "select * from tib order by jmeno", {100000, 1000000, 10000000}},
+};
+
+// Sorted results whose first row takes long: the user pauses before Ctrl+End.
+const ReadOnlyStatement Paused[] = {
+    {"OrderByDesc", "select * from tib order by prijmeni desc", {1000000, 10000000}},
 };
 
 // A connection of its own, then the first screen's rows read as text.
@@ -123,6 +129,22 @@ void quervoOpenCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
         form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
     });
     state.counters["rows"] = double(bench::MainWindow().Query1->RecNo() + 1);
+    bench::BackToIdle();
+}
+
+// Otevři, a pause (the program idle long enough to read on), then Ctrl+End: one run of the
+// statement if reading on kept the result's read until its end.
+void quervoOpenPauseCtrlEnd(benchmark::State& state, const ReadOnlyStatement& s)
+{
+    // How often the pause read on to the end, so that Ctrl+End did not run the statement again.
+    int64_t endedInPause = 0;
+    openEachTime(state, bench::TibFolder(state.range(0)), s.sql, [&](TForm1& form) {
+        bench::Pause();
+        endedInPause += form.Query1->KnownRecordCount() >= 0;
+        form.DBGrid1->HandleKey(Qt::Key_End, Qt::ControlModifier);
+    });
+    state.counters["rows"] = double(bench::MainWindow().Query1->RecNo() + 1);
+    state.counters["ended_in_pause"] = double(endedInPause) / double(state.iterations());
     bench::BackToIdle();
 }
 
@@ -317,6 +339,16 @@ int main(int argc, char** argv)
             // Its setup (Ctrl+End) runs once per run: many jumps, so that one cold jump does not decide.
             args(benchmark::RegisterBenchmark(("BM_Quervo_BackToMiddle" + name).c_str(), quervoBackToMiddle, s), 2000)
                 ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (const ReadOnlyStatement& s : Paused) {
+        const std::string name = s.name;
+        for (int64_t rows : s.sizes) {
+            const int64_t iterations = rows >= 10000000 ? 1 : 3;
+            benchmark::RegisterBenchmark(("BM_Raw_StepThroughReading" + name).c_str(), rawStepThroughReading, s)
+                ->Arg(rows)->ArgName("rows")->Iterations(iterations)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_Quervo_OpenPauseCtrlEnd" + name).c_str(), quervoOpenPauseCtrlEnd, s)
+                ->Arg(rows)->ArgName("rows")->Iterations(iterations)->Unit(benchmark::kMillisecond);
         }
     }
     return bench::Main(argc, argv);

@@ -73,6 +73,11 @@ for name, sql in READ_ONLY:
         (f"Back to the middle after Ctrl+End (raw: a screen by rowid)", f"BM_Quervo_BackToMiddle{name}",
          "BM_Raw_ScreenByRowid", 2.0),
     ]
+PAIRS += [
+    ("Open `select * from tib order by prijmeni desc`, a pause (the program idle long enough to read on), Ctrl+End "
+     "(raw: stepping it through once, reading every value)", "BM_Quervo_OpenPauseCtrlEndOrderByDesc",
+     "BM_Raw_StepThroughReadingOrderByDesc", 1.2),
+]
 # Paging figures are of one step: a PgDn (raw: reading its rows), the mean of 100.
 PAIRS += [
     ("10,000 cells of 100 KB: open, first screen painted (raw: read it)", "BM_Quervo_HeavyOpen", "BM_Raw_HeavyScreen",

@@ -56,6 +56,8 @@ private slots:
     void keptRowsPassedOnlyWhenTheyComeAgain_data();
     void keptRowsPassedOnlyWhenTheyComeAgain();
     void shuffledResultIsOneShuffle();
+    void readsOnAsLongAsItsFirstRowTook_data();
+    void readsOnAsLongAsItsFirstRowTook();
     void rowEditedAcrossAStartOverWrittenByRowid();
 
 private:
@@ -375,6 +377,42 @@ void TestOneRun::shuffledResultIsOneShuffle()
         if (!letGo)
             QCOMPARE(seen.size(), size_t(20500));
     }
+}
+
+void TestOneRun::readsOnAsLongAsItsFirstRowTook_data()
+{
+    QTest::addColumn<QString>("journal");
+    QTest::addColumn<qint64>("firstRowMs");
+    QTest::addColumn<qint64>("readsOnMs");
+    QTest::newRow("quick statement") << "delete" << qint64(1) << qint64(500);
+    QTest::newRow("first row later than half a second") << "delete" << qint64(1500) << qint64(1500);
+    QTest::newRow("wal, quick statement") << "wal" << qint64(1) << qint64(10000);
+    QTest::newRow("wal, first row later than ten seconds") << "wal" << qint64(12000) << qint64(12000);
+}
+
+void TestOneRun::readsOnAsLongAsItsFirstRowTook()
+{
+    // A sort is done before the first row: the read lock was held that long already, so a
+    // result whose first row took long reads on as long, and is not sorted again after a pause.
+    QFETCH(QString, journal);
+    QFETCH(qint64, firstRowMs);
+    QFETCH(qint64, readsOnMs);
+    folder_->Exec(QStringLiteral("pragma journal_mode = %1").arg(journal));
+    // More rows than reading on gets through in the time given, at a millisecond a look.
+    folder_->Exec("with recursive c(i) as (select 1 union all select i + 1 from c where i < 20000)"
+                  " insert into t select i + 1000, 1, 'x' || i from c");
+    TQuery q;
+    // Each look at the clock moves it on a step: the statement's first step, looked at before
+    // and after, takes one.
+    clock_.step = firstRowMs * 1'000'000;
+    openQuery(q, "select id, b from t order by b desc");
+    QVERIFY(!q.CanModify());
+    clock_.step = 1'000'000;
+    const qint64 idleFrom = clock_.now;
+    BackToIdle();
+    const qint64 readOnMs = (clock_.now - idleFrom) / 1'000'000;
+    QVERIFY2(readOnMs >= readsOnMs && readOnMs < readsOnMs + 20, qPrintable(QStringLiteral("read on for %1 ms").arg(readOnMs)));
+    QCOMPARE(q.KnownRecordCount(), qint64(-1));  // stopped by its time, short of its end
 }
 
 void TestOneRun::rowEditedAcrossAStartOverWrittenByRowid()

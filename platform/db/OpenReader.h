@@ -15,6 +15,9 @@ public:
     // began: for a result that would otherwise run its statement again to go on, until its end
     // or until the time given (a clock reading in nanoseconds), when it lets go.
     virtual bool MayReadOn() const = 0;
+    // How long its statement's latest run took to its first row (a sort or a grouping is done
+    // by then), in nanoseconds of the session's clock; 0 if it does not tell.
+    virtual qint64 FirstRowNs() const = 0;
     virtual void StartReadingOn(qint64 untilNs) = 0;
     virtual bool ReadingOn() const = 0;
     // Reads on until the clock passes sliceEndNs; lets go once past the time given to read on.

@@ -40,6 +40,7 @@ public:
         readingOn_ = false;
     }
     bool MayReadOn() const override { return !parked_ && KnownCount() < 0 && source_->RunsAgainAfterPark(); }
+    qint64 FirstRowNs() const override { return source_->FirstRowNs(); }
     void StartReadingOn(qint64 untilNs) override
     {
         readingOn_ = true;

@@ -33,6 +33,9 @@ public:
     // says so; false once the end is reached or when it has been let go of, as it never runs
     // the statement again.
     virtual bool ReadOn(const std::function<bool()>& stop) = 0;
+    // How long the statement's latest run took to its first row, in nanoseconds of the
+    // session's clock; 0 if unknown.
+    virtual qint64 FirstRowNs() const { return 0; }
     // The engine's connection the rows are read through, as an identity only.
     virtual const void* ReadsThrough() const = 0;
     // Whether the read it holds keeps other programs from writing (a file with a rollback

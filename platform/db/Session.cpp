@@ -90,8 +90,10 @@ void TSession::becomeIdle()
     for (OpenReader* c : cursors_) {
         if (c->ReadingOn())
             continue;
+        // As long as its first row took, at least: another program waits at most twice what
+        // the statement already made it wait, and a sort is not done again.
         if (c->MayReadOn())
-            c->StartReadingOn(now + (c->BlocksWriters() ? ReadOnBlockingNs : ReadOnNs));
+            c->StartReadingOn(now + std::max(c->FirstRowNs(), c->BlocksWriters() ? ReadOnBlockingNs : ReadOnNs));
         else
             c->Park();
     }

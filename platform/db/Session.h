@@ -101,7 +101,8 @@ public:
     // result that could go on later only by running its statement again first reads on within
     // the read it has, a slice at a time with the windows taking input between slices: to its
     // end, or until ReadOnBlockingNs have passed (ReadOnNs where its read does not stand in
-    // the way of other programs' writes), when it lets go too.
+    // the way of other programs' writes), or as long as its statement took to its first row if
+    // that is longer, when it lets go too.
     void ReleaseWhenIdle();
     static constexpr qint64 ReadOnSliceNs = 5'000'000;
     static constexpr qint64 ReadOnBlockingNs = 500'000'000;

@@ -1,4 +1,5 @@
 #include "db/StoredSource.h"
+#include "db/Session.h"
 
 StoredSource::StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField> fields, qint64 blockRows)
     : RowSource(std::move(fields)), stream_(std::move(stream)), store_(blockRows)
@@ -7,8 +8,13 @@ StoredSource::StoredSource(std::unique_ptr<RowStream> stream, std::vector<TField
 
 bool StoredSource::next()
 {
+    // A run's first step does the statement's work before its first row: a sort, a grouping.
+    const qint64 startNs = stream_->Running() ? -1 : Session->NowNs();
     try {
-        return stream_->Next();
+        const bool row = stream_->Next();
+        if (startNs >= 0)
+            firstRowNs_ = Session->NowNs() - startNs;
+        return row;
     } catch (const EDatabaseError&) {
         Park();
         throw;
@@ -24,7 +30,7 @@ bool StoredSource::stepOn()
     for (; streamPos_ < store_.Count(); ++streamPos_) {
         bool same = false;
         try {
-            same = stream_->Next() && stream_->Matches(store_, streamPos_);
+            same = next() && stream_->Matches(store_, streamPos_);
         } catch (const EDatabaseError&) {
             Park();
             throw;

@@ -37,6 +37,7 @@ public:
     void Park() override;
     bool RunsAgainAfterPark() const override { return true; }
     bool ReadOn(const std::function<bool()>& stop) override;
+    qint64 FirstRowNs() const override { return firstRowNs_; }
     const void* ReadsThrough() const override { return stream_->ReadsThrough(); }
     bool BlocksWriters() const override { return stream_->BlocksWriters(); }
 
@@ -52,4 +53,5 @@ private:
     RowStore store_;
     qint64 streamPos_ = 0;  // rows the stream has yielded since it started
     qint64 count_ = -1;
+    qint64 firstRowNs_ = 0;
 };
