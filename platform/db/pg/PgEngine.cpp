@@ -254,3 +254,18 @@ void PgEngine::Close()
     inSavepoint_ = false;
     transactionOpen_ = false;
 }
+
+std::unique_ptr<CheckRead> PgEngine::BeginCheckRead()
+{
+    throw EDatabaseError(QStringLiteral("not yet"));
+}
+
+QString PgEngine::TableWritten(const QString&)
+{
+    throw EDatabaseError(QStringLiteral("not yet"));
+}
+
+std::unique_ptr<ChangeSandbox> PgEngine::TakeSandbox(const QString&)
+{
+    throw EDatabaseError(QStringLiteral("not yet"));
+}
