@@ -47,8 +47,6 @@ public:
     virtual void EndTransaction(bool commit) = 0;
     // Ends the connection; the next statement connects again.
     virtual void Close() = 0;
-    // Whether the database is on a server.
-    virtual bool Remote() const = 0;
     // The answer check's read, for a task's query and the answer to it.
     virtual std::unique_ptr<CheckRead> BeginCheckRead() = 0;
     // The one table changeSql (engine text: a delete, insert or update) writes; throws

@@ -1,4 +1,5 @@
 #include "db/pg/PgEngine.h"
+#include "db/pg/PgCheck.h"
 #include "db/ResultCursor.h"
 #include "db/Session.h"
 #include "db/pg/PgDialect.h"
@@ -257,15 +258,15 @@ void PgEngine::Close()
 
 std::unique_ptr<CheckRead> PgEngine::BeginCheckRead()
 {
-    throw EDatabaseError(QStringLiteral("not yet"));
+    return std::make_unique<PgCheckRead>(*this);
 }
 
-QString PgEngine::TableWritten(const QString&)
+QString PgEngine::TableWritten(const QString& changeSql)
 {
-    throw EDatabaseError(QStringLiteral("not yet"));
+    return PgTableWritten(*this, changeSql);
 }
 
-std::unique_ptr<ChangeSandbox> PgEngine::TakeSandbox(const QString&)
+std::unique_ptr<ChangeSandbox> PgEngine::TakeSandbox(const QString& table)
 {
-    throw EDatabaseError(QStringLiteral("not yet"));
+    return PgTakeSandbox(*this, table);
 }

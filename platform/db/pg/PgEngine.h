@@ -25,7 +25,6 @@ public:
     bool InTransaction() const override;
     void EndTransaction(bool commit) override;
     void Close() override;
-    bool Remote() const override { return true; }
     std::unique_ptr<CheckRead> BeginCheckRead() override;
     QString TableWritten(const QString& changeSql) override;
     std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) override;
