@@ -14,8 +14,6 @@ namespace {
 
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
-// Answers are checked on a copy inside the file's own engine, which a server does not offer.
-const QString OnlyInFile = QStringLiteral("Odpovědi se kontrolují jen v databázovém souboru, ne v databázi na serveru.");
 
 QString itemText(int index, const PracticeTask& task, bool solved)
 {
@@ -214,10 +212,6 @@ void TForm6::QueryOpened(TQuery* query)
                     false);
         return;
     }
-    if (Session->OnServer()) {
-        showVerdict(OnlyInFile, false);
-        return;
-    }
     check([&] { return CheckQuery(*Session, query->SQL->Text(), task->Expected); }, VerdictText::Subject::Result,
           QStringLiteral("Tuto odpověď nelze zkontrolovat: %1"));
 }
@@ -248,10 +242,6 @@ void TForm6::ChangeAboutToRun(const QString& statement)
     const PracticeTask* task = CurrentTask();
     if (!task || !task->IsChange() || !attempting_)
         return;
-    if (Session->OnServer()) {
-        attemptRefused_ = OnlyInFile;
-        return;
-    }
     try {
         const QString table = TableSnapshot::TableWritten(*Session, task->Expected);
         attempt_ = TableSnapshot::Take(*Session, table);

@@ -3,7 +3,7 @@
 // result against the expected query's, or a table after a change against a copy of it on which
 // the expected change ran. Memory stays bounded whatever the results' size.
 #include "db/DB.h"
-#include "db/sqlite/Statement.h"
+#include "db/TaskCheck.h"
 #include <QStringList>
 #include <memory>
 
@@ -44,31 +44,6 @@ struct AnswerDifference {
     QStringList ColumnNames;   // the answer's (or, for a table, the table's) column names
 };
 
-// A task's expected statement, or an answer, that the check may not run: it would change the
-// file, attach another file or change a setting, or it is not the kind of statement its task
-// asks for. Why tells the reason, Detail the pragma or table it names; the message says it in
-// the engine's words.
-class ETaskRefused : public EDatabaseError {
-public:
-    enum class Reason {
-        Attaches,             // attaches or detaches a database file
-        Pragma,               // runs the pragma Detail
-        TaskNotQuery,         // a query task's statement is not a query that only reads
-        AnswerNotQuery,       // the answer is not a query that only reads
-        ChangesNoTable,       // a change task's statement changes no table
-        ChangesSeveralTables, // it changes more than one
-        ChangesSchema,        // it creates, drops or alters something
-        ChangesAnotherTable,  // it does not change the table Detail it was checked on
-        ChangesView,          // it changes the view Detail (through its triggers), not a table
-    };
-    ETaskRefused(Reason why, QString message, QString detail = QString())
-        : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
-    {
-    }
-    Reason Why;
-    QString Detail;
-};
-
 // Compares the result of answerSql with that of expectedSql, both as a query component holds
 // them (its lines joined by line breaks), run on the session's connection within one read.
 // Throws ETaskRefused when either is not a query that only reads, or attaches a file or runs a
@@ -76,36 +51,33 @@ public:
 // check is stopped.
 AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const QString& expectedSql);
 
-// A copy in memory of one table as it was before a change, for checking the change.
+// One table as it was before a change, for checking the change: the engine's sandbox.
 class TableSnapshot {
 public:
-    static constexpr qint64 MaxBytes = qint64(50) << 20;
+    static constexpr qint64 MaxBytes = ChangeSandbox::MaxBytes;
     ~TableSnapshot();
     // The one table changeSql (delete, insert or update) writes; throws ETaskRefused when it
     // writes none or several, attaches a file or changes a setting.
     static QString TableWritten(TSession& session, const QString& changeSql);
-    // Copies the table (its rows with their rowids, its indexes and triggers) into a private
-    // in-memory database as the session's connection sees it now, the user's open transaction
-    // included; nullptr when its values come to more than MaxBytes (counted while copying, so
-    // a table far past it costs no more than MaxBytes of reading). Throws ETaskRefused when
-    // table is a view.
+    // The table as the session sees it now, the user's open transaction included (on a file,
+    // its rows with their rowids, its indexes and triggers, copied into a private in-memory
+    // database); nullptr when its values come to more than MaxBytes (counted while copying,
+    // so a table far past it costs no more than MaxBytes of reading). Throws ETaskRefused
+    // when table is a view.
     static std::unique_ptr<TableSnapshot> Take(TSession& session, const QString& table);
     QString Table() const;
-    // Compares the table as the session sees it now with the copy after expectedSql ran on
-    // the copy, as multisets of rows of the table's columns (rowids left out: an inserted row
-    // may get another one); the copy itself stays as it was taken. Other tables the expected
-    // statement reads are read from the file, as committed. A trigger of the table that
-    // cannot run on the copy (it writes another table) is left out there.
+    // Compares the table as the session sees it now with the snapshot after expectedSql ran
+    // on it, as multisets of rows of the table's columns (rowids left out: an inserted row
+    // may get another one); the snapshot itself stays as it was taken. On a file, other
+    // tables the expected statement reads are read from the file, as committed, and a trigger
+    // of the table that cannot run on the copy (it writes another table) is left out there.
     AnswerDifference CompareAfter(TSession& session, const QString& expectedSql) const;
-    // Puts the table back as the copy holds it, rowids too, with the table's triggers held off,
-    // in one transaction (within the user's own transaction when one is open). A failure leaves
-    // the table as it was.
+    // Puts the table back as the snapshot holds it (on a file rowids too, with the table's
+    // triggers held off), in one transaction (within the user's own transaction when one is
+    // open). A failure leaves the table as it was.
     void Restore(TSession& session) const;
 
 private:
-    TableSnapshot();
-    // The expected change prepared on the copy.
-    Statement prepareChange(const QString& engineSql) const;
-    struct Data;
-    std::unique_ptr<Data> d_;
+    explicit TableSnapshot(std::unique_ptr<ChangeSandbox> sandbox);
+    std::unique_ptr<ChangeSandbox> sandbox_;
 };

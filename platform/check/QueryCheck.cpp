@@ -1,25 +1,12 @@
 // CheckQuery: a learner's query against the task's expected one.
 #include "check/AnswerCheck.h"
-#include "db/sqlite/Connection.h"
-#include "db/EngineText.h"
 #include "check/ResultCompare.h"
 #include "db/Session.h"
-#include "db/sqlite/SqliteEngine.h"
-#include "check/TaskGuard.h"
 #include "sql/SelectShape.h"
-#include <sqlite3.h>
 
 namespace {
 
 using Shape = SqlText::SelectShape;
-
-QStringList columnNames(const Statement& stmt)
-{
-    QStringList names;
-    for (int i = 0; i < sqlite3_column_count(stmt.Handle()); ++i)
-        names << QString::fromUtf8(sqlite3_column_name(stmt.Handle(), i));
-    return names;
-}
 
 // The result column a column of the text stands for: columns before a star are where they
 // are written, those after the only star move by what it stands for; -1 where it cannot tell.
@@ -35,30 +22,6 @@ int resultColumn(const Shape& shape, int written, int columns)
         return -1;
     const int at = written + columns - int(shape.columns.size());
     return at >= 0 && at < columns ? at : -1;
-}
-
-RowDigest::Collation collationNamed(const QString& name)
-{
-    if (name == QLatin1String("nocase"))
-        return RowDigest::Collation::NoCase;
-    if (name == QLatin1String("rtrim"))
-        return RowDigest::Collation::RTrim;
-    return RowDigest::Collation::Binary;
-}
-
-// The collation a result column sorts by when the sort term names none: its table column's.
-RowDigest::Collation declaredCollation(const Statement& stmt, int column)
-{
-    const char* database = sqlite3_column_database_name(stmt.Handle(), column);
-    const char* table = sqlite3_column_table_name(stmt.Handle(), column);
-    const char* origin = sqlite3_column_origin_name(stmt.Handle(), column);
-    const char* collation = nullptr;
-    if (!table || !origin
-        || sqlite3_table_column_metadata(stmt.Connection(), database, table, origin, nullptr, &collation, nullptr,
-                                         nullptr, nullptr) != SQLITE_OK
-        || !collation)
-        return RowDigest::Collation::Binary;
-    return collationNamed(QString::fromUtf8(collation).toLower());
 }
 
 // The result column a sort term names: by number, by alias, or as the same expression; -1 for
@@ -90,13 +53,13 @@ int sortColumn(const Shape& shape, const Shape::SortTerm& term, const QStringLis
 // through a variant of the statement that yields them as further columns, which then stands
 // in for it; where no such variant can be made (a compound or DISTINCT select, or one the
 // engine refuses), only identical rows tie.
-ResultOrder orderOf(const Shape& shape, const QString& text, Statement& expected, TaskGuard& guard)
+ResultOrder orderOf(const Shape& shape, const QString& text, std::unique_ptr<CheckedRows>& expected, CheckRead& read)
 {
     ResultOrder order;
     if (shape.order.empty())
         return order;
     order.sorted = true;
-    const QStringList names = columnNames(expected);
+    const QStringList names = expected->Columns();
     const int columns = int(names.size());
     QString further;  // the key columns a variant adds
     int added = 0;
@@ -112,15 +75,15 @@ ResultOrder orderOf(const Shape& shape, const QString& text, Statement& expected
             further += QStringLiteral(", (%1) AS quervo_sort_%2").arg(term.text).arg(added);
         }
         order.keys.push_back(column);
-        order.collations.push_back(term.collation.isEmpty() && column < columns ? declaredCollation(expected, column)
-                                                                                : collationNamed(term.collation));
+        order.collations.push_back(term.collation.isEmpty() && column < columns ? expected->DeclaredCollation(column)
+                                                                                : KeyCollationNamed(term.collation));
     }
     if (resolved && added > 0) {
         try {
             QString variant = text;
             variant.insert(shape.columnsEnd, further);
-            Statement withKeys = guard.Prepare(variant);
-            if (withKeys.IsQuery() && sqlite3_column_count(withKeys.Handle()) == columns + added)
+            std::unique_ptr<CheckedRows> withKeys = read.Query(variant);
+            if (withKeys && withKeys->Columns().size() == columns + added)
                 expected = std::move(withKeys);
             else
                 resolved = false;
@@ -140,31 +103,25 @@ ResultOrder orderOf(const Shape& shape, const QString& text, Statement& expected
 AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const QString& expectedSql)
 {
     TSession::Work busy;
-    const QString expectedText = EngineStatementText(expectedSql);
-    const QString answerText = EngineStatementText(answerSql);
-    SqliteEngine& engine = SqliteEngine::Of(session);
-    engine.FollowFile();
-    sqlite3* db = engine.Connection();
-    Statement expected;
-    Statement answer;
-    ResultOrder order;
-    QStringList expectedNames;
+    Engine& engine = session.Engine();
+    const QString expectedText = engine.StatementText(expectedSql, true).Text;
+    const QString answerText = engine.StatementText(answerSql, true).Text;
     const Shape shape = SqlText::ShapeOf(expectedText);
-    {
-        TaskGuard guard(db, &engine);
-        expected = guard.Prepare(expectedText);
-        if (!expected.IsQuery())
-            throw ETaskRefused(ETaskRefused::Reason::TaskNotQuery,
-                               QStringLiteral("The task's statement is not a query that only reads"));
-        answer = guard.Prepare(answerText);
-        if (!answer.IsQuery())
-            throw ETaskRefused(ETaskRefused::Reason::AnswerNotQuery,
-                               QStringLiteral("The answer is not a query that only reads; it is not run again"));
-        expectedNames = columnNames(expected);
-        order = orderOf(shape, expectedText, expected, guard);
-    }
+    // One read for both, so that they see the same data; within the user's transaction when
+    // one is open, which it neither ends nor changes.
+    const std::unique_ptr<CheckRead> read = engine.BeginCheckRead();
+    std::unique_ptr<CheckedRows> expected = read->Query(expectedText);
+    if (!expected)
+        throw ETaskRefused(ETaskRefused::Reason::TaskNotQuery,
+                           QStringLiteral("The task's statement is not a query that only reads"));
+    const std::unique_ptr<CheckedRows> answer = read->Query(answerText);
+    if (!answer)
+        throw ETaskRefused(ETaskRefused::Reason::AnswerNotQuery,
+                           QStringLiteral("The answer is not a query that only reads; it is not run again"));
+    const QStringList expectedNames = expected->Columns();
+    const ResultOrder order = orderOf(shape, expectedText, expected, *read);
     AnswerDifference d;
-    d.ColumnNames = columnNames(answer);
+    d.ColumnNames = answer->Columns();
     d.Columns = int(d.ColumnNames.size());
     d.ExpectedColumns = int(expectedNames.size());
     if (d.Columns != d.ExpectedColumns) {
@@ -182,11 +139,7 @@ AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const Q
             return d;
         }
     }
-    // One read for both, so that they see the same data; within the user's transaction when
-    // one is open, which it neither ends nor changes.
-    Savepoint read(db, "quervo_check");
-    AnswerDifference rows = CompareRows(answer, expected, d.Columns, order);
-    read.Release();
+    AnswerDifference rows = CompareRows(*answer, *expected, d.Columns, order);
     rows.ColumnNames = d.ColumnNames;
     rows.Columns = rows.ExpectedColumns = d.Columns;
     if (rows.What == AnswerDifference::Kind::ColumnValues)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bitset>
 #include <limits>
-#include <sqlite3.h>
 
 using namespace RowDigest;
 
@@ -23,38 +22,40 @@ struct Pass1 {
     bool orderBroken = false;
 };
 
-quint64 keyOf(sqlite3_stmt* stmt, const ResultOrder& order, const RowHasher& row)
+quint64 keyOf(const TRow& values, const ResultOrder& order, const RowHasher& row)
 {
     if (order.keys.empty())
         return row.Fine();
     quint64 key = 0;
     for (size_t k = 0; k < order.keys.size(); ++k)
-        key += Mix(KeyHash(stmt, order.keys[k], order.collations[k]) + quint64(k + 1) * 0x9E3779B97F4A7C15ull);
+        key += Mix(KeyHash(values[order.keys[k]], order.collations[k]) + quint64(k + 1) * 0x9E3779B97F4A7C15ull);
     return key;
 }
 
 // Both statements stepped side by side: each row goes into its side's digest, and where the
 // expected rows sort, each run of rows tied on the keys must meet, at the same places in the
 // answer, rows with the same digest.
-Pass1 digestBoth(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Pass1 pass(columns);
+    TRow answerRow;
+    TRow expectedRow;
     RowHasher a(columns);
     RowHasher e(columns);
     quint64 groupKey = 0;
     quint64 groupExpected = 0;
     quint64 groupAnswer = 0;
     bool inGroup = false;
-    answer.Reset();
-    expected.Reset();
+    answer.Rewind();
+    expected.Rewind();
     bool answerRows = true;
     bool expectedRows = true;
     while (answerRows || expectedRows) {
-        if (expectedRows && (expectedRows = expected.Step())) {
-            e.Hash(expected.Handle());
+        if (expectedRows && (expectedRows = expected.Next(expectedRow))) {
+            e.Hash(expectedRow);
             pass.expected.Add(e);
             if (order.sorted) {
-                const quint64 key = keyOf(expected.Handle(), order, e);
+                const quint64 key = keyOf(expectedRow, order, e);
                 if (inGroup && key != groupKey) {
                     pass.orderBroken |= groupExpected != groupAnswer;
                     groupExpected = groupAnswer = 0;
@@ -64,8 +65,8 @@ Pass1 digestBoth(Statement& answer, Statement& expected, int columns, const Resu
                 groupExpected += e.Fine();
             }
         }
-        if (answerRows && (answerRows = answer.Step())) {
-            a.Hash(answer.Handle());
+        if (answerRows && (answerRows = answer.Next(answerRow))) {
+            a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
         }
@@ -84,9 +85,9 @@ struct Kept {
 };
 using KeptRows = QHash<quint64, Kept>;
 
-// Counts the statement's current row (hashed into h, the index-th of its result) in kept;
-// false when it is a new row and kept holds RowsPerPass already.
-bool keep(KeptRows& kept, const RowHasher& h, const Statement& stmt, int columns, qint64 index)
+// Counts a row (hashed into h, the index-th of its result) in kept; false when it is a new row
+// and kept holds RowsPerPass already.
+bool keep(KeptRows& kept, const RowHasher& h, const TRow& row, int columns, qint64 index)
 {
     if (auto it = kept.find(h.Fine()); it != kept.end()) {
         ++it->count;
@@ -94,18 +95,19 @@ bool keep(KeptRows& kept, const RowHasher& h, const Statement& stmt, int columns
     }
     if (kept.size() >= RowsPerPass)
         return false;
-    kept.insert(h.Fine(), Kept{stmt.Decode(columns), 1, index, h.Partition()});
+    kept.insert(h.Fine(), Kept{row.first(columns), 1, index, h.Partition()});
     return true;
 }
 
-void collect(Statement& stmt, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
+void collect(CheckedRows& rows, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
 {
     RowHasher h(columns);
-    stmt.Reset();
-    for (qint64 index = 0; stmt.Step(); ++index) {
-        h.Hash(stmt.Handle());
+    TRow row;
+    rows.Rewind();
+    for (qint64 index = 0; rows.Next(row); ++index) {
+        h.Hash(row);
         if (wanted[ResultDigest::PartitionOf(h.Partition())])
-            keep(kept, h, stmt, columns, index);
+            keep(kept, h, row, columns, index);
     }
 }
 
@@ -172,7 +174,7 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
 // Looks at the partitions whose digests differ, a pass of at most RowsPerPass rows a side at a
 // time, until one holds a row only one side has: None when the rows were equal within the
 // tolerance after all.
-AnswerDifference findExample(Statement& answer, Statement& expected, int columns, const Pass1& pass, int passes)
+AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int columns, const Pass1& pass, int passes)
 {
     std::vector<int> differ;
     for (int p = 0; p < ResultDigest::Partitions; ++p)
@@ -202,8 +204,10 @@ AnswerDifference findExample(Statement& answer, Statement& expected, int columns
 // The order check again, for rows found equal only within the tolerance: their hashes may
 // differ, so each run of tied expected rows is matched with the answer's rows at the same
 // places row by row, one run at a time. A run longer than a pass keeps is taken as in order.
-bool orderHoldsWithinTolerance(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
+    TRow answerRow;
+    TRow expectedRow;
     RowHasher a(columns);
     RowHasher e(columns);
     KeptRows runAnswer;
@@ -216,22 +220,22 @@ bool orderHoldsWithinTolerance(Statement& answer, Statement& expected, int colum
         tooLong = false;
         return matches;
     };
-    answer.Reset();
-    expected.Reset();
+    answer.Rewind();
+    expected.Rewind();
     quint64 runKey = 0;
-    for (qint64 index = 0; expected.Step(); ++index) {
-        if (!answer.Step())
+    for (qint64 index = 0; expected.Next(expectedRow); ++index) {
+        if (!answer.Next(answerRow))
             return false;
-        e.Hash(expected.Handle());
-        a.Hash(answer.Handle());
-        const quint64 key = keyOf(expected.Handle(), order, e);
+        e.Hash(expectedRow);
+        a.Hash(answerRow);
+        const quint64 key = keyOf(expectedRow, order, e);
         if (index > 0 && key != runKey && !runMatches())
             return false;
         runKey = key;
-        tooLong |= !keep(runExpected, e, expected, columns, index);
-        tooLong |= !keep(runAnswer, a, answer, columns, index);
+        tooLong |= !keep(runExpected, e, expectedRow, columns, index);
+        tooLong |= !keep(runAnswer, a, answerRow, columns, index);
     }
-    answer.Reset();
+    answer.Rewind();  // holds no row of its read any more
     return runMatches();
 }
 
@@ -247,7 +251,7 @@ int columnApart(const Pass1& pass, int columns, bool withReals)
 
 }  // namespace
 
-AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns, const ResultOrder& order)
+AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     using Kind = AnswerDifference::Kind;
     const Pass1 pass = digestBoth(answer, expected, columns, order);

@@ -1,5 +1,5 @@
 #pragma once
-// Compares the rows of two prepared queries as multisets, and their order where the expected
+// Compares the rows of two queries as multisets, and their order where the expected
 // one sorts, keeping a digest of the rows rather than the rows: memory stays bounded however
 // many there are.
 #include "check/AnswerCheck.h"
@@ -16,7 +16,7 @@ struct ResultOrder {
     std::vector<RowDigest::Collation> collations;
 };
 
-// Runs both statements from their start (more than once when their rows differ) and compares
+// Reads both from their start (more than once when their rows differ) and compares
 // the first `columns` columns of their rows. The verdict, the first that applies:
 // - RowCount when the counts differ, unless the answer holds a row the expected rows lack
 //   (then ExtraRow, with the counts too);
@@ -24,4 +24,4 @@ struct ResultOrder {
 // - ExtraRow with a row of the answer that should not be there;
 // - Order when the rows agree but their order breaks the expected sorting.
 // Rows and ExpectedRows are filled in; the caller fills in the columns' names.
-AnswerDifference CompareRows(Statement& answer, Statement& expected, int columns, const ResultOrder& order);
+AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order);

@@ -2,7 +2,6 @@
 #include <QHash>
 #include <bit>
 #include <cmath>
-#include <sqlite3.h>
 
 namespace RowDigest {
 
@@ -62,23 +61,27 @@ quint64 integerFine(qint64 v)
     return tagged(IntegerTag, quint64(v));
 }
 
-quint64 fineHash(sqlite3_value* value)
+// Text hashes its UTF-16 code units: both sides of a comparison decode the same way.
+quint64 textHash(Tag tag, const QString& text)
 {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        return integerFine(sqlite3_value_int64(value));
-    case SQLITE_FLOAT:
-        return tagged(NumberTag, quantised(sqlite3_value_double(value), FineBits));
-    case SQLITE_TEXT: {
-        const void* text = sqlite3_value_text(value);
-        return bytesHash(TextTag, text, sqlite3_value_bytes(value));
-    }
-    case SQLITE_BLOB: {
-        const void* blob = sqlite3_value_blob(value);
-        return bytesHash(BlobTag, blob, sqlite3_value_bytes(value));
+    return bytesHash(tag, text.constData(), int(text.size() * sizeof(QChar)));
+}
+
+quint64 fineHash(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        return integerFine(value.toLongLong());
+    case QMetaType::Double:
+        return tagged(NumberTag, quantised(value.toDouble(), FineBits));
+    case QMetaType::QString:
+        return textHash(TextTag, *static_cast<const QString*>(value.constData()));
+    case QMetaType::QByteArray: {
+        const QByteArray& blob = *static_cast<const QByteArray*>(value.constData());
+        return bytesHash(BlobTag, blob.constData(), int(blob.size()));
     }
     default:
-        return tagged(NullTag, 0);
+        return value.isValid() ? textHash(TextTag, value.toString()) : tagged(NullTag, 0);
     }
 }
 
@@ -96,17 +99,17 @@ quint64 numberPartition(double d)
     return tagged(CoarseTag, quantised(d, CoarseBits));
 }
 
-quint64 partitionHash(sqlite3_value* value, quint64 fine)
+quint64 partitionHash(const QVariant& value, quint64 fine)
 {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_value_int64(value);
+    switch (value.typeId()) {
+    case QMetaType::LongLong: {
+        const qint64 v = value.toLongLong();
         if (v <= -qint64(CoarseRange) || v >= qint64(CoarseRange))
             return tagged(IntegerTag, quint64(v));
         return numberPartition(double(v));
     }
-    case SQLITE_FLOAT:
-        return numberPartition(sqlite3_value_double(value));
+    case QMetaType::Double:
+        return numberPartition(value.toDouble());
     default:
         return fine;
     }
@@ -156,16 +159,15 @@ bool RowsEqual(const TRow& a, const TRow& b)
     return true;
 }
 
-void RowHasher::Hash(sqlite3_stmt* stmt)
+void RowHasher::Hash(const TRow& row)
 {
     fine_ = 0;
     quint64 partition = 0;
     for (int i = 0; i < int(terms_.size()); ++i) {
-        // Read through the column's value: each column call would check the statement again.
-        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        const QVariant& value = row[i];
         const quint64 place = quint64(i + 1) * Golden;
         const quint64 fine = fineHash(value);
-        reals_[i] = sqlite3_value_type(value) == SQLITE_FLOAT;
+        reals_[i] = value.typeId() == QMetaType::Double;
         terms_[i] = Mix(fine + place);
         fine_ += terms_[i];
         partition += Mix(partitionHash(value, fine) + place);
@@ -173,33 +175,32 @@ void RowHasher::Hash(sqlite3_stmt* stmt)
     partition_ = Mix(partition);
 }
 
-quint64 KeyHash(sqlite3_stmt* stmt, int column, Collation collation)
+quint64 KeyHash(const QVariant& value, Collation collation)
 {
-    sqlite3_value* value = sqlite3_column_value(stmt, column);
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_value_int64(value);
+    switch (value.typeId()) {
+    case QMetaType::LongLong: {
+        const qint64 v = value.toLongLong();
         const double d = double(v);
         return qint64(d) == v ? tagged(NumberTag, std::bit_cast<quint64>(d == 0 ? 0.0 : d)) : tagged(IntegerTag, quint64(v));
     }
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(value);
+    case QMetaType::Double: {
+        const double d = value.toDouble();
         return tagged(NumberTag, std::bit_cast<quint64>(d == 0 ? 0.0 : d));
     }
-    case SQLITE_TEXT: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        int bytes = sqlite3_value_bytes(value);
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        qsizetype length = text.size();
         if (collation == Collation::RTrim)
-            while (bytes > 0 && text[bytes - 1] == ' ')
-                --bytes;
+            while (length > 0 && text[length - 1] == u' ')
+                --length;
         if (collation != Collation::NoCase)
-            return bytesHash(TextTag, text, bytes);
+            return bytesHash(TextTag, text.constData(), int(length * sizeof(QChar)));
         // NOCASE folds ASCII letters only.
-        QByteArray folded(text, bytes);
-        for (char& c : folded)
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        return bytesHash(TextTag, folded.constData(), int(folded.size()));
+        QString folded = text.left(length);
+        for (QChar& c : folded)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() - u'A' + u'a');
+        return textHash(TextTag, folded);
     }
     default:
         return fineHash(value);

@@ -1,14 +1,12 @@
 #pragma once
 // Hashes of result rows, for comparing two results as multisets of rows without keeping them.
-// Values are equal as SQLite compares them, except that reals (and a real beside an integer)
+// Values are equal as the engines compare them, except that reals (and a real beside an integer)
 // are equal within a relative RealTolerance. Equal fine hashes mean equal rows (but for 64-bit
 // collisions); rows equal within the tolerance may still hash apart when their reals straddle
 // a bucket's edge, which is why a difference found by hashes is confirmed by RowsEqual.
-#include "db/sqlite/Statement.h"
+#include "db/TaskCheck.h"
 #include <QtGlobal>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace RowDigest {
 
@@ -21,11 +19,11 @@ quint64 Mix(quint64 x);
 bool ValuesEqual(const QVariant& a, const QVariant& b);
 bool RowsEqual(const TRow& a, const TRow& b);
 
-// The hashes of a statement's current row.
+// The hashes of a row's first columns.
 class RowHasher {
 public:
     explicit RowHasher(int columns) : terms_(columns), reals_(columns) {}
-    void Hash(sqlite3_stmt* stmt);
+    void Hash(const TRow& row);
     // Stands for the row's values in order: what the multiset digests add up.
     quint64 Fine() const { return Mix(fine_); }
     // The same with reals quantised coarsely: rows equal within the tolerance nearly always
@@ -43,10 +41,10 @@ private:
     quint64 partition_ = 0;
 };
 
-// A hash of values for telling sort keys apart: equal for values SQLite sorts as equal (an
-// integer and the same real; text under NOCASE or RTRIM as those collations compare).
-enum class Collation { Binary, NoCase, RTrim };
-quint64 KeyHash(sqlite3_stmt* stmt, int column, Collation collation);
+// A hash of values for telling sort keys apart: equal for values sorted as equal (an integer
+// and the same real; text as the collation compares it).
+using Collation = KeyCollation;
+quint64 KeyHash(const QVariant& value, Collation collation);
 
 // A result's rows as a multiset: a count and a sum of fine hashes per partition, and for each
 // column the sum of the rows' hashes without that column.

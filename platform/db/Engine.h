@@ -4,6 +4,7 @@
 #include "db/EngineText.h"
 #include "db/LiveRows.h"
 #include "db/RowSource.h"
+#include "db/TaskCheck.h"
 #include <memory>
 
 // A result set opened for a grid.
@@ -49,8 +50,16 @@ public:
     virtual void EndTransaction(bool commit) = 0;
     // Ends the connection; the next statement connects again.
     virtual void Close() = 0;
-    // Whether the database is on a server.
-    virtual bool Remote() const = 0;
+    // The answer check's read, for a task's query and the answer to it.
+    virtual std::unique_ptr<CheckRead> BeginCheckRead() = 0;
+    // The one table changeSql (engine text: a delete, insert or update) writes; throws
+    // ETaskRefused when it writes none or several, changes the schema, attaches a file or
+    // changes a setting.
+    virtual QString TableWritten(const QString& changeSql) = 0;
+    // The table as the session sees it now, the user's open transaction included, for checking
+    // a change to it; nullptr when it comes to more than ChangeSandbox::MaxBytes. Throws
+    // ETaskRefused when it is a view.
+    virtual std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) = 0;
     // One read of the database as it is now, shared by the statements of the user's action
     // (where the engine keeps reads apart), and letting go of it; the session calls them.
     virtual void HoldRead() {}

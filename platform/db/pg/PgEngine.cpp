@@ -1,4 +1,5 @@
 #include "db/pg/PgEngine.h"
+#include "db/pg/PgCheck.h"
 #include "db/ResultCursor.h"
 #include "db/Session.h"
 #include "db/pg/PgDialect.h"
@@ -253,4 +254,19 @@ void PgEngine::Close()
     conn_.Close();
     inSavepoint_ = false;
     transactionOpen_ = false;
+}
+
+std::unique_ptr<CheckRead> PgEngine::BeginCheckRead()
+{
+    return std::make_unique<PgCheckRead>(*this);
+}
+
+QString PgEngine::TableWritten(const QString& changeSql)
+{
+    return PgTableWritten(*this, changeSql);
+}
+
+std::unique_ptr<ChangeSandbox> PgEngine::TakeSandbox(const QString& table)
+{
+    return PgTakeSandbox(*this, table);
 }

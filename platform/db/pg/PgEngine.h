@@ -25,7 +25,9 @@ public:
     bool InTransaction() const override;
     void EndTransaction(bool commit) override;
     void Close() override;
-    bool Remote() const override { return true; }
+    std::unique_ptr<CheckRead> BeginCheckRead() override;
+    QString TableWritten(const QString& changeSql) override;
+    std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) override;
 
     TSession& Session() const { return session_; }
     // The connection, for a command of the program's own: the stream running on it (a

@@ -1,10 +1,12 @@
 #include "db/sqlite/SqliteEngine.h"
 #include "db/ResultCursor.h"
 #include "db/Session.h"
+#include "db/sqlite/CheckRows.h"
 #include "db/sqlite/KeyedSource.h"
 #include "db/sqlite/LiveResult.h"
 #include "db/sqlite/StatementStream.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/TableCopy.h"
 #include "db/sqlite/TableRows.h"
 #include "sql/SqlTokens.h"
 #include <QDir>
@@ -263,4 +265,19 @@ int SqliteEngine::authorize(void* engine, int action, const char* arg1, const ch
 int SqliteEngine::progress(void* engine)
 {
     return static_cast<SqliteEngine*>(engine)->session_.KeepGoing() ? 0 : 1;
+}
+
+std::unique_ptr<CheckRead> SqliteEngine::BeginCheckRead()
+{
+    return std::make_unique<SqliteCheckRead>(*this);
+}
+
+QString SqliteEngine::TableWritten(const QString& changeSql)
+{
+    return SqliteTableCopy::TableWritten(*this, changeSql);
+}
+
+std::unique_ptr<ChangeSandbox> SqliteEngine::TakeSandbox(const QString& table)
+{
+    return SqliteTableCopy::Take(*this, table);
 }

@@ -27,7 +27,9 @@ public:
     bool InTransaction() const override;
     void EndTransaction(bool commit) override;
     void Close() override;
-    bool Remote() const override { return false; }
+    std::unique_ptr<CheckRead> BeginCheckRead() override;
+    QString TableWritten(const QString& changeSql) override;
+    std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) override;
     void HoldRead() override;
     void LetGoRead() override;
     void ReaderEnded() override { closeRetired(); }

@@ -1,18 +1,17 @@
-// TableSnapshot: one table copied into a private in-memory database, for checking a change.
-#include "check/AnswerCheck.h"
+// SqliteTableCopy: one table copied into a private in-memory database, for checking a change.
+#include "db/sqlite/TableCopy.h"
+#include "db/sqlite/CheckRows.h"
 #include "db/sqlite/Connection.h"
-#include "db/EngineText.h"
-#include "check/ResultCompare.h"
 #include "db/Session.h"
 #include "db/sqlite/SqliteEngine.h"
-#include "check/TaskGuard.h"
 #include "db/sqlite/SqliteError.h"
+#include "db/sqlite/TaskGuard.h"
 #include "sql/SqlTokens.h"
 #include <QScopeGuard>
 #include <QUrl>
 #include <sqlite3.h>
 
-struct TableSnapshot::Data {
+struct SqliteTableCopy::Data {
     QString table;
     QStringList columns;  // the stored columns, quoted: generated ones are not written
     bool rowids = true;   // false for a table WITHOUT ROWID
@@ -99,21 +98,19 @@ auto fileAttached(sqlite3* copy, sqlite3* db)
 
 }  // namespace
 
-TableSnapshot::TableSnapshot() : d_(std::make_unique<Data>()) {}
-TableSnapshot::~TableSnapshot() = default;
+SqliteTableCopy::SqliteTableCopy(SqliteEngine& engine) : engine_(engine), d_(std::make_unique<Data>()) {}
+SqliteTableCopy::~SqliteTableCopy() = default;
 
-QString TableSnapshot::Table() const
+QString SqliteTableCopy::Table() const
 {
     return d_->table;
 }
 
-QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
+QString SqliteTableCopy::TableWritten(SqliteEngine& engine, const QString& changeSql)
 {
-    const QString text = EngineStatementText(changeSql);
-    SqliteEngine& engine = SqliteEngine::Of(session);
     engine.FollowFile();
     TaskGuard guard(engine.Connection(), &engine);
-    const Statement change = guard.Prepare(text);
+    const Statement change = guard.Prepare(changeSql);
     if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
         throw ETaskRefused(ETaskRefused::Reason::ChangesNoTable, QStringLiteral("The task's statement changes no table"));
     if (guard.Written().size() > 1)
@@ -125,13 +122,11 @@ QString TableSnapshot::TableWritten(TSession& session, const QString& changeSql)
     return guard.Written().first();
 }
 
-std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QString& table)
+std::unique_ptr<SqliteTableCopy> SqliteTableCopy::Take(SqliteEngine& engine, const QString& table)
 {
-    TSession::Work busy;
-    SqliteEngine& engine = SqliteEngine::Of(session);
     engine.FollowFile();
     sqlite3* db = engine.Connection();
-    std::unique_ptr<TableSnapshot> snapshot(new TableSnapshot);
+    std::unique_ptr<SqliteTableCopy> snapshot(new SqliteTableCopy(engine));
     Data& d = *snapshot->d_;
     d.copy = openCopy(engine);
     // What the connection sees now, in one read: the user's own uncommitted changes too.
@@ -214,13 +209,10 @@ std::unique_ptr<TableSnapshot> TableSnapshot::Take(TSession& session, const QStr
     return snapshot;
 }
 
-AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& expectedSql) const
+void SqliteTableCopy::CompareAfter(const QString& text, const Compare& compare)
 {
-    TSession::Work busy;
-    const QString text = EngineStatementText(expectedSql);
-    SqliteEngine& engine = SqliteEngine::Of(session);
-    engine.FollowFile();
-    sqlite3* db = engine.Connection();
+    engine_.FollowFile();
+    sqlite3* db = engine_.Connection();
     // The expected change may read the file's other tables (a subquery, an insert of a
     // select's rows): it reads them as the file holds them.
     const auto detach = fileAttached(d_->copy, db);
@@ -230,21 +222,14 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
     while (change.Step()) {
     }
     const QString list = d_->columns.join(u',');
-    Statement live(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable()));
-    Statement expected(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable()));
+    SqliteCheckedRows live(Statement(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable())));
+    SqliteCheckedRows expected(Statement(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable())));
     Savepoint read(db, "quervo_check");
-    const int columns = int(d_->columns.size());
-    AnswerDifference d = CompareRows(live, expected, columns, ResultOrder());
+    compare(live, expected);
     read.Release();
-    for (int i = 0; i < columns; ++i)
-        d.ColumnNames << QString::fromUtf8(sqlite3_column_name(live.Handle(), i));
-    d.Columns = d.ExpectedColumns = columns;
-    if (d.What == AnswerDifference::Kind::ColumnValues)
-        d.Name = d.ColumnNames[d.Column];
-    return d;
 }
 
-Statement TableSnapshot::prepareChange(const QString& text) const
+Statement SqliteTableCopy::prepareChange(const QString& text) const
 {
     TaskGuard guard(d_->copy, nullptr);
     Statement change;
@@ -269,13 +254,11 @@ Statement TableSnapshot::prepareChange(const QString& text) const
     return change;
 }
 
-void TableSnapshot::Restore(TSession& session) const
+void SqliteTableCopy::Restore()
 {
-    TSession::Work busy;
-    SqliteEngine& engine = SqliteEngine::Of(session);
-    engine.FollowFile();
-    session.ReleaseReaders();
-    sqlite3* db = engine.Connection();
+    engine_.FollowFile();
+    engine_.Session().ReleaseReaders();
+    sqlite3* db = engine_.Connection();
     // The table comes back as it was, not as its triggers would make it; and clearing it
     // before the rows go back must not reach the rows of other tables that refer to it, as a
     // foreign key's ON DELETE CASCADE or SET NULL would.

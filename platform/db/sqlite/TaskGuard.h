@@ -4,7 +4,7 @@
 // ones are refused with them, a task has no use for them). It notes the tables a statement
 // being prepared writes. The connection's own authorizer still decides everything else, and is
 // back in place when the guard goes.
-#include "check/AnswerCheck.h"
+#include "db/TaskCheck.h"
 #include "db/sqlite/Statement.h"
 #include <optional>
 #include <QStringList>

@@ -1,5 +1,4 @@
-#include "check/TaskGuard.h"
-#include "check/AnswerCheck.h"
+#include "db/sqlite/TaskGuard.h"
 #include "db/sqlite/SqliteEngine.h"
 #include <sqlite3.h>
 

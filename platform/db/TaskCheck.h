@@ -1,0 +1,94 @@
+#pragma once
+// What the answer check of a practice task asks of an engine: a task's and an answer's query
+// run within one read that refuses what a task may not do, their rows as values, and a
+// sandbox in which a change task's expected statement runs beside the learner's change.
+#include "db/DB.h"
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// A task's expected statement, or an answer, that the check may not run: it would change the
+// file, attach another file or change a setting, or it is not the kind of statement its task
+// asks for. Why tells the reason, Detail the pragma or table it names; the message says it in
+// the engine's words.
+class ETaskRefused : public EDatabaseError {
+public:
+    enum class Reason {
+        Attaches,             // attaches or detaches a database file
+        Pragma,               // runs the pragma Detail
+        TaskNotQuery,         // a query task's statement is not a query that only reads
+        AnswerNotQuery,       // the answer is not a query that only reads
+        ChangesNoTable,       // a change task's statement changes no table
+        ChangesSeveralTables, // it changes more than one
+        ChangesSchema,        // it creates, drops or alters something
+        ChangesAnotherTable,  // it does not change the table Detail it was checked on
+        ChangesView,          // it changes the view Detail (through its triggers), not a table
+    };
+    ETaskRefused(Reason why, QString message, QString detail = QString())
+        : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
+    {
+    }
+    Reason Why;
+    QString Detail;
+};
+
+// Which texts a sort key holds equal: Binary only identical ones, NoCase also those differing
+// in the capitals of ASCII letters, RTrim also those differing in trailing spaces.
+enum class KeyCollation { Binary, NoCase, RTrim };
+
+// The collation a collation's name (in small letters) stands for: SQLite's NOCASE and RTRIM,
+// any other compared as Binary.
+inline KeyCollation KeyCollationNamed(const QString& name)
+{
+    if (name == QLatin1String("nocase"))
+        return KeyCollation::NoCase;
+    if (name == QLatin1String("rtrim"))
+        return KeyCollation::RTrim;
+    return KeyCollation::Binary;
+}
+
+// A query's rows for the check, from the first as often as it asks.
+class CheckedRows {
+public:
+    virtual ~CheckedRows() = default;
+    virtual QStringList Columns() const = 0;
+    // The collation the result column sorts by when a sort term names none: its table
+    // column's, Binary for an expression.
+    virtual KeyCollation DeclaredCollation(int column) const = 0;
+    // Next then gives the first row again.
+    virtual void Rewind() = 0;
+    // Every column of the next row into row (an invalid QVariant for NULL; integers as qint64,
+    // reals as double, text as QString, binary data as QByteArray); false at the end. Throws
+    // EDatabaseError when the engine fails or the check is stopped.
+    virtual bool Next(TRow& row) = 0;
+};
+
+// One read of the database for the check's queries, as the session sees it now (within the
+// user's open transaction, which it neither ends nor changes); undone when it goes.
+class CheckRead {
+public:
+    virtual ~CheckRead() = default;
+    // Prepares one statement of engine text; nullptr when it is not a query that only reads.
+    // Throws ETaskRefused when it attaches a file or runs a pragma, EDatabaseError when it
+    // cannot be prepared.
+    virtual std::unique_ptr<CheckedRows> Query(const QString& engineSql) = 0;
+};
+
+// A table as it was before a change, in which a change task's expected statement is run to
+// compare the table after the learner's change with what it should have become.
+class ChangeSandbox {
+public:
+    // The largest table a sandbox holds, counting its values' bytes.
+    static constexpr qint64 MaxBytes = qint64(50) << 20;
+    virtual ~ChangeSandbox() = default;
+    virtual QString Table() const = 0;
+    // Runs the change expectedSql (engine text) on the table as it was taken, and calls
+    // compare with the table's rows as the session sees it now and those the change left,
+    // both of the table's stored columns; the sandbox stays as it was taken and the
+    // session's data as it is. Throws ETaskRefused when the change does not write the table.
+    using Compare = std::function<void(CheckedRows& now, CheckedRows& expected)>;
+    virtual void CompareAfter(const QString& expectedSql, const Compare& compare) = 0;
+    // Puts the table back as it was taken, in one transaction (within the user's own when one
+    // is open). A failure leaves the table as it was.
+    virtual void Restore() = 0;
+};

@@ -1,0 +1,274 @@
+#include "db/pg/PgCheck.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgEngine.h"
+#include "sql/SqlTokens.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Rows fetched from a cursor at a time.
+constexpr int FetchRows = 1000;
+
+// A query's rows through a cursor of its own, declared again to read them again.
+class PgCheckedRows : public CheckedRows {
+public:
+    PgCheckedRows(PgConnection& conn, QString cursor, QString sql, QStringList columns)
+        : conn_(conn), cursor_(std::move(cursor)), sql_(std::move(sql)), columns_(std::move(columns))
+    {
+    }
+    QStringList Columns() const override { return columns_; }
+    // PostgreSQL's deterministic collations hold only identical texts equal.
+    KeyCollation DeclaredCollation(int) const override { return KeyCollation::Binary; }
+    void Rewind() override
+    {
+        conn_.Exec(QStringLiteral("CLOSE %1").arg(cursor_));
+        conn_.Exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor_, sql_));
+        rows_.clear();
+        next_ = 0;
+        ended_ = false;
+    }
+    bool Next(TRow& row) override
+    {
+        if (next_ == rows_.size()) {
+            if (ended_)
+                return false;
+            rows_ = conn_.Exec(QStringLiteral("FETCH %1 FROM %2").arg(FetchRows).arg(cursor_)).Rows;
+            next_ = 0;
+            ended_ = rows_.size() < size_t(FetchRows);
+            if (rows_.empty())
+                return false;
+        }
+        row = std::move(rows_[next_++]);
+        return true;
+    }
+
+private:
+    PgConnection& conn_;
+    QString cursor_;
+    QString sql_;
+    QStringList columns_;
+    std::vector<TRow> rows_;
+    size_t next_ = 0;
+    bool ended_ = false;
+};
+
+// Runs fn within a savepoint of its own, so that its failure leaves the transaction usable.
+template <typename Fn>
+void alone(PgConnection& conn, Fn fn)
+{
+    conn.Exec(QStringLiteral("SAVEPOINT quervo_step"));
+    try {
+        fn();
+    } catch (const EDatabaseError&) {
+        conn.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT quervo_step"));
+        conn.Exec(QStringLiteral("RELEASE SAVEPOINT quervo_step"));
+        throw;
+    }
+    conn.Exec(QStringLiteral("RELEASE SAVEPOINT quervo_step"));
+}
+
+// The cursor for sql, or nullptr when sql prepares but is not a query that only reads (a
+// cursor takes only SELECT and VALUES, and no data-modifying WITH).
+std::unique_ptr<CheckedRows> openCursor(PgConnection& conn, const QString& cursor, const QString& sql)
+{
+    try {
+        alone(conn, [&] { conn.Exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, sql)); });
+    } catch (const EDatabaseError&) {
+        conn.Describe(sql);  // throws the statement's own fault, if it has one
+        return nullptr;
+    }
+    QStringList names;
+    for (const PgColumn& column : conn.Describe(sql))
+        names << column.Name;
+    return std::make_unique<PgCheckedRows>(conn, cursor, sql, names);
+}
+
+// The tables a statement writes itself, as its plan names them: each as schema and name.
+QList<QPair<QString, QString>> writtenTables(PgConnection& conn, const QString& sql)
+{
+    const PgResult plan = conn.Exec(QStringLiteral("EXPLAIN (VERBOSE, FORMAT JSON) %1").arg(sql));
+    QList<QPair<QString, QString>> tables;
+    std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+        if (node.value(u"Node Type").toString() == QLatin1String("ModifyTable")) {
+            const QPair<QString, QString> table(node.value(u"Schema").toString(), node.value(u"Relation Name").toString());
+            if (!tables.contains(table))
+                tables << table;
+        }
+        for (const QJsonValue& child : node.value(u"Plans").toArray())
+            walk(child.toObject());
+    };
+    if (!plan.Rows.empty() && !plan.Rows.front().isEmpty())
+        for (const QJsonValue& top : QJsonDocument::fromJson(plan.Rows.front().front().toString().toUtf8()).array())
+            walk(top.toObject().value(u"Plan").toObject());
+    return tables;
+}
+
+QString qualified(const QString& schema, const QString& table)
+{
+    return SqlText::QuoteName(schema) + u'.' + SqlText::QuoteName(table);
+}
+
+// The table copied into a temporary table of the session's, with its defaults, generated
+// columns and constraints; compared by the columns it stores.
+class PgTableCopy : public ChangeSandbox {
+public:
+    PgTableCopy(PgEngine& engine, QString schema, QString table, QString copy, QStringList columns, QStringList stored)
+        : engine_(engine), schema_(std::move(schema)), table_(std::move(table)), copy_(std::move(copy)),
+          columns_(std::move(columns)), stored_(std::move(stored))
+    {
+    }
+    ~PgTableCopy() override
+    {
+        try {
+            engine_.Guarded([&] { engine_.Command().Exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(copy_)); });
+        } catch (const EDatabaseError&) {
+        }
+    }
+    QString Table() const override { return table_; }
+    void CompareAfter(const QString& expectedSql, const Compare& compare) override
+    {
+        PgConnection& conn = engine_.Command();
+        PgUndone trial(engine_, false);
+        // The copy in the table's place for the expected change: a temporary table comes
+        // first where a name is looked up.
+        conn.Exec(QStringLiteral("ALTER TABLE pg_temp.%1 RENAME TO %2").arg(copy_, SqlText::QuoteName(table_)));
+        const auto written = writtenTables(conn, expectedSql);
+        if (written.size() != 1 || !written.front().first.startsWith(QLatin1String("pg_temp"))
+            || written.front().second != table_)
+            throw ETaskRefused(ETaskRefused::Reason::ChangesAnotherTable,
+                               QStringLiteral("The task's statement does not change the table %1").arg(table_), table_);
+        conn.Exec(expectedSql);
+        const QString list = columns_.join(u',');
+        std::unique_ptr<CheckedRows> now = openCursor(
+            conn, QStringLiteral("quervo_now"), QStringLiteral("SELECT %1 FROM %2").arg(list, qualified(schema_, table_)));
+        std::unique_ptr<CheckedRows> expected = openCursor(
+            conn, QStringLiteral("quervo_expected"), QStringLiteral("SELECT %1 FROM pg_temp.%2").arg(list, SqlText::QuoteName(table_)));
+        compare(*now, *expected);
+    }
+    void Restore() override
+    {
+        engine_.Guarded([&] {
+            PgConnection& conn = engine_.Command();
+            const bool own = !engine_.InTransaction();
+            if (own)
+                conn.Exec(QStringLiteral("BEGIN"));
+            try {
+                conn.Exec(QStringLiteral("DELETE FROM %1").arg(qualified(schema_, table_)));
+                const QString list = stored_.join(u',');
+                conn.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM pg_temp.%3").arg(qualified(schema_, table_), list, copy_));
+            } catch (const EDatabaseError&) {
+                if (own)
+                    conn.Exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
+            if (own)
+                conn.Exec(QStringLiteral("COMMIT"));
+        });
+    }
+
+private:
+    PgEngine& engine_;
+    QString schema_;
+    QString table_;
+    QString copy_;  // quoted
+    QStringList columns_;  // quoted, all of them
+    QStringList stored_;   // quoted, those not generated
+};
+
+int copies = 0;
+
+}  // namespace
+
+PgUndone::PgUndone(PgEngine& engine, bool readOnly) : conn_(engine.Command()), savepoint_(engine.InTransaction())
+{
+    if (savepoint_) {
+        conn_.Exec(QStringLiteral("SAVEPOINT quervo_check"));
+        if (readOnly)
+            conn_.Exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+    } else {
+        conn_.Exec(readOnly ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"));
+    }
+}
+
+PgUndone::~PgUndone()
+{
+    try {
+        if (savepoint_) {
+            conn_.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT quervo_check"));
+            conn_.Exec(QStringLiteral("RELEASE SAVEPOINT quervo_check"));
+        } else {
+            conn_.Exec(QStringLiteral("ROLLBACK"));
+        }
+    } catch (const EDatabaseError&) {
+        // A connection lost meanwhile: the next command finds it so.
+    }
+}
+
+PgCheckRead::PgCheckRead(PgEngine& engine) : engine_(engine), read_(engine, true) {}
+
+std::unique_ptr<CheckedRows> PgCheckRead::Query(const QString& engineSql)
+{
+    return openCursor(engine_.Command(), QStringLiteral("quervo_check_%1").arg(++cursors_), engineSql);
+}
+
+QString PgTableWritten(PgEngine& engine, const QString& changeSql)
+{
+    PgConnection& conn = engine.Command();
+    PgUndone read(engine, true);
+    QList<QPair<QString, QString>> written;
+    try {
+        alone(conn, [&] { written = writtenTables(conn, changeSql); });
+    } catch (const EDatabaseError&) {
+        conn.Describe(changeSql);  // the statement's own fault, if it has one
+        // It prepares but has no plan: not a delete, insert or update.
+        const QString first = changeSql.trimmed().section(u' ', 0, 0).toLower();
+        if (first == QLatin1String("create") || first == QLatin1String("alter") || first == QLatin1String("drop"))
+            throw ETaskRefused(ETaskRefused::Reason::ChangesSchema,
+                               QStringLiteral("The task's statement changes the database's structure, not only rows"));
+    }
+    if (written.isEmpty())
+        throw ETaskRefused(ETaskRefused::Reason::ChangesNoTable, QStringLiteral("The task's statement changes no table"));
+    if (written.size() > 1)
+        throw ETaskRefused(ETaskRefused::Reason::ChangesSeveralTables,
+                           QStringLiteral("The task's statement changes more than one table"));
+    return written.front().second;
+}
+
+std::unique_ptr<ChangeSandbox> PgTakeSandbox(PgEngine& engine, const QString& table)
+{
+    return engine.Guarded([&]() -> std::unique_ptr<ChangeSandbox> {
+        PgConnection& conn = engine.Command();
+        const PgResult found = conn.Exec(
+            QStringLiteral("SELECT n.nspname, c.relname, c.relkind, pg_table_size(c.oid) FROM pg_class c"
+                           " JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = to_regclass($1)"),
+            {SqlText::QuoteName(table)});
+        if (found.Rows.empty())
+            throw EDatabaseError(QStringLiteral("no such table: %1").arg(table));
+        const TRow& t = found.Rows.front();
+        const QString schema = t[0].toString();
+        const QString name = t[1].toString();
+        if (t[2].toString() == QLatin1String("v"))
+            throw ETaskRefused(ETaskRefused::Reason::ChangesView,
+                               QStringLiteral("The task's statement changes the view %1, not a table").arg(name), name);
+        if (t[3].toLongLong() > ChangeSandbox::MaxBytes)
+            return nullptr;
+        QStringList columns;
+        QStringList stored;
+        const PgResult attributes = conn.Exec(
+            QStringLiteral("SELECT attname, attgenerated <> '' FROM pg_attribute WHERE attrelid = to_regclass($1)"
+                           " AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+            {qualified(schema, name)});
+        for (const TRow& a : attributes.Rows) {
+            columns << SqlText::QuoteName(a[0].toString());
+            if (a[1].toLongLong() == 0)
+                stored << SqlText::QuoteName(a[0].toString());
+        }
+        const QString copy = QStringLiteral("quervo_before_%1").arg(++copies);
+        conn.Exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING GENERATED INCLUDING CONSTRAINTS)")
+                      .arg(copy, qualified(schema, name)));
+        conn.Exec(QStringLiteral("INSERT INTO pg_temp.%1 (%2) SELECT %2 FROM %3").arg(copy, stored.join(u','), qualified(schema, name)));
+        return std::make_unique<PgTableCopy>(engine, schema, name, copy, columns, stored);
+    });
+}

@@ -1,0 +1,173 @@
+// The answer check on a PostgreSQL server of the test's own: query and change tasks checked
+// right and wrong, the learner's open transaction left as it was, and the verdict on
+// generated query pairs against the server's own EXCEPT ALL.
+#include "PgServer.h"
+#include "TestFolder.h"
+#include "check/AnswerCheck.h"
+#include "db/Session.h"
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+const QString Database = QStringLiteral("trida");
+using Kind = AnswerDifference::Kind;
+
+}  // namespace
+
+class TestPgAnswerCheck : public QObject {
+    Q_OBJECT
+
+    PgServer server_;
+    QString psql(const QString& sql) { return server_.Output(sql, Database); }
+
+private slots:
+    void initTestCase() { QUERVO_START_CLASS_SERVER(server_, Database); }
+    void cleanupTestCase() { Session->SetDatabase(QString()); }
+    void init()
+    {
+        Session->SetDatabase(server_.ConnectionString(Database));
+        QVERIFY2(server_.LoadSample(Database), qPrintable(server_.Error()));
+    }
+    void cleanup() { Session->Close(); }
+
+    void queryVerdicts_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<Kind>("verdict");
+        const QString young = QStringLiteral("select jmeno, vek from tib where vek < 30");
+        QTest::newRow("right") << "select jmeno, vek from tib where not vek >= 30 order by 1" << young << Kind::None;
+        QTest::newRow("extra row") << "select jmeno, vek from tib where vek <= 34" << young << Kind::ExtraRow;
+        QTest::newRow("missing rows") << "select jmeno, vek from tib where vek < 20" << young << Kind::RowCount;
+        QTest::newRow("one column off") << "select jmeno, vek + 1 from tib where vek < 30" << young << Kind::ColumnValues;
+        QTest::newRow("columns") << "select jmeno from tib where vek < 30" << young << Kind::ColumnCount;
+        QTest::newRow("order") << "select vek from tib order by vek desc" << "select vek from tib order by vek" << Kind::Order;
+        QTest::newRow("reals within tolerance") << "select plat * 3 / 3 from tib" << "select plat from tib" << Kind::None;
+    }
+    void queryVerdicts()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QFETCH(Kind, verdict);
+        QCOMPARE(CheckQuery(*Session, answer, expected).What, verdict);
+        QVERIFY(!Session->InTransaction());
+    }
+
+    // What may not be run is refused before it runs, and nothing of it stays.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<ETaskRefused::Reason>("why");
+        QTest::newRow("answer deletes") << "delete from tib" << "select * from tib" << ETaskRefused::Reason::AnswerNotQuery;
+        QTest::newRow("answer writes in WITH") << "with d as (delete from tib returning *) select * from d"
+                                               << "select * from tib" << ETaskRefused::Reason::AnswerNotQuery;
+        QTest::newRow("task is not a query") << "select * from tib" << "update tib set vek = 0"
+                                             << ETaskRefused::Reason::TaskNotQuery;
+    }
+    void refusals()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QFETCH(ETaskRefused::Reason, why);
+        try {
+            CheckQuery(*Session, answer, expected);
+            QFAIL("not refused");
+        } catch (const ETaskRefused& e) {
+            QCOMPARE(e.Why, why);
+        }
+        QCOMPARE(psql("select count(*) from tib"), QStringLiteral("40"));
+        // A query that would write through a function fails in the read-only check.
+        psql("create sequence if not exists s");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, CheckQuery(*Session, "select nextval('s')", "select 1"));
+        QCOMPARE(psql("select is_called from s"), QStringLiteral("f"));
+    }
+
+    void changeVerdicts_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<Kind>("verdict");
+        const QString guest = QStringLiteral("insert into tib (jmeno, vek) values ('Host', 20)");
+        QTest::newRow("insert right") << guest << guest << Kind::None;
+        QTest::newRow("insert wrong") << "insert into tib (jmeno, vek) values ('Host', 21)" << guest << Kind::ColumnValues;
+        const QString young = QStringLiteral("delete from tib where vek < 18");
+        QTest::newRow("delete right") << "delete from tib where not vek >= 18" << young << Kind::None;
+        QTest::newRow("delete wrong") << "delete from tib where vek < 30" << young << Kind::RowCount;
+        const QString raise = QStringLiteral("update tib set plat = plat * 1.1 where adresa = 'Praha'");
+        QTest::newRow("update right") << "update tib set plat = plat + plat / 10 where adresa like 'Pr_ha'" << raise << Kind::None;
+        QTest::newRow("update wrong") << "update tib set plat = plat * 1.1" << raise << Kind::ColumnValues;
+    }
+    void changeVerdicts()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        QFETCH(Kind, verdict);
+        const QString table = TableSnapshot::TableWritten(*Session, expected);
+        QCOMPARE(table, QStringLiteral("tib"));
+        const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
+        QVERIFY(before);
+        const QString rows = QStringLiteral("select md5(string_agg(t::text, ',' order by t::text)) from tib t");
+        const QString original = psql(rows);
+        Session->Engine().Execute(change);
+        const QString after = psql(rows);
+        QVERIFY(after != original);
+        const AnswerDifference d = before->CompareAfter(*Session, expected);
+        QCOMPARE(d.What, verdict);
+        QCOMPARE(d.ColumnNames, QStringList({"jmeno", "prijmeni", "adresa", "vek", "plat"}));
+        // The expected change ran on the copy only.
+        QCOMPARE(psql(rows), after);
+        QVERIFY(!Session->InTransaction());
+        // Starting again puts the table back as it was taken.
+        before->Restore(*Session);
+        QCOMPARE(psql(rows), original);
+        QCOMPARE(before->CompareAfter(*Session, "delete from tib where false").What, Kind::None);
+    }
+
+    // A change checked within the learner's open transaction leaves it open, with their
+    // uncommitted row in it.
+    void changeWithinUserTransaction()
+    {
+        Session->Engine().Execute("begin");
+        Session->Engine().Execute("insert into tib (jmeno, vek) values ('Nový', 50)");
+        const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "tib");
+        QVERIFY(before);
+        Session->Engine().Execute("delete from tib where vek < 18");
+        QCOMPARE(before->CompareAfter(*Session, "delete from tib where vek < 18").What, Kind::None);
+        QCOMPARE(before->CompareAfter(*Session, "delete from tib where vek < 20").What, Kind::ExtraRow);
+        QVERIFY(Session->InTransaction());
+        // The session still sees its uncommitted row; nobody else does yet.
+        QCOMPARE(CheckQuery(*Session, "select jmeno, vek from tib where jmeno = 'Nový'", "select 'Nový', 50").What, Kind::None);
+        QCOMPARE(psql("select count(*) from tib where jmeno = 'Nový'"), QStringLiteral("0"));
+        Session->EndTransaction(true);
+        QCOMPARE(psql("select count(*) from tib where jmeno = 'Nový'"), QStringLiteral("1"));
+    }
+
+    // Over generated pairs of queries, "the same or not" agrees with the server's EXCEPT ALL
+    // taken both ways.
+    void verdictOracle()
+    {
+        const QStringList columns = {"jmeno, vek", "adresa, plat", "vek", "adresa, vek, plat"};
+        const QStringList filters = {"vek < 30", "vek <= 29", "not vek >= 30", "vek between 20 and 40", "adresa = 'Praha'",
+                                     "adresa like 'P%'", "plat > 30000", "plat >= 30000.5", "true", "vek is not null",
+                                     "jmeno like 'Pa%'", "vek % 2 = 0"};
+        QRandomGenerator random(20240517);
+        int same = 0;
+        for (int i = 0; i < 36; ++i) {
+            const QString list = columns[random.bounded(int(columns.size()))];
+            const QString a = QStringLiteral("select %1 from tib where %2").arg(list, filters[random.bounded(int(filters.size()))]);
+            const QString b = QStringLiteral("select %1 from tib where %2").arg(list, filters[random.bounded(int(filters.size()))]);
+            const QString differing =
+                psql(QStringLiteral("select (select count(*) from (%1 except all %2) x) + (select count(*) from (%2 except all %1) y)")
+                         .arg(a, b));
+            const bool oracleSame = differing == QStringLiteral("0");
+            same += oracleSame;
+            QVERIFY2((CheckQuery(*Session, a, b).What == Kind::None) == oracleSame, qPrintable(a + " / " + b));
+        }
+        QVERIFY(same > 0 && same < 36);  // both verdicts came up
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgAnswerCheck)
+#include "test_pg_answer_check.moc"
