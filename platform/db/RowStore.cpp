@@ -96,8 +96,31 @@ char* RowStore::PutBytes(char* out, Tag tag, const void* data, quint32 bytes)
 
 void RowStore::encode(const TRow& row, QByteArray& into)
 {
+    encodeTo(Room(into, encodedSize(row, texts_)), row, texts_);
+}
+
+QByteArray RowStore::Encoded(const TRow& row)
+{
+    std::vector<QByteArray> texts;
+    QByteArray bytes(encodedSize(row, texts), Qt::Uninitialized);
+    encodeTo(bytes.data(), row, texts);
+    return bytes;
+}
+
+TRow RowStore::Decoded(const QByteArray& bytes, int columns)
+{
+    TRow row;
+    if (bytes.isEmpty())
+        return row;
+    const char* in = bytes.constData();
+    decodeRow(in, columns, false, &row);
+    return row;
+}
+
+qsizetype RowStore::encodedSize(const TRow& row, std::vector<QByteArray>& texts)
+{
     // Texts as UTF-8, as the engine's values come.
-    texts_.resize(size_t(row.size()));
+    texts.resize(size_t(row.size()));
     qsizetype size = row.size();
     for (qsizetype i = 0; i < row.size(); ++i) {
         const QVariant& v = row[i];
@@ -106,11 +129,15 @@ void RowStore::encode(const TRow& row, QByteArray& into)
         case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double: size += 8; break;
         case QMetaType::QByteArray: size += 4 + v.toByteArray().size(); break;
         default:
-            texts_[size_t(i)] = v.toString().toUtf8();
-            size += 4 + texts_[size_t(i)].size();
+            texts[size_t(i)] = v.toString().toUtf8();
+            size += 4 + texts[size_t(i)].size();
         }
     }
-    char* out = Room(into, size);
+    return size;
+}
+
+char* RowStore::encodeTo(char* out, const TRow& row, const std::vector<QByteArray>& texts)
+{
     for (qsizetype i = 0; i < row.size(); ++i) {
         const QVariant& v = row[i];
         switch (v.typeId()) {
@@ -123,9 +150,10 @@ void RowStore::encode(const TRow& row, QByteArray& into)
             break;
         }
         default:
-            out = PutBytes(out, Text, texts_[size_t(i)].constData(), quint32(texts_[size_t(i)].size()));
+            out = PutBytes(out, Text, texts[size_t(i)].constData(), quint32(texts[size_t(i)].size()));
         }
     }
+    return out;
 }
 
 void RowStore::flush()

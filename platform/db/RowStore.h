@@ -53,6 +53,10 @@ public:
     std::vector<TRow> Read(qint64 start, qint64 count, int columns);
     // The kept row at index with every value whole.
     TRow ReadWhole(qint64 index, int columns);
+    // A row alone in the store's encoding, as a key: rows of equal values of equal kinds are
+    // equal bytes. Decoded gives the values back.
+    static QByteArray Encoded(const TRow& row);
+    static TRow Decoded(const QByteArray& bytes, int columns);
     // Drops every kept row, as for a new run.
     void Clear();
     // The bytes kept in memory, for the memory figures.
@@ -72,6 +76,9 @@ private:
     }
     // Appends a row of values, encoded, to into.
     void encode(const TRow& row, QByteArray& into);
+    // The bytes row takes encoded, its texts as UTF-8 put in texts; then the row written at out.
+    static qsizetype encodedSize(const TRow& row, std::vector<QByteArray>& texts);
+    static char* encodeTo(char* out, const TRow& row, const std::vector<QByteArray>& texts);
     void flush();
     QByteArray bytesAt(qint64 from, qint64 to);
     QByteArray blockBytes(qint64 index);  // the block that holds the row at index

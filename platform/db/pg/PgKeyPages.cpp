@@ -1,6 +1,7 @@
 #include "db/pg/PgKeyPages.h"
 #include "db/pg/PgEngine.h"
 #include "db/pg/PgOwnStatement.h"
+#include "db/RowStore.h"
 #include <algorithm>
 
 PgKeyPages::PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames)
@@ -8,17 +9,22 @@ PgKeyPages::PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames)
 {
 }
 
+QString PgKeyPages::bindKey(const QByteArray& key, PgOwnStatement& statement) const
+{
+    return statement.BindRow(RowStore::Decoded(key, int(keyNames_.size())));
+}
+
 QString PgKeyPages::conditions(const Range& range, PgOwnStatement& statement) const
 {
     QStringList terms;
     if (!range.after.isEmpty())
-        terms << QStringLiteral("%1 > %2").arg(keyRow_, statement.BindRow(range.after));
+        terms << QStringLiteral("%1 > %2").arg(keyRow_, bindKey(range.after, statement));
     if (!range.before.isEmpty())
-        terms << QStringLiteral("%1 < %2").arg(keyRow_, statement.BindRow(range.before));
+        terms << QStringLiteral("%1 < %2").arg(keyRow_, bindKey(range.before, statement));
     if (range.skipped && !range.skipped->empty()) {
         QStringList keys;
-        for (const TRow& key : *range.skipped)
-            keys << statement.BindRow(key);
+        for (const QByteArray& key : *range.skipped)
+            keys << bindKey(key, statement);
         terms << QStringLiteral("%1 NOT IN (%2)").arg(keyRow_, keys.join(QStringLiteral(", ")));
     }
     return terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND "));

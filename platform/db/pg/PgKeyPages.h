@@ -14,10 +14,10 @@ public:
     PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames);
 
     // The rows with keys after `after` and before `before` (each empty for no bound), none of
-    // the keys in skipped.
+    // the keys in skipped; keys in the row store's encoding.
     struct Range {
-        TRow after, before;
-        const std::vector<TRow>* skipped = nullptr;
+        QByteArray after, before;
+        const std::vector<QByteArray>* skipped = nullptr;
     };
     // Up to limit rows of range after passing offset of them, in key order or backwards from
     // the end; with keysOnly, the keys alone.
@@ -28,6 +28,7 @@ private:
     QString from() const;
     // " WHERE …" for range; empty when it is every row.
     QString conditions(const Range& range, class PgOwnStatement& statement) const;
+    QString bindKey(const QByteArray& key, class PgOwnStatement& statement) const;
 
     std::shared_ptr<PgEngine> keep_;  // the engine outlives the session's switch to another
     PgEngine& engine_;

@@ -1,22 +1,8 @@
 #include "db/pg/PgKeyedSource.h"
 #include "db/pg/PgTableRows.h"
-#include <QDataStream>
+#include "db/RowStore.h"
 #include <QHash>
-#include <QIODevice>
 #include <algorithm>
-
-namespace {
-
-// A key as bytes, for finding rows read by key among the places asking for them.
-QByteArray keyBytes(const TRow& key)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << key;
-    return bytes;
-}
-
-}  // namespace
 
 PgKeyedSource::PgKeyedSource(PgKeyPages pages, PgTableRows& table, std::vector<TField> fields)
     : EditableSource(std::move(fields)), pages_(std::move(pages)), table_(table)
@@ -51,7 +37,12 @@ qint64 PgKeyedSource::gapSize(size_t run) const
     return run < runs_.size() ? runs_[run].gapBefore : std::max<qint64>(count_ - covered(), 0);
 }
 
-TRow PgKeyedSource::boundBefore(size_t run) const
+QByteArray PgKeyedSource::keyOf(const TRow& row) const
+{
+    return RowStore::Encoded(table_.KeyOf(row));
+}
+
+QByteArray PgKeyedSource::boundBefore(size_t run) const
 {
     for (size_t r = run; r-- > 0;)
         if (!runs_[r].high.isEmpty())
@@ -59,7 +50,7 @@ TRow PgKeyedSource::boundBefore(size_t run) const
     return {};
 }
 
-TRow PgKeyedSource::boundFrom(size_t run) const
+QByteArray PgKeyedSource::boundFrom(size_t run) const
 {
     for (size_t r = run; r < runs_.size(); ++r)
         if (!runs_[r].low.isEmpty())
@@ -76,7 +67,7 @@ void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
     const qint64 wanted = end - read;
     std::vector<TRow> rows = pages_.Read({first.high, {}, &written_}, false, wanted, 0, false);
     for (TRow& row : rows) {
-        first.keys.push_back(table_.KeyOf(row));
+        first.keys.push_back(keyOf(row));
         if (fresh)
             fresh->emplace_back(qint64(first.keys.size()) - 1, std::move(row));
     }
@@ -115,7 +106,7 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     const qint64 first = backwards ? wanted - qint64(rows.size()) : 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const qint64 at = first + qint64(i);
-        island.keys[size_t(at)] = table_.KeyOf(rows[i]);
+        island.keys[size_t(at)] = keyOf(rows[i]);
         if (fresh && !keysOnly)
             fresh->emplace_back(gapStart + from + at, std::move(rows[i]));
     }
@@ -179,35 +170,42 @@ std::vector<TRow> PgKeyedSource::ReadBlock(qint64 start, qint64 count)
     for (qint64 i = start; i < end; ++i) {
         if (have[size_t(i - start)])
             continue;
-        const TRow& key = keySlot(i);
+        const QByteArray& key = keySlot(i);
         rows[size_t(i - start)] = emptyRow(key);  // unless the table still holds it
         if (key.isEmpty())
             continue;
-        keys.push_back(key);
-        placeOf.insert(keyBytes(key), i);
+        keys.push_back(RowStore::Decoded(key, table_.KeyColumns()));
+        placeOf.insert(key, i);
     }
     for (TRow& row : table_.Read(keys))
-        if (const auto at = placeOf.constFind(keyBytes(table_.KeyOf(row))); at != placeOf.cend())
+        if (const auto at = placeOf.constFind(keyOf(row)); at != placeOf.cend())
             rows[size_t(*at - start)] = std::move(row);
     return rows;
 }
 
-TRow PgKeyedSource::emptyRow(const TRow& key) const
+TRow PgKeyedSource::emptyRow(const QByteArray& encoded) const
 {
     // A row gone from the table keeps its place, empty; its key says which row it was.
+    const TRow key = RowStore::Decoded(encoded, table_.KeyColumns());
     TRow row(qsizetype(fields_.size()));
     for (qsizetype i = 0; i < key.size(); ++i)
         row[row.size() - key.size() + i] = key[i];
     return row;
 }
 
-TRow& PgKeyedSource::keySlot(qint64 index)
+TRow PgKeyedSource::readRow(const QByteArray& key)
+{
+    const std::vector<TRow> rows = key.isEmpty() ? std::vector<TRow>() : table_.Read({RowStore::Decoded(key, table_.KeyColumns())});
+    return rows.empty() ? emptyRow(key) : rows.front();
+}
+
+QByteArray& PgKeyedSource::keySlot(qint64 index)
 {
     const Place place = locate(index);
     return runs_.at(place.run).keys.at(size_t(place.offset));
 }
 
-TRow PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
+QByteArray PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
 {
     readOn(index + 1, nullptr);
     const Place place = locate(index);
@@ -221,9 +219,7 @@ TRow PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
 
 void PgKeyedSource::FillRow(qint64 index, TRow& row)
 {
-    const TRow key = keyAt(index, true);
-    const std::vector<TRow> rows = key.isEmpty() ? std::vector<TRow>() : table_.Read({key});
-    row = rows.empty() ? emptyRow(key) : rows.front();
+    row = readRow(keyAt(index, true));
 }
 
 TRow PgKeyedSource::WholeRow(qint64, const TRow& shown)
@@ -243,7 +239,9 @@ qint64 PgKeyedSource::Count()
     // The last rows, read backwards from the end, and the rows between them and those read
     // from the start counted without reading them.
     Run& first = runs_.front();
-    std::vector<TRow> last = pages_.Read({first.high, {}, &written_}, true, BackRows, 0, true);
+    std::vector<QByteArray> last;
+    for (const TRow& key : pages_.Read({first.high, {}, &written_}, true, BackRows, 0, true))
+        last.push_back(RowStore::Encoded(key));
     if (qint64(last.size()) < BackRows) {
         Run rest;
         rest.keys = std::move(last);
@@ -265,20 +263,18 @@ qint64 PgKeyedSource::Count()
     return count_;
 }
 
-void PgKeyedSource::noteWritten(const TRow& key)
+void PgKeyedSource::noteWritten(const QByteArray& key)
 {
-    for (const TRow& written : written_)
-        if (PgTableRows::SameKey(written, key))
-            return;
-    written_.push_back(key);
+    if (std::find(written_.begin(), written_.end(), key) == written_.end())
+        written_.push_back(key);
 }
 
 void PgKeyedSource::ReplaceRow(qint64 index, const TRow& row)
 {
     keyAt(index, false);
-    TRow& key = keySlot(index);
-    const TRow now = table_.KeyOf(row);
-    if (!PgTableRows::SameKey(key, now))
+    QByteArray& key = keySlot(index);
+    const QByteArray now = keyOf(row);
+    if (key != now)
         noteWritten(now);  // under its new key it may turn up again in a read to come
     key = now;
 }
@@ -292,7 +288,7 @@ void PgKeyedSource::InsertRow(qint64 index, const TRow& row)
         keyAt(index, false);
     else if (index > 0)
         keyAt(index - 1, false);
-    const TRow key = table_.KeyOf(row);
+    const QByteArray key = keyOf(row);
     const Place place = locate(index);
     if (place.inGap)  // just past a run: it goes at the run's end
         runs_.at(place.run - 1).keys.push_back(key);
@@ -307,7 +303,7 @@ void PgKeyedSource::RemoveRow(qint64 index)
 {
     keyAt(index, false);
     const Place place = locate(index);
-    std::vector<TRow>& keys = runs_[place.run].keys;
+    std::vector<QByteArray>& keys = runs_[place.run].keys;
     keys.erase(keys.begin() + place.offset);
     if (count_ >= 0)
         --count_;

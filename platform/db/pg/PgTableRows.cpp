@@ -35,16 +35,6 @@ TRow PgTableRows::KeyOf(const TRow& row) const
     return key;
 }
 
-bool PgTableRows::SameKey(const TRow& a, const TRow& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].typeId() != b[i].typeId() || a[i] != b[i])
-            return false;
-    return true;
-}
-
 QString PgTableRows::sameValues(const TRow& original, const std::vector<int>& fields, PgOwnStatement& statement) const
 {
     QString condition;

@@ -24,7 +24,7 @@ public:
     std::vector<TRow> Read(const std::vector<TRow>& keys);
     // The key of a row of the result: its last values; empty for a place whose row is unknown.
     TRow KeyOf(const TRow& row) const;
-    static bool SameKey(const TRow& a, const TRow& b);
+    int KeyColumns() const { return keyColumns_; }
 
 private:
     QString columns() const;  // every field's column, as the result has them
