@@ -144,6 +144,72 @@ private slots:
         QCOMPARE(psql("select count(*) from tib where jmeno = 'Nový'"), QStringLiteral("1"));
     }
 
+    // A table numbering its rows from a sequence: the expected insert on the copy draws the
+    // number the learner's insert drew, and the check draws none from the table's sequence,
+    // which another session draws from meanwhile; within the learner's open transaction too.
+    void numberedRows_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("open");
+        const QString serial = QStringLiteral("id serial primary key");
+        const QString identity = QStringLiteral("id integer generated always as identity (start with 10 increment by 5) primary key");
+        QTest::newRow("serial") << serial << false;
+        QTest::newRow("identity") << identity << false;
+        QTest::newRow("serial, open transaction") << serial << true;
+        QTest::newRow("identity, open transaction") << identity << true;
+    }
+    void numberedRows()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, open);
+        QCOMPARE(psql(QStringLiteral("drop table if exists cisla; create table cisla (%1, jmeno text);"
+                                     "insert into cisla (jmeno) values ('a'), ('b'); select 'ready'")
+                          .arg(id)),
+                 QStringLiteral("ready"));
+        // The number the sequence gives next (it caches none ahead).
+        const QString sequence = psql(QStringLiteral("select pg_get_serial_sequence('cisla', 'id')"));
+        const qint64 step =
+            psql(QStringLiteral("select seqincrement from pg_sequence where seqrelid = '%1'::regclass").arg(sequence)).toLongLong();
+        const auto next = [&] {
+            return psql(QStringLiteral("select case when is_called then last_value + %1 else last_value end from %2")
+                            .arg(step)
+                            .arg(sequence))
+                .toLongLong();
+        };
+        const QString guest = QStringLiteral("insert into cisla (jmeno) values ('Host')");
+        if (open)
+            Session->Engine().Execute("begin");
+        std::unique_ptr<TableSnapshot> first;
+        const QList<QPair<QString, Kind>> answers = {{guest, Kind::None},
+                                                     {"insert into cisla (jmeno) values ('Hostka')", Kind::ColumnValues}};
+        for (const auto& [answer, verdict] : answers) {
+            std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "cisla");
+            QVERIFY(before);
+            const qint64 learners = next();
+            Session->Engine().Execute(answer);
+            // Another session draws a number after the learner's change and before the check.
+            QCOMPARE(psql(QStringLiteral("select nextval('%1')").arg(sequence)).toLongLong(), learners + step);
+            QCOMPARE(before->CompareAfter(*Session, guest).What, verdict);
+            QCOMPARE(before->CompareAfter(*Session, guest).What, verdict);  // the copy's numbers start afresh
+            QCOMPARE(Session->InTransaction(), open);
+            // The learner's next number is the one after the neighbour's, as without the check.
+            QCOMPARE(next(), learners + 2 * step);
+            Session->Engine().Execute("insert into cisla (jmeno) values ('Další')");
+            QCOMPARE(CheckQuery(*Session, "select id from cisla where jmeno = 'Další'",
+                                QStringLiteral("select %1").arg(learners + 2 * step))
+                         .What,
+                     Kind::None);
+            Session->Engine().Execute("delete from cisla where jmeno = 'Další'");
+            if (!first)
+                first = std::move(before);
+        }
+        // Starting again puts the numbered rows back, identity or not.
+        first->Restore(*Session);
+        if (open)
+            Session->EndTransaction(true);
+        QCOMPARE(psql("select string_agg(jmeno, ',' order by id) from cisla"), QStringLiteral("a,b"));
+    }
+
     // Over generated pairs of queries, "the same or not" agrees with the server's EXCEPT ALL
     // taken both ways.
     void verdictOracle()
