@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "check/AnswerCheck.h"
 #include "db/Session.h"
+#include "sql/SqlTokens.h"
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -12,6 +13,11 @@ namespace {
 
 const QString Database = QStringLiteral("trida");
 using Kind = AnswerDifference::Kind;
+
+QString literal(QString text)
+{
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
 
 }  // namespace
 
@@ -142,6 +148,80 @@ private slots:
         QCOMPARE(psql("select count(*) from tib where jmeno = 'Nový'"), QStringLiteral("0"));
         Session->EndTransaction(true);
         QCOMPARE(psql("select count(*) from tib where jmeno = 'Nový'"), QStringLiteral("1"));
+    }
+
+    // A table numbering its rows from a sequence: the expected insert on the copy draws the
+    // number the learner's insert drew, and the check draws none from the table's sequence,
+    // which another session draws from meanwhile; within the learner's open transaction too.
+    void numberedRows_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("open");
+        const QString serial = QStringLiteral("id serial primary key");
+        const QString identity = QStringLiteral("id integer generated always as identity (start with 10 increment by 5) primary key");
+        const QString plain = QStringLiteral("cisla");
+        QTest::newRow("serial") << plain << serial << false;
+        QTest::newRow("identity") << plain << identity << false;
+        QTest::newRow("serial, open transaction") << plain << serial << true;
+        QTest::newRow("identity, open transaction") << plain << identity << true;
+        QTest::newRow("serial, quoted names") << QStringLiteral("Čísla 'x'") << serial << false;
+    }
+    void numberedRows()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, id);
+        QFETCH(bool, open);
+        const QString t = SqlText::QuoteName(table);  // as the server reads it
+        const QString named = u'[' + table + u']';    // in the task's and the check's statements
+        QCOMPARE(psql(QStringLiteral("drop table if exists %1; create table %1 (%2, jmeno text);"
+                                     "insert into %1 (jmeno) values ('a'), ('b'); select 'ready'")
+                          .arg(t, id)),
+                 QStringLiteral("ready"));
+        // The number the sequence gives next (it caches none ahead).
+        const QString sequence = psql(QStringLiteral("select pg_get_serial_sequence(%1, 'id')").arg(literal(t)));
+        const qint64 step =
+            psql(QStringLiteral("select seqincrement from pg_sequence where seqrelid = %1::regclass")
+                     .arg(literal(sequence))).toLongLong();
+        const auto next = [&] {
+            return psql(QStringLiteral("select case when is_called then last_value + %1 else last_value end from %2")
+                            .arg(step)
+                            .arg(sequence))
+                .toLongLong();
+        };
+        if (open)
+            Session->Engine().Execute("begin");
+        std::unique_ptr<TableSnapshot> first;
+        const QString insert = QStringLiteral("insert into %1 (jmeno) values ('%2')");
+        const QString guest = insert.arg(named, "Host");  // the task's
+        const QList<QPair<QString, Kind>> answers = {{insert.arg(t, "Host"), Kind::None},
+                                                     {insert.arg(t, "Hostka"), Kind::ColumnValues}};
+        for (const auto& [answer, verdict] : answers) {
+            std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, table);
+            QVERIFY(before);
+            const qint64 learners = next();
+            Session->Engine().Execute(answer);
+            // Another session draws a number after the learner's change and before the check.
+            QCOMPARE(psql(QStringLiteral("select nextval(%1)").arg(literal(sequence))).toLongLong(), learners + step);
+            QCOMPARE(before->CompareAfter(*Session, guest).What, verdict);
+            QCOMPARE(before->CompareAfter(*Session, guest).What, verdict);  // the copy's numbers start afresh
+            QCOMPARE(Session->InTransaction(), open);
+            // The learner's next number is the one after the neighbour's, as without the check.
+            QCOMPARE(next(), learners + 2 * step);
+            Session->Engine().Execute(insert.arg(t, "Další"));
+            QCOMPARE(CheckQuery(*Session, QStringLiteral("select id from %1 where jmeno = 'Další'").arg(named),
+                                QStringLiteral("select %1").arg(learners + 2 * step))
+                         .What,
+                     Kind::None);
+            Session->Engine().Execute(QStringLiteral("delete from %1 where jmeno = 'Další'").arg(t));
+            if (!first)
+                first = std::move(before);
+        }
+        // Starting again puts the numbered rows back, identity or not.
+        first->Restore(*Session);
+        if (open)
+            Session->EndTransaction(true);
+        QCOMPARE(psql(QStringLiteral("select string_agg(jmeno, ',' order by id) from %1").arg(t)), QStringLiteral("a,b"));
     }
 
     // Over generated pairs of queries, "the same or not" agrees with the server's EXCEPT ALL

@@ -110,13 +110,81 @@ QString qualified(const QString& schema, const QString& table)
     return SqlText::QuoteName(schema) + u'.' + SqlText::QuoteName(table);
 }
 
+// A sequence of the copy's own, and where the table's sequence stood when the copy was taken.
+struct CopiedSequence {
+    QString Sequence;  // as regclass text
+    QVariant LastValue;
+    QVariant IsCalled;
+};
+
+// The copy's serial and identity columns draw from sequences of its own, which start each
+// expected change where the table's sequences stood when the copy was taken; the table's own
+// sequences, shared with other sessions and never rolled back, are not touched. So the expected
+// change draws the numbers the learner's change drew, as long as nobody else drew from those
+// sequences between the copy and the change (the copy is taken just before it) and the learner's
+// session does not hold numbers cached ahead (a sequence with CACHE above 1).
+QList<CopiedSequence> copySequences(PgConnection& conn, const QString& table, const QString& copy)
+{
+    const QString copyTable = QStringLiteral("pg_temp.") + copy;
+    QList<CopiedSequence> copied;
+    const auto note = [&](const QString& tableSequence, const QString& copySequence) {
+        const PgResult state = conn.Exec(QStringLiteral("SELECT last_value, is_called FROM %1").arg(tableSequence));
+        copied << CopiedSequence{copySequence, state.Rows.front()[0], state.Rows.front()[1]};
+    };
+    // An identity column of the copy has a sequence of its own already, like the table's.
+    const PgResult identities = conn.Exec(
+        QStringLiteral("SELECT pg_get_serial_sequence($1, attname), pg_get_serial_sequence($2, attname) FROM pg_attribute"
+                       " WHERE attrelid = to_regclass($1) AND attidentity <> '' AND NOT attisdropped"),
+        {table, copyTable});
+    for (const TRow& i : identities.Rows)
+        note(i[0].toString(), i[1].toString());
+    // A default drawing from a sequence (a serial column's) is made to draw from a copy of it.
+    const PgResult drawing = conn.Exec(
+        QStringLiteral("SELECT a.attname, s.oid::regclass::text, pg_get_expr(d.adbin, d.adrelid), format_type(q.seqtypid, NULL),"
+                       " q.seqincrement, q.seqmin, q.seqmax, q.seqstart, q.seqcycle"
+                       " FROM pg_attrdef d JOIN pg_attribute a ON a.attrelid = d.adrelid AND a.attnum = d.adnum"
+                       " JOIN pg_depend p ON p.classid = 'pg_attrdef'::regclass AND p.objid = d.oid"
+                       " AND p.refclassid = 'pg_class'::regclass"
+                       " JOIN pg_class s ON s.oid = p.refobjid AND s.relkind = 'S' JOIN pg_sequence q ON q.seqrelid = s.oid"
+                       " WHERE d.adrelid = to_regclass($1) ORDER BY a.attnum"),
+        {copyTable});
+    QMap<QString, QString> sequences;  // the table's, as regclass text, to the copy's
+    QMap<QString, QString> defaults;   // column to its default drawing from the copies
+    for (const TRow& d : drawing.Rows) {
+        const QString column = d[0].toString();
+        const QString sequence = d[1].toString();
+        if (!sequences.contains(sequence)) {
+            const QString own = QStringLiteral("%1_s%2").arg(copy).arg(sequences.size() + 1);
+            conn.Exec(QStringLiteral("CREATE TEMP SEQUENCE %1 AS %2 INCREMENT BY %3 MINVALUE %4 MAXVALUE %5 START WITH %6 %7"
+                                     " OWNED BY %8.%9")
+                          .arg(own, d[3].toString(), d[4].toString(), d[5].toString(), d[6].toString(),
+                               d[7].toString(), d[8].toBool() ? QStringLiteral("CYCLE") : QStringLiteral("NO CYCLE"),
+                               copyTable, SqlText::QuoteName(column)));
+            sequences.insert(sequence, QStringLiteral("pg_temp.") + own);
+            note(sequence, sequences.value(sequence));
+        }
+        // The sequence as the default's text names it: nextval('name'::regclass).
+        const auto literal = [](QString name) {
+            return u'\'' + name.replace(u'\'', QStringLiteral("''")) + QStringLiteral("'::regclass");
+        };
+        QString& expression = defaults[column];
+        if (expression.isEmpty())
+            expression = d[2].toString();
+        expression.replace(literal(sequence), literal(sequences.value(sequence)));
+    }
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        conn.Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3").arg(copyTable, SqlText::QuoteName(it.key()), it.value()));
+    return copied;
+}
+
 // The table copied into a temporary table of the session's, with its defaults, generated
-// columns and constraints; compared by the columns it stores.
+// columns, identity columns and constraints; compared by the columns it stores.
 class PgTableCopy : public ChangeSandbox {
 public:
-    PgTableCopy(PgEngine& engine, QString schema, QString table, QString copy, QStringList columns, QStringList stored)
+    PgTableCopy(PgEngine& engine, QString schema, QString table, QString copy, QStringList columns, QStringList stored,
+                QList<CopiedSequence> sequences)
         : engine_(engine), schema_(std::move(schema)), table_(std::move(table)), copy_(std::move(copy)),
-          columns_(std::move(columns)), stored_(std::move(stored))
+          columns_(std::move(columns)), stored_(std::move(stored)), sequences_(std::move(sequences))
     {
     }
     ~PgTableCopy() override
@@ -139,6 +207,9 @@ public:
             || written.front().second != table_)
             throw ETaskRefused(ETaskRefused::Reason::ChangesAnotherTable,
                                QStringLiteral("The task's statement does not change the table %1").arg(table_), table_);
+        // setval is not undone with the trial: each trial starts the copy's sequences afresh.
+        for (const CopiedSequence& s : sequences_)
+            conn.Exec(QStringLiteral("SELECT setval($1::regclass, $2, $3)"), {s.Sequence, s.LastValue, s.IsCalled});
         conn.Exec(expectedSql);
         const QString list = columns_.join(u',');
         std::unique_ptr<CheckedRows> now = openCursor(
@@ -157,7 +228,8 @@ public:
             try {
                 conn.Exec(QStringLiteral("DELETE FROM %1").arg(qualified(schema_, table_)));
                 const QString list = stored_.join(u',');
-                conn.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM pg_temp.%3").arg(qualified(schema_, table_), list, copy_));
+                conn.Exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE SELECT %2 FROM pg_temp.%3")
+                              .arg(qualified(schema_, table_), list, copy_));
             } catch (const EDatabaseError&) {
                 if (own)
                     conn.Exec(QStringLiteral("ROLLBACK"));
@@ -175,6 +247,7 @@ private:
     QString copy_;  // quoted
     QStringList columns_;  // quoted, all of them
     QStringList stored_;   // quoted, those not generated
+    QList<CopiedSequence> sequences_;
 };
 
 int copies = 0;
@@ -266,9 +339,12 @@ std::unique_ptr<ChangeSandbox> PgTakeSandbox(PgEngine& engine, const QString& ta
                 stored << SqlText::QuoteName(a[0].toString());
         }
         const QString copy = QStringLiteral("quervo_before_%1").arg(++copies);
-        conn.Exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING GENERATED INCLUDING CONSTRAINTS)")
+        conn.Exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING GENERATED INCLUDING IDENTITY"
+                                 " INCLUDING CONSTRAINTS)")
                       .arg(copy, qualified(schema, name)));
-        conn.Exec(QStringLiteral("INSERT INTO pg_temp.%1 (%2) SELECT %2 FROM %3").arg(copy, stored.join(u','), qualified(schema, name)));
-        return std::make_unique<PgTableCopy>(engine, schema, name, copy, columns, stored);
+        conn.Exec(QStringLiteral("INSERT INTO pg_temp.%1 (%2) OVERRIDING SYSTEM VALUE SELECT %2 FROM %3")
+                      .arg(copy, stored.join(u','), qualified(schema, name)));
+        QList<CopiedSequence> sequences = copySequences(conn, qualified(schema, name), copy);
+        return std::make_unique<PgTableCopy>(engine, schema, name, copy, columns, stored, std::move(sequences));
     });
 }

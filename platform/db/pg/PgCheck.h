@@ -3,8 +3,9 @@
 // transaction (REPEATABLE READ, so that every pass sees the same data), or within a savepoint
 // of the user's transaction made read-only: a query that would write, or any statement that
 // is not a query, is refused, and what the check did is undone when it ends. A change task's
-// sandbox is a temporary copy of the table on the server, in which the expected change runs
-// within a transaction (or savepoint) that is rolled back.
+// sandbox is a temporary copy of the table on the server, numbering its rows from sequences of
+// its own, in which the expected change runs within a transaction (or savepoint) that is rolled
+// back.
 #include "db/TaskCheck.h"
 
 class PgEngine;
