@@ -209,6 +209,50 @@ inline void RunWithoutResultSetCase(QueryCaseDatabase& db)
     QVERIFY(!Session->InTransaction());
 }
 
+// A parameter or a second statement fails before anything runs; that failure and one the
+// engine finds point into the query's lines. Open and ExecSQL alike, on the sample.
+inline void RefusedWithItsPlaceCases()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("at");  // what the lines hold at the failure's place
+    QTest::newRow(":name") << QStringList{"insert into tib (jmeno)", "values (:jmeno)"} << "parameter" << ":jmeno";
+    QTest::newRow("$1") << QStringList{"insert into tib (jmeno)", "  values ($1)"} << "parameter" << "$1";
+    QTest::newRow("two statements") << QStringList{"insert into tib (jmeno) values (\"x\");", "delete from tib"}
+                                    << "one statement" << "delete";
+    QTest::newRow("two statements after a quote")
+        << QStringList{"delete from tib where jmeno = \"a;b\";", "-- and then", "  delete from tib"}
+        << "one statement" << "delete from tib";
+    QTest::newRow("a fault the engine finds")
+        << QStringList{"delete from tib", "where jmeno = \"Žofie\" and", "  nosuch = 1"} << "nosuch" << "nosuch";
+    QTest::newRow("a fault after a character beyond 16 bits")
+        << QStringList{"select \"😀\" as a,", "  nosuch from tib"} << "nosuch" << "nosuch";
+}
+
+inline void RunRefusedWithItsPlaceCase(QueryCaseDatabase& db)
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(QString, at);
+    db.Fresh();
+    db.LoadSample();
+    for (const bool open : {true, false}) {
+        TQuery q;
+        q.SQL->AddStrings(lines);
+        try {
+            open ? q.Open() : q.ExecSQL();
+            QFAIL("it ran");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.Message.contains(message), qPrintable(e.Message));
+            QVERIFY2(q.SQL->Text().mid(e.Offset).startsWith(at), qPrintable(QString::number(e.Offset)));
+        }
+        QVERIFY(!q.Active());
+    }
+    QVERIFY(!Session->InTransaction());
+    Session->Close();
+    QCOMPARE(db.Count(), 40);
+}
+
 // The dialect both engines speak: LIKE tells capitals, a double-quoted text is a constant,
 // texts sort by their bytes. onSample: on the sample tib, else on the names of t.
 inline void DialectCases()

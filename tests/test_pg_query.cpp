@@ -267,45 +267,8 @@ private slots:
     void cursorReadsOnDemand() { RunCursorCase(db_); }
     void execWhileResultOpen() { RunExecWhileResultOpenCase(db_); }
 
-    // A parameter or a second statement fails before anything runs; that failure and one the
-    // server finds point into the query's lines.
-    void refusedWithItsPlace_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("at");  // what the lines hold at the failure's place
-        QTest::newRow(":name") << QStringList{"insert into tib (jmeno)", "values (:jmeno)"} << "parameter" << ":jmeno";
-        QTest::newRow("$1") << QStringList{"insert into tib (jmeno)", "  values ($1)"} << "parameter" << "$1";
-        QTest::newRow("two statements") << QStringList{"insert into tib (jmeno) values (\"x\");", "delete from tib"}
-                                        << "one statement" << "delete";
-        QTest::newRow("two statements after a quote")
-            << QStringList{"delete from tib where jmeno = \"a;b\";", "-- and then", "  delete from tib"}
-            << "one statement" << "delete from tib";
-        QTest::newRow("a fault the server finds")
-            << QStringList{"delete from tib", "where jmeno = \"Žofie\" and", "  nosuch = 1"} << "nosuch" << "nosuch";
-        QTest::newRow("a fault after a character beyond 16 bits")
-            << QStringList{"select \"😀\" as a,", "  nosuch from tib"} << "nosuch" << "nosuch";
-    }
-    void refusedWithItsPlace()
-    {
-        QFETCH(QStringList, lines);
-        QFETCH(QString, message);
-        QFETCH(QString, at);
-        for (const bool open : {true, false}) {
-            TQuery q;
-            q.SQL->AddStrings(lines);
-            try {
-                open ? q.Open() : q.ExecSQL();
-                QFAIL("it ran");
-            } catch (const EDatabaseError& e) {
-                QVERIFY2(e.Message.contains(message), qPrintable(e.Message));
-                QVERIFY2(q.SQL->Text().mid(e.Offset).startsWith(at), qPrintable(QString::number(e.Offset)));
-            }
-            QVERIFY(!q.Active());
-        }
-        QCOMPARE(tibCount(), 40);
-        QVERIFY(!Session->InTransaction());
-    }
+    void refusedWithItsPlace_data() { RefusedWithItsPlaceCases(); }
+    void refusedWithItsPlace() { RunRefusedWithItsPlaceCase(db_); }
 
     // A result of several blocks moved through page by page, as the grid does, with the program
     // waiting for the user between the pages: every row once and in its order, none left out;

@@ -119,6 +119,8 @@ private slots:
     void execSql_data() { ExecCases(); }
     void execSql() { RunExecCase(db_); }
     void closing() { RunClosingCase(db_); }
+    void refusedWithItsPlace_data() { RefusedWithItsPlaceCases(); }
+    void refusedWithItsPlace() { RunRefusedWithItsPlaceCase(db_); }
     void statementWithoutResultSet_data() { WithoutResultSetCases(); }
     void statementWithoutResultSet() { RunWithoutResultSetCase(db_); }
     void dialect_data() { DialectCases(); }
