@@ -19,6 +19,8 @@ public:
     virtual void LoadSample() = 0;
     // The first column of every row of sql, as text ("NULL" for NULL).
     virtual QStringList Column(const QString& sql) = 0;
+    // Runs sql as another program would, through a connection of its own.
+    virtual void Run(const QString& sql) = 0;
 
     qint64 Count(const QString& table = QStringLiteral("tib"))
     {

@@ -2,7 +2,7 @@
 // and let go of, statements run, the user's transaction, failures, all through TQuery as the
 // windows use it.
 #include "PgServer.h"
-#include "QueryCases.h"
+#include "ServerCaseDatabase.h"
 #include "TestFolder.h"
 #include "db/DBTables.h"
 #include "db/Engine.h"
@@ -91,33 +91,13 @@ qint64 fastClock()
     return now += 1'000'000'000;
 }
 
-// A shared case's database: the class database on the test's server.
-class ServerDatabase : public QueryCaseDatabase {
-public:
-    explicit ServerDatabase(PgServer& server) : server_(server) {}
-    void Fresh(const QString& setup) override
-    {
-        QVERIFY2(server_.Exec(QStringLiteral("drop table if exists tib, t, big, nova;") + setup, nullptr, Database),
-                 qPrintable(server_.Error()));
-    }
-    void LoadSample() override { QVERIFY2(server_.LoadSample(Database), qPrintable(server_.Error())); }
-    QStringList Column(const QString& sql) override
-    {
-        const QString out = server_.Output(sql, Database, QStringLiteral("NULL"));
-        return out.isEmpty() ? QStringList() : out.split(u'\n');
-    }
-
-private:
-    PgServer& server_;
-};
-
 }  // namespace
 
 class TestPgQuery : public QObject {
     Q_OBJECT
 
     PgServer server_;
-    ServerDatabase db_{server_};
+    ServerCaseDatabase db_{server_, Database};
 
     QString psql(const QString& sql) { return server_.Output(sql, Database); }
     // psql's rows, one a line, columns joined by |, NULL shown as NULL.

@@ -1,6 +1,6 @@
 // The query component on a real database file: what opens, what executes, what fails, the
 // engine's dialect, and the row cursor.
-#include "QueryCases.h"
+#include "FileCaseDatabase.h"
 #include "TestFolder.h"
 #include <QTest>
 #include "db/DBTables.h"
@@ -76,24 +76,6 @@ QStringList rowTexts(TQuery& q, qint64 from, qint64 count)
     return rows;
 }
 
-// A shared case's database: a file of its own in a fresh test folder.
-class FileDatabase : public QueryCaseDatabase {
-public:
-    void Fresh(const QString& setup) override
-    {
-        folder_.reset();
-        folder_ = std::make_unique<TestFolder>();
-        if (!setup.isEmpty())
-            folder_->Exec(setup);
-    }
-    void LoadSample() override { folder_->LoadSample(); }
-    QStringList Column(const QString& sql) override { return folder_->Column(sql); }
-    void End() { folder_.reset(); }
-
-private:
-    std::unique_ptr<TestFolder> folder_;
-};
-
 }  // namespace
 
 class TestQuery : public QObject {
@@ -137,7 +119,7 @@ private slots:
     void cleanup() { db_.End(); }
 
 private:
-    FileDatabase db_;
+    FileCaseDatabase db_;
 };
 
 void TestQuery::databaseFileProblems_data()
