@@ -1,6 +1,8 @@
 // Which results are live, and writing through the query component's edit buffer, on a real
 // database file: the table's content is checked through a connection of its own.
 #include "db/sqlite/SqliteEngine.h"
+#include "FileCaseDatabase.h"
+#include "LiveCases.h"
 #include "TestFolder.h"
 #include <QTest>
 #include <QFile>
@@ -82,7 +84,12 @@ private slots:
     void longValuesReadAsFarAsShown_data();
     void longValuesReadAsFarAsShown();
 
+    // The cases both engines share, on a file.
+    void staleRowCheck_data() { StaleRowCases(); }
+    void staleRowCheck() { RunStaleRowCase(db_); }
+
 private:
+    FileCaseDatabase db_;
     std::unique_ptr<TestFolder> folder_;
     std::unique_ptr<TQuery> q_;
 };
@@ -102,6 +109,7 @@ void TestLiveResults::init()
 
 void TestLiveResults::cleanup()
 {
+    db_.End();  // a shared case's folder, made after the one of init
     q_.reset();
     folder_.reset();
 }

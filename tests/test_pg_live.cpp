@@ -2,7 +2,9 @@
 // which statements are live, rows read in pages by key (no row twice, none left out, the end
 // reached without the rows between), edits, inserts and deletes written back by key with the
 // stale-row check against another program's changes, and the session idle between moves.
+#include "LiveCases.h"
 #include "PgServer.h"
+#include "ServerCaseDatabase.h"
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include <QFile>
@@ -47,6 +49,7 @@ class TestPgLive : public QObject {
     Q_OBJECT
 
     PgServer server_;
+    ServerCaseDatabase db_{server_, Database};
 
     QString psql(const QString& sql) { return server_.Output(sql, Database); }
     QList<qint64> psqlNumbers(const QString& sql)
@@ -225,44 +228,9 @@ private slots:
         QCOMPARE(psql(QStringLiteral("select string_agg(jmeno, ',' order by id) from osoby")), QStringLiteral("Jan,Petr,Nový"));
     }
 
-    // What another program did to the first row since it was shown, and what the grid does.
-    void staleRowCheck_data()
-    {
-        QTest::addColumn<QString>("other");
-        QTest::addColumn<bool>("deleting");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("changed, then edited") << "update osoby set jmeno = 'Eve' where id = 1" << false
-                                              << "The row was changed by another program" << "EVE|30";
-        QTest::newRow("gone, then edited") << "delete from osoby where id = 1" << false
-                                           << "The row is no longer in the table" << "";
-        QTest::newRow("another column changed, then edited") << "update osoby set plat = 5 where id = 1" << false << ""
-                                                             << "EVA|30";
-        QTest::newRow("changed, then deleted") << "update osoby set vek = 99 where id = 1" << true
-                                               << "The row was changed by another program" << "Eva|99";
-        QTest::newRow("gone, then deleted") << "delete from osoby where id = 1" << true << "" << "";
-    }
-    void staleRowCheck()
-    {
-        QFETCH(QString, other);
-        QFETCH(bool, deleting);
-        QFETCH(QString, message);
-        QFETCH(QString, after);
-        const auto q = live(QStringLiteral("select jmeno, vek from osoby"));
-        QCOMPARE(psql(other), QString());
-        const QString failed = failure([&] {
-            if (deleting) {
-                q->Delete();
-            } else {
-                q->SetFieldText(0, QStringLiteral("eva"));
-                q->Post();
-            }
-        });
-        QCOMPARE(failed, message);
-        QCOMPARE(psql(QStringLiteral("select jmeno, vek from osoby where id = 1")), after);
-        if (!message.isEmpty() && !deleting)
-            QCOMPARE(q->State(), TDataSetState::dsEdit);  // the typing stays
-    }
+    // The cases both engines share, on the server.
+    void staleRowCheck_data() { StaleRowCases(); }
+    void staleRowCheck() { RunStaleRowCase(db_); }
 
     // A key of text and a number: rows in key order, and a row whose key the grid changes
     // shows once, where it was, though its new key comes later.

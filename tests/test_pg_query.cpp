@@ -2,6 +2,7 @@
 // and let go of, statements run, the user's transaction, failures, all through TQuery as the
 // windows use it.
 #include "PgServer.h"
+#include "ServerCaseDatabase.h"
 #include "TestFolder.h"
 #include "db/DBTables.h"
 #include "db/Engine.h"
@@ -96,6 +97,7 @@ class TestPgQuery : public QObject {
     Q_OBJECT
 
     PgServer server_;
+    ServerCaseDatabase db_{server_, Database};
 
     QString psql(const QString& sql) { return server_.Output(sql, Database); }
     // psql's rows, one a line, columns joined by |, NULL shown as NULL.
@@ -189,59 +191,45 @@ private slots:
         QCOMPARE(psql(QStringLiteral("select count(*) from tib where vek > 50")), QStringLiteral("0"));
     }
 
-    // Each crib-sheet example gives through the component the rows psql gives; a change leaves
-    // the table as the same change in psql does. psql reads a double-quoted constant as a
-    // name, so it gets single quotes.
-    void cribSheet_data()
+    // The cases both engines share, on the server. Each crib-sheet example also gives through
+    // the component the rows psql gives, and a change leaves the table as the same change in
+    // psql does; psql reads a double-quoted constant as a name, so it gets single quotes.
+    void open_data() { OpenCases(); }
+    void open() { RunOpenCase(db_); }
+    void execSql_data() { ExecCases(); }
+    void execSql() { RunExecCase(db_); }
+    void closing() { RunClosingCase(db_); }
+    void statementWithoutResultSet_data()
     {
-        QTest::addColumn<QString>("statement");
-        QTest::addColumn<bool>("query");
-        const QStringList queries = {
-            "select * from tib",
-            "select jmeno, prijmeni from tib",
-            "select plat/vek as vysledek from tib",
-            "select * from tib where (jmeno like \"P%\")",
-            "select * from tib where (jmeno like \"P_t\")",
-            "select * from tib where (jmeno like \"Voze\")",
-            "select * from tib where (vek = 18)",
-            "select * from tib where (vek < 18)",
-            "select * from tib order by jmeno",
-            "select jmeno as jméno from tib",
-            "select avg (vek) from tib",
-            "select max (vek) from tib",
-            "select min (vek) from tib",
-            "select * from tib where vek between 50 and 80",
-            "select sum (vek) from tib",
-            "select count (jmeno) from tib",
-            "select distinct (jmeno) from tib",
-            "select count(distinct (jmeno)) from tib",
-            "select avg (plat) from tib",
-            "select * from tib\r\nwhere (jmeno like \"%Voze%\")\r\norder by jmeno",
-        };
-        // A row's name on one line.
-        const auto name = [](QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\n', u' '); };
-        for (const QString& s : queries)
-            QTest::newRow(qPrintable(name(s))) << s << true;
-        const QStringList changes = {
-            "delete from tib where (jmeno like \"Voze\")",
-            "delete from tib where (jmeno like \"Voze\") or (jmeno like \"Doze\")",
-            "insert into tib(jmeno,prijmeni,vek,adresa, plat)\nvalues (\"Orvin\", \"Brokel\", 30, \"Praha\"   ,1500)",
-            "delete from tib",
-        };
-        for (const QString& s : changes)
-            QTest::newRow(qPrintable(name(s))) << s << false;
+        WithoutResultSetCases();
+        QTest::newRow("a change inside with")
+            << "with gone as (delete from tib where vek < 18 returning *) select * from gone"
+            << "select count(*) from tib where vek >= 18";
     }
+    void statementWithoutResultSet() { RunWithoutResultSetCase(db_); }
+    void dialect_data()
+    {
+        DialectCases();
+        QTest::newRow("a query that locks its rows")
+            << true << QStringList{"select jmeno from tib where vek = 62 for update"} << QStringList{"Voze"};
+        QTest::newRow("a query that locks them weaker")
+            << true << QStringList{"select jmeno from tib where vek = 62 for no key update nowait"} << QStringList{"Voze"};
+    }
+    void dialect() { RunDialectCase(db_); }
+    void cribSheet_data() { CribSheetCases(); }
     void cribSheet()
     {
         QFETCH(QString, statement);
         QFETCH(bool, query);
         const QString forPsql = QString(statement).replace(u'"', u'\'');
-        TQuery q;
-        q.SQL->Add(statement);
-        if (query) {
-            const QStringList expected = psqlRows(forPsql);
-            QVERIFY(!expected.isEmpty());
-            q.Open();
+        const QStringList expected =
+            query ? psqlRows(forPsql) : psqlRows(QStringLiteral("begin;\n%1;\nselect * from tib;\nrollback;").arg(forPsql));
+        QVERIFY(!expected.isEmpty() || !query);
+        RunCribSheetCase(db_, [&](TQuery& q) {
+            if (!query) {
+                QCOMPARE(sorted(psqlRows(QStringLiteral("select * from tib"))), sorted(expected));
+                return;
+            }
             const QStringList got = rowsOf(q);
             QCOMPARE(sorted(got), sorted(expected));
             if (statement.contains(QLatin1String("order by"))) {
@@ -253,119 +241,14 @@ private slots:
                 };
                 QCOMPARE(firstColumn(got), firstColumn(expected));
             }
-        } else {
-            const QStringList expected =
-                psqlRows(QStringLiteral("begin;\n%1;\nselect * from tib;\nrollback;").arg(forPsql));
-            q.ExecSQL();
-            QCOMPARE(sorted(psqlRows(QStringLiteral("select * from tib"))), sorted(expected));
-        }
-        QVERIFY(!Session->InTransaction());
+        });
     }
+    void userSavepoints() { RunSavepointsCase(db_); }
+    void cursorReadsOnDemand() { RunCursorCase(db_); }
+    void execWhileResultOpen() { RunExecWhileResultOpenCase(db_); }
 
-    void dialect_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("a double-quoted text is a constant")
-            << QStringList{"select \"jmeno\" from tib where vek = 62"} << QStringList{"jmeno"};
-        QTest::newRow("compared with a column")
-            << QStringList{"select count(*) from tib where jmeno = \"jmeno\""} << QStringList{"0"};
-        QTest::newRow("like: small letters") << QStringList{"select jmeno from tib where jmeno like \"a%\""}
-                                             << QStringList{"adam"};
-        QTest::newRow("like: capitals") << QStringList{"select jmeno from tib where jmeno like \"A%\" order by jmeno"}
-                                        << QStringList{"Adam", "Alena"};
-        QTest::newRow("like: one letter") << QStringList{"select jmeno from tib where jmeno like \"P_t\" order by jmeno"}
-                                          << QStringList{"Pat", "Pet", "Pit"};
-        QTest::newRow("a constant across lines") << QStringList{"select \"Or", "vin\""} << QStringList{"Or\r\nvin"};
-        QTest::newRow("a query that locks its rows")
-            << QStringList{"select jmeno from tib where vek = 62 for update"} << QStringList{"Voze"};
-        QTest::newRow("a query that locks them weaker")
-            << QStringList{"select jmeno from tib where vek = 62 for no key update nowait"} << QStringList{"Voze"};
-    }
-    void dialect()
-    {
-        QFETCH(QStringList, lines);
-        QFETCH(QStringList, expected);
-        TQuery q;
-        q.SQL->AddStrings(lines);
-        q.Open();
-        QStringList values;
-        for (qint64 i = 0; const ResultCursor::Row* row = q.RowAt(i); ++i)
-            values << canonical(row->at(0));
-        QCOMPARE(values, expected);
-    }
-
-    // A parameter or a second statement fails before anything runs; that failure and one the
-    // server finds point into the query's lines.
-    void refusedWithItsPlace_data()
-    {
-        QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("at");  // what the lines hold at the failure's place
-        QTest::newRow(":name") << QStringList{"insert into tib (jmeno)", "values (:jmeno)"} << "parameter" << ":jmeno";
-        QTest::newRow("$1") << QStringList{"insert into tib (jmeno)", "  values ($1)"} << "parameter" << "$1";
-        QTest::newRow("two statements") << QStringList{"insert into tib (jmeno) values (\"x\");", "delete from tib"}
-                                        << "one statement" << "delete";
-        QTest::newRow("two statements after a quote")
-            << QStringList{"delete from tib where jmeno = \"a;b\";", "-- and then", "  delete from tib"}
-            << "one statement" << "delete from tib";
-        QTest::newRow("a fault the server finds")
-            << QStringList{"delete from tib", "where jmeno = \"Žofie\" and", "  nosuch = 1"} << "nosuch" << "nosuch";
-        QTest::newRow("a fault after a character beyond 16 bits")
-            << QStringList{"select \"😀\" as a,", "  nosuch from tib"} << "nosuch" << "nosuch";
-    }
-    void refusedWithItsPlace()
-    {
-        QFETCH(QStringList, lines);
-        QFETCH(QString, message);
-        QFETCH(QString, at);
-        for (const bool open : {true, false}) {
-            TQuery q;
-            q.SQL->AddStrings(lines);
-            try {
-                open ? q.Open() : q.ExecSQL();
-                QFAIL("it ran");
-            } catch (const EDatabaseError& e) {
-                QVERIFY2(e.Message.contains(message), qPrintable(e.Message));
-                QVERIFY2(q.SQL->Text().mid(e.Offset).startsWith(at), qPrintable(QString::number(e.Offset)));
-            }
-            QVERIFY(!q.Active());
-        }
-        QCOMPARE(tibCount(), 40);
-        QVERIFY(!Session->InTransaction());
-    }
-
-    // Open carries out a statement that yields no result set, then fails; the refresh's open
-    // refuses it before it runs.
-    void statementWithoutResultSet_data()
-    {
-        QTest::addColumn<QString>("statement");
-        QTest::addColumn<QString>("countAfter");  // tib's rows once it ran, asked before
-        const QString minorsGone = QStringLiteral("select count(*) from tib where vek >= 18");
-        QTest::newRow("delete") << "delete from tib where vek < 18" << minorsGone;
-        QTest::newRow("delete returning") << "delete from tib where vek < 18 returning *" << minorsGone;
-        QTest::newRow("insert returning")
-            << "insert into tib (jmeno) values (\"Orvin\") returning jmeno" << "select count(*) + 1 from tib";
-        QTest::newRow("a change inside with")
-            << "with gone as (delete from tib where vek < 18 returning *) select * from gone" << minorsGone;
-        QTest::newRow("create table") << "create table nova (a int)" << "select count(*) from tib";
-    }
-    void statementWithoutResultSet()
-    {
-        QFETCH(QString, statement);
-        QFETCH(QString, countAfter);
-        const qint64 after = psql(countAfter).toLongLong();
-        TQuery q;
-        q.SQL->Add(statement);
-        QCOMPARE(failureOf([&] { q.OpenQueryOnly(); }), NotRunAgain().Message);
-        QVERIFY(!q.Active());
-        QCOMPARE(tibCount(), 40);
-        QCOMPARE(failureOf([&] { q.Open(); }), NoResultSet().Message);
-        QVERIFY(!q.Active());
-        QCOMPARE(tibCount(), after);
-        QVERIFY(!Session->InTransaction());
-        psql(QStringLiteral("drop table if exists nova"));
-    }
+    void refusedWithItsPlace_data() { RefusedWithItsPlaceCases(); }
+    void refusedWithItsPlace() { RunRefusedWithItsPlaceCase(db_); }
 
     // A result of several blocks moved through page by page, as the grid does, with the program
     // waiting for the user between the pages: every row once and in its order, none left out;
@@ -600,26 +483,6 @@ private slots:
         QVERIFY(!Session->InTransaction());
         QCOMPARE(tibCount(), 40);
         psql(QStringLiteral("drop table jedinci"));
-    }
-
-    // The user's own savepoints inside the transaction keep their meaning.
-    void userSavepoints()
-    {
-        exec(QStringLiteral("begin"));
-        exec(QStringLiteral("insert into tib (jmeno) values (\"A\")"));
-        exec(QStringLiteral("savepoint s"));
-        exec(QStringLiteral("insert into tib (jmeno) values (\"B\")"));
-        exec(QStringLiteral("rollback to savepoint s"));
-        exec(QStringLiteral("insert into tib (jmeno) values (\"C\")"));
-        exec(QStringLiteral("savepoint t"));
-        exec(QStringLiteral("insert into tib (jmeno) values (\"D\")"));
-        exec(QStringLiteral("release savepoint t"));
-        QVERIFY(!failureOf([] { exec(QStringLiteral("rollback to savepoint nosuch")); }).isEmpty());
-        exec(QStringLiteral("insert into tib (jmeno) values (\"E\")"));
-        QVERIFY(Session->InTransaction());
-        exec(QStringLiteral("commit"));
-        QCOMPARE(psql(QStringLiteral("select string_agg(jmeno, ',' order by jmeno) from tib where vek is null")),
-                 QStringLiteral("A,C,D,E"));
     }
 
     // A long statement is cancelled on the server: by Esc (the wait hooks), or by the time

@@ -1,5 +1,6 @@
 // The query component on a real database file: what opens, what executes, what fails, the
 // engine's dialect, and the row cursor.
+#include "FileCaseDatabase.h"
 #include "TestFolder.h"
 #include <QTest>
 #include "db/DBTables.h"
@@ -20,20 +21,10 @@
 
 namespace {
 
-enum Outcome { Opens, Fails };
-
 void setSql(TQuery& q, const QStringList& lines)
 {
     q.SQL->Clear();
     q.SQL->AddStrings(lines);
-}
-
-QStringList firstColumn(TQuery& q)
-{
-    QStringList values;
-    for (qint64 i = 0; const auto* row = q.RowAt(i); ++i)
-        values << (row->at(0).isNull() ? QStringLiteral("NULL") : row->at(0).toString());
-    return values;
 }
 
 // Rows wider than a screenful of text, so that a few thousand go past what is kept in memory.
@@ -96,158 +87,40 @@ private slots:
     void readOnlyRowsAsAFullRead();
     void rowsKeptWhenTheTemporaryFolderFails_data();
     void rowsKeptWhenTheTemporaryFolderFails();
-    void open_data();
-    void open();
-    void execSql_data();
-    void execSql();
-    void openCarriesOutStatementWithoutResult();
-    void changingStatementCloses();
-    void closeTwice();
     void databaseFileProblems_data();
     void databaseFileProblems();
-    void dialect_data();
-    void dialect();
     void crlfLinesReachEngine();
-    void catalogueExamplesOnSample_data();
-    void catalogueExamplesOnSample();
-    void cursorReadsOnDemand();
     void realsShownWithFifteenDigits();
     void wholeNumbersShownInFull();
     void textDecodedAsUtf8();
-    void execWhileResultOpen();
     void sampleDatabaseIsMadeOnce();
+
+    // The cases both engines share, on a file.
+    void open_data() { OpenCases(); }
+    void open() { RunOpenCase(db_); }
+    void execSql_data() { ExecCases(); }
+    void execSql() { RunExecCase(db_); }
+    void closing() { RunClosingCase(db_); }
+    void refusedWithItsPlace_data() { RefusedWithItsPlaceCases(); }
+    void refusedWithItsPlace() { RunRefusedWithItsPlaceCase(db_); }
+    void statementWithoutResultSet_data() { WithoutResultSetCases(); }
+    void statementWithoutResultSet() { RunWithoutResultSetCase(db_); }
+    void dialect_data() { DialectCases(); }
+    void dialect() { RunDialectCase(db_); }
+    void cribSheet_data()
+    {
+        CribSheetCases();
+        QTest::newRow("order by: NULL first") << "select * from tib order by jmeno" << true << "NULL" << qint64(40);
+    }
+    void cribSheet() { RunCribSheetCase(db_); }
+    void userSavepoints() { RunSavepointsCase(db_); }
+    void cursorReadsOnDemand() { RunCursorCase(db_); }
+    void execWhileResultOpen() { RunExecWhileResultOpenCase(db_); }
+    void cleanup() { db_.End(); }
+
+private:
+    FileCaseDatabase db_;
 };
-
-void TestQuery::open_data()
-{
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("select") << QStringList{"select * from tib"} << int(Opens) << 3;
-    QTest::newRow("two lines") << QStringList{"select *", "from tib where vek > 20"} << int(Opens) << 2;
-    QTest::newRow("trailing semicolons and comment") << QStringList{"select * from tib ; ;", "-- done"} << int(Opens) << 3;
-    QTest::newRow("leading semicolon") << QStringList{"; select * from tib"} << int(Opens) << 3;
-    QTest::newRow("no rows is still a result") << QStringList{"select * from tib where 0"} << int(Opens) << 0;
-    QTest::newRow("no lines") << QStringList{} << int(Fails) << 0;
-    QTest::newRow("empty line") << QStringList{""} << int(Fails) << 0;
-    QTest::newRow("only a comment") << QStringList{"-- nothing"} << int(Fails) << 0;
-    QTest::newRow("faulty") << QStringList{"selec * from tib"} << int(Fails) << 0;
-    QTest::newRow("missing table") << QStringList{"select * from nothere"} << int(Fails) << 0;
-    QTest::newRow("missing column") << QStringList{"select foo from tib"} << int(Fails) << 0;
-    QTest::newRow("named parameter") << QStringList{"select * from tib where vek = :v"} << int(Fails) << 0;
-    QTest::newRow("question mark parameter") << QStringList{"select * from tib where vek = ?"} << int(Fails) << 0;
-    QTest::newRow("at parameter") << QStringList{"select * from tib where vek = @v"} << int(Fails) << 0;
-    QTest::newRow("dollar parameter") << QStringList{"select * from tib where vek = $v"} << int(Fails) << 0;
-    QTest::newRow("colon in constant") << QStringList{"select * from tib where adresa <> '10:30'"} << int(Opens) << 3;
-    QTest::newRow("two statements") << QStringList{"select * from tib; select 1"} << int(Fails) << 0;
-    QTest::newRow("quoted column name is text") << QStringList{"select * from tib where jmeno = \"jmeno\""} << int(Opens) << 0;
-}
-
-void TestQuery::open()
-{
-    QFETCH(QStringList, lines);
-    QFETCH(int, outcome);
-    QFETCH(int, rows);
-    TestFolder folder;
-    MakeSmallTib(folder);
-    TQuery q;
-    setSql(q, lines);
-    if (outcome == Fails) {
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
-        QVERIFY(!q.Active());
-        QCOMPARE(q.SQL->Lines(), lines);  // the statement stays
-    } else {
-        q.Open();
-        QVERIFY(q.Active());
-        QCOMPARE(firstColumn(q).size(), rows);
-        QCOMPARE(q.RecNo(), rows > 0 ? 0 : -1);
-    }
-}
-
-void TestQuery::execSql_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<qint64>("rowsAfter");
-    QTest::newRow("delete") << "delete from tib where vek < 18" << int(Opens) << qint64(2);
-    QTest::newRow("insert catalogue example")
-        << "insert into tib(jmeno,prijmeni,vek,adresa, plat)\r\nvalues (\"Orvin\", \"Brokel\", 30, \"Praha\"   ,1500)"
-        << int(Opens) << qint64(4);
-    QTest::newRow("select runs, keeps nothing") << "select * from tib" << int(Opens) << qint64(3);
-    QTest::newRow("empty") << "" << int(Fails) << qint64(3);
-    QTest::newRow("faulty") << "delet from tib" << int(Fails) << qint64(3);
-    QTest::newRow("parameter") << "delete from tib where vek < :age" << int(Fails) << qint64(3);
-    QTest::newRow("second statement runs nothing") << "delete from tib; delete from tib" << int(Fails) << qint64(3);
-    QTest::newRow("fails while running, atomic")
-        << "insert into tib select * from tib union all select 'x', 'y', 'z', abs(-9223372036854775807 - 1), 0"
-        << int(Fails) << qint64(3);
-}
-
-void TestQuery::execSql()
-{
-    QFETCH(QString, sql);
-    QFETCH(int, outcome);
-    QFETCH(qint64, rowsAfter);
-    TestFolder folder;
-    MakeSmallTib(folder);
-    TQuery q;
-    setSql(q, sql.isEmpty() ? QStringList{} : sql.split(QStringLiteral("\r\n")));
-    if (outcome == Fails)
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.ExecSQL());
-    else
-        q.ExecSQL();
-    QVERIFY(!q.Active());
-    Session->Close();
-    QCOMPARE(folder.Count(), rowsAfter);
-}
-
-void TestQuery::openCarriesOutStatementWithoutResult()
-{
-    TestFolder folder;
-    MakeSmallTib(folder);
-    for (const QString& sql : {QStringLiteral("delete from tib where vek < 18"),
-                               QStringLiteral("delete from tib where vek > 60 returning *")}) {
-        TQuery q;
-        setSql(q, {sql});
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
-        QVERIFY(!q.Active());
-    }
-    Session->Close();
-    QCOMPARE(folder.Column("select jmeno from tib"), QStringList{"Petr"});
-}
-
-void TestQuery::changingStatementCloses()
-{
-    TestFolder folder;
-    MakeSmallTib(folder);
-    TQuery q;
-    QSignalSpy changes(&q, &TQuery::ActiveChanged);
-    setSql(q, {"select * from tib"});
-    q.Open();
-    QVERIFY(q.Active());
-    q.SQL->Clear();
-    QVERIFY(!q.Active());
-    QCOMPARE(changes.size(), 2);
-}
-
-void TestQuery::closeTwice()
-{
-    TestFolder folder;
-    MakeSmallTib(folder);
-    TQuery q;
-    QSignalSpy changes(&q, &TQuery::ActiveChanged);
-    q.Close();  // never opened: nothing happens
-    QCOMPARE(changes.count(), 0);
-    setSql(q, {"select * from tib"});
-    q.Open();
-    QCOMPARE(changes.count(), 1);
-    q.Close();
-    QCOMPARE(changes.count(), 2);
-    q.Close();  // closed already: nothing happens, and nothing is told
-    QCOMPARE(changes.count(), 2);
-    QVERIFY(!q.Active());
-    QCOMPARE(q.SQL->Lines(), QStringList{"select * from tib"});  // the statement stays
-}
 
 void TestQuery::databaseFileProblems_data()
 {
@@ -283,34 +156,6 @@ void TestQuery::databaseFileProblems()
     QVERIFY(q.Active());
 }
 
-void TestQuery::dialect_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QStringList>("expected");
-    QTest::newRow("like tells capitals") << "select jmeno from t where jmeno like 'p%' order by jmeno" << QStringList{"pavel"};
-    QTest::newRow("like pattern _") << "select jmeno from t where jmeno like \"P_t\" order by jmeno" << QStringList{"Pat", "Pet"};
-    QTest::newRow("binary order") << "select jmeno from t order by jmeno"
-                                  << QStringList{"Pat", "Pet", "Zdeněk", "pavel", "Čeněk", "Šárka"};
-    QTest::newRow("double quotes are text") << "select \"jmeno\" from t limit 1" << QStringList{"jmeno"};
-    QTest::newRow("count skips NULL") << "select count(jmeno) from t" << QStringList{"6"};
-    QTest::newRow("count distinct") << "select count(distinct (jmeno)) from t" << QStringList{"6"};
-}
-
-void TestQuery::dialect()
-{
-    QFETCH(QString, sql);
-    QFETCH(QStringList, expected);
-    TestFolder folder;
-    folder.Exec("create table t (jmeno text); insert into t values ('Pet'), ('pavel'), ('Čeněk'), ('Zdeněk'),"
-                " ('Šárka'), ('Pat'), (NULL)");
-    TQuery q;
-    setSql(q, {sql});
-    q.Open();
-    QStringList values = firstColumn(q);
-    values.removeAll(QStringLiteral("NULL"));
-    QCOMPARE(values, expected);
-}
-
 void TestQuery::crlfLinesReachEngine()
 {
     // A constant broken across lines reaches the engine with CR LF inside it.
@@ -322,71 +167,6 @@ void TestQuery::crlfLinesReachEngine()
     Session->Close();
     QCOMPARE(folder.Column("select hex(jmeno) from tib where jmeno like 'Or%'"),
              QStringList{QString::fromLatin1(QByteArray("Or\r\nvin").toHex().toUpper())});
-}
-
-void TestQuery::catalogueExamplesOnSample_data()
-{
-    QTest::addColumn<QString>("sql");
-    QTest::addColumn<QString>("expectFirst");  // empty: any non-empty result
-    QTest::newRow("select") << "select * from tib" << QString();
-    QTest::newRow("columns") << "select jmeno, prijmeni from tib" << QString();
-    QTest::newRow("alias") << "select plat/vek as vysledek from tib" << QString();
-    QTest::newRow("like P%") << "select * from tib where (jmeno like \"P%\")" << QString();
-    QTest::newRow("like P_t") << "select * from tib where (jmeno like \"P_t\")" << QString();
-    QTest::newRow("like Voze") << "select * from tib where (jmeno like \"Voze\")" << "Voze";
-    QTest::newRow("vek = 18") << "select * from tib where (vek = 18)" << QString();
-    QTest::newRow("vek < 18") << "select * from tib where (vek < 18)" << QString();
-    QTest::newRow("order by") << "select * from tib order by jmeno" << "NULL";
-    QTest::newRow("as jméno") << "select jmeno as jméno from tib" << "Petr";
-    QTest::newRow("avg") << "select avg (vek) from tib" << QString();
-    QTest::newRow("max") << "select max (vek) from tib" << "80";
-    QTest::newRow("min") << "select min (vek) from tib" << "12";
-    QTest::newRow("between") << "select * from tib where vek between 50 and 80" << QString();
-    QTest::newRow("sum") << "select sum (vek) from tib" << QString();
-    QTest::newRow("count") << "select count (jmeno) from tib" << "39";
-    QTest::newRow("distinct") << "select distinct (jmeno) from tib" << QString();
-    QTest::newRow("count distinct") << "select count(distinct (jmeno)) from tib" << "34";
-    QTest::newRow("reference sample") << "select * from tib\r\nwhere (jmeno like \"%Voze%\")\r\norder by jmeno" << "Voze";
-}
-
-void TestQuery::catalogueExamplesOnSample()
-{
-    QFETCH(QString, sql);
-    QFETCH(QString, expectFirst);
-    TestFolder folder;
-    folder.LoadSample();
-    TQuery q;
-    setSql(q, sql.split(QStringLiteral("\r\n")));
-    q.Open();
-    const QStringList values = firstColumn(q);
-    QVERIFY(!values.isEmpty());
-    if (!expectFirst.isEmpty())
-        QCOMPARE(values.first(), expectFirst);
-}
-
-void TestQuery::cursorReadsOnDemand()
-{
-    TestFolder folder;
-    folder.Exec("create table big (n integer); with recursive c(i) as (select 0 union all select i + 1 from c"
-                " where i < 99999) insert into big select i from c");
-    TQuery q;
-    setSql(q, {"select n from big"});
-    q.Open();
-    // Opening read only the first block: the end is not known yet.
-    QCOMPARE(q.KnownRecordCount(), qint64(-1));
-    QCOMPARE(q.RowAt(50000)->at(0).toLongLong(), 50000);
-    q.Last();
-    QCOMPARE(q.RecNo(), qint64(99999));
-    QCOMPARE(q.KnownRecordCount(), qint64(100000));
-    QVERIFY(q.IsLast());
-    // Back to rows passed long ago, and beyond the end.
-    QCOMPARE(q.RowAt(3)->at(0).toLongLong(), 3);
-    QCOMPARE(q.RowAt(100000), nullptr);
-    q.MoveTo(10);
-    q.MoveBy(-20);
-    QCOMPARE(q.RecNo(), qint64(0));
-    q.MoveBy(500000);
-    QCOMPARE(q.RecNo(), qint64(99999));
 }
 
 void TestQuery::realsShownWithFifteenDigits()
@@ -450,22 +230,6 @@ void TestQuery::wholeNumbersShownInFull()
         QCOMPARE(QString::fromLatin1(number.View()), QString::number(n));
     }
     QVERIFY(!FieldNumberText(QVariant(QStringLiteral("12")), number));
-}
-
-void TestQuery::execWhileResultOpen()
-{
-    // A pending read of the shown result does not stand in the way of a change to its table.
-    TestFolder folder;
-    folder.Exec("create table big (n integer); with recursive c(i) as (select 0 union all select i + 1 from c"
-                " where i < 9999) insert into big select i from c");
-    TQuery shown, exec;
-    setSql(shown, {"select n from big"});
-    shown.Open();
-    setSql(exec, {"drop table big"});
-    exec.ExecSQL();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, shown.RowAt(5000));
-    shown.Close();
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, shown.Open());
 }
 
 void TestQuery::sampleDatabaseIsMadeOnce()
