@@ -17,9 +17,9 @@ quint64 tagged(Tag tag, quint64 value)
     return Mix(value ^ (quint64(tag) * Golden));
 }
 
-quint64 bytesHash(Tag tag, const void* data, int bytes)
+quint64 bytesHash(Tag tag, const void* data, size_t bytes)
 {
-    return tagged(tag, qHashBits(data, size_t(bytes), size_t(tag)));
+    return tagged(tag, qHashBits(data, bytes, size_t(tag)));
 }
 
 // A real's bits rounded to keepBits of mantissa: a bucket spans 2^-keepBits of its values. Rounding, not cutting: round values (1,
@@ -73,11 +73,11 @@ quint64 fineHash(const CheckedValue& value)
     case Kind::Real:
         return tagged(NumberTag, quantised(value.real, FineBits));
     case Kind::Utf8:
-        return bytesHash(TextTag, value.data, int(value.size));
+        return bytesHash(TextTag, value.data, size_t(value.size));
     case Kind::Utf16:
-        return bytesHash(TextTag, value.data, int(value.size * sizeof(char16_t)));
+        return bytesHash(TextTag, value.data, size_t(value.size) * sizeof(char16_t));
     case Kind::Blob:
-        return bytesHash(BlobTag, value.data, int(value.size));
+        return bytesHash(BlobTag, value.data, size_t(value.size));
     case Kind::Null:
         break;
     }
@@ -123,12 +123,12 @@ quint64 collatedHash(const Char* text, qsizetype length, Collation collation)
         while (length > 0 && text[length - 1] == Char(' '))
             --length;
     if (collation != Collation::NoCase)
-        return bytesHash(TextTag, text, int(length * sizeof(Char)));
+        return bytesHash(TextTag, text, size_t(length) * sizeof(Char));
     std::basic_string<Char> folded(text, size_t(length));
     for (Char& c : folded)
         if (c >= Char('A') && c <= Char('Z'))
             c = Char(c - Char('A') + Char('a'));
-    return bytesHash(TextTag, folded.data(), int(length * sizeof(Char)));
+    return bytesHash(TextTag, folded.data(), size_t(length) * sizeof(Char));
 }
 
 }  // namespace
