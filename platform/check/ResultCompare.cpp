@@ -22,7 +22,9 @@ struct Pass1 {
     bool orderBroken = false;
 };
 
-quint64 keyOf(const TRow& values, const ResultOrder& order, const RowHasher& row)
+using Values = std::vector<CheckedValue>;
+
+quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& row)
 {
     if (order.keys.empty())
         return row.Fine();
@@ -38,8 +40,8 @@ quint64 keyOf(const TRow& values, const ResultOrder& order, const RowHasher& row
 Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Pass1 pass(columns);
-    TRow answerRow;
-    TRow expectedRow;
+    Values answerRow;
+    Values expectedRow;
     RowHasher a(columns);
     RowHasher e(columns);
     quint64 groupKey = 0;
@@ -51,7 +53,7 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     bool answerRows = true;
     bool expectedRows = true;
     while (answerRows || expectedRows) {
-        if (expectedRows && (expectedRows = expected.Next(expectedRow))) {
+        if (expectedRows && (expectedRows = expected.NextValues(expectedRow))) {
             e.Hash(expectedRow);
             pass.expected.Add(e);
             if (order.sorted) {
@@ -65,7 +67,7 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
                 groupExpected += e.Fine();
             }
         }
-        if (answerRows && (answerRows = answer.Next(answerRow))) {
+        if (answerRows && (answerRows = answer.NextValues(answerRow))) {
             a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
@@ -85,9 +87,9 @@ struct Kept {
 };
 using KeptRows = QHash<quint64, Kept>;
 
-// Counts a row (hashed into h, the index-th of its result) in kept; false when it is a new row
-// and kept holds RowsPerPass already.
-bool keep(KeptRows& kept, const RowHasher& h, const TRow& row, int columns, qint64 index)
+// Counts the stream's current row (hashed into h, the index-th of its result) in kept, decoding
+// it only when it is a new row; false when it is and kept holds RowsPerPass already.
+bool keep(KeptRows& kept, const RowHasher& h, CheckedRows& rows, int columns, qint64 index)
 {
     if (auto it = kept.find(h.Fine()); it != kept.end()) {
         ++it->count;
@@ -95,19 +97,22 @@ bool keep(KeptRows& kept, const RowHasher& h, const TRow& row, int columns, qint
     }
     if (kept.size() >= RowsPerPass)
         return false;
-    kept.insert(h.Fine(), Kept{row.first(columns), 1, index, h.Partition()});
+    TRow row;
+    rows.Current(row);
+    row.resize(columns);
+    kept.insert(h.Fine(), Kept{std::move(row), 1, index, h.Partition()});
     return true;
 }
 
 void collect(CheckedRows& rows, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
 {
     RowHasher h(columns);
-    TRow row;
+    Values row;
     rows.Rewind();
-    for (qint64 index = 0; rows.Next(row); ++index) {
+    for (qint64 index = 0; rows.NextValues(row); ++index) {
         h.Hash(row);
         if (wanted[ResultDigest::PartitionOf(h.Partition())])
-            keep(kept, h, row, columns, index);
+            keep(kept, h, rows, columns, index);
     }
 }
 
@@ -206,8 +211,8 @@ AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int col
 // places row by row, one run at a time. A run longer than a pass keeps is taken as in order.
 bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
-    TRow answerRow;
-    TRow expectedRow;
+    Values answerRow;
+    Values expectedRow;
     RowHasher a(columns);
     RowHasher e(columns);
     KeptRows runAnswer;
@@ -223,8 +228,8 @@ bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int c
     answer.Rewind();
     expected.Rewind();
     quint64 runKey = 0;
-    for (qint64 index = 0; expected.Next(expectedRow); ++index) {
-        if (!answer.Next(answerRow))
+    for (qint64 index = 0; expected.NextValues(expectedRow); ++index) {
+        if (!answer.NextValues(answerRow))
             return false;
         e.Hash(expectedRow);
         a.Hash(answerRow);
@@ -232,8 +237,8 @@ bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int c
         if (index > 0 && key != runKey && !runMatches())
             return false;
         runKey = key;
-        tooLong |= !keep(runExpected, e, expectedRow, columns, index);
-        tooLong |= !keep(runAnswer, a, answerRow, columns, index);
+        tooLong |= !keep(runExpected, e, expected, columns, index);
+        tooLong |= !keep(runAnswer, a, answer, columns, index);
     }
     answer.Rewind();  // holds no row of its read any more
     return runMatches();

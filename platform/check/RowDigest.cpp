@@ -2,6 +2,7 @@
 #include <QHash>
 #include <bit>
 #include <cmath>
+#include <string>
 
 namespace RowDigest {
 
@@ -16,9 +17,9 @@ quint64 tagged(Tag tag, quint64 value)
     return Mix(value ^ (quint64(tag) * Golden));
 }
 
-quint64 bytesHash(Tag tag, const void* data, int bytes)
+quint64 bytesHash(Tag tag, const void* data, size_t bytes)
 {
-    return tagged(tag, qHashBits(data, size_t(bytes), size_t(tag)));
+    return tagged(tag, qHashBits(data, bytes, size_t(tag)));
 }
 
 // A real's bits rounded to keepBits of mantissa: a bucket spans 2^-keepBits of its values. Rounding, not cutting: round values (1,
@@ -61,28 +62,26 @@ quint64 integerFine(qint64 v)
     return tagged(IntegerTag, quint64(v));
 }
 
-// Text hashes its UTF-16 code units: both sides of a comparison decode the same way.
-quint64 textHash(Tag tag, const QString& text)
-{
-    return bytesHash(tag, text.constData(), int(text.size() * sizeof(QChar)));
-}
+using Kind = CheckedValue::Kind;
 
-quint64 fineHash(const QVariant& value)
+// Text hashes its bytes in the stream's encoding: both sides of a comparison come from one engine.
+quint64 fineHash(const CheckedValue& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong:
-        return integerFine(value.toLongLong());
-    case QMetaType::Double:
-        return tagged(NumberTag, quantised(value.toDouble(), FineBits));
-    case QMetaType::QString:
-        return textHash(TextTag, *static_cast<const QString*>(value.constData()));
-    case QMetaType::QByteArray: {
-        const QByteArray& blob = *static_cast<const QByteArray*>(value.constData());
-        return bytesHash(BlobTag, blob.constData(), int(blob.size()));
+    switch (value.kind) {
+    case Kind::Integer:
+        return integerFine(value.integer);
+    case Kind::Real:
+        return tagged(NumberTag, quantised(value.real, FineBits));
+    case Kind::Utf8:
+        return bytesHash(TextTag, value.data, size_t(value.size));
+    case Kind::Utf16:
+        return bytesHash(TextTag, value.data, size_t(value.size) * sizeof(char16_t));
+    case Kind::Blob:
+        return bytesHash(BlobTag, value.data, size_t(value.size));
+    case Kind::Null:
+        break;
     }
-    default:
-        return value.isValid() ? textHash(TextTag, value.toString()) : tagged(NullTag, 0);
-    }
+    return tagged(NullTag, 0);
 }
 
 // Numbers below 2^21 are coarsely quantised whether integer or real: exact for an integer, and
@@ -99,20 +98,37 @@ quint64 numberPartition(double d)
     return tagged(CoarseTag, quantised(d, CoarseBits));
 }
 
-quint64 partitionHash(const QVariant& value, quint64 fine)
+quint64 partitionHash(const CheckedValue& value, quint64 fine)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong: {
-        const qint64 v = value.toLongLong();
+    switch (value.kind) {
+    case Kind::Integer: {
+        const qint64 v = value.integer;
         if (v <= -qint64(CoarseRange) || v >= qint64(CoarseRange))
             return tagged(IntegerTag, quint64(v));
         return numberPartition(double(v));
     }
-    case QMetaType::Double:
-        return numberPartition(value.toDouble());
+    case Kind::Real:
+        return numberPartition(value.real);
     default:
         return fine;
     }
+}
+
+// Text as a collation compares it: RTRIM without its trailing spaces, NOCASE with ASCII
+// capitals (only those) made small. Char is the encoding's code unit.
+template <typename Char>
+quint64 collatedHash(const Char* text, qsizetype length, Collation collation)
+{
+    if (collation == Collation::RTrim)
+        while (length > 0 && text[length - 1] == Char(' '))
+            --length;
+    if (collation != Collation::NoCase)
+        return bytesHash(TextTag, text, size_t(length) * sizeof(Char));
+    std::basic_string<Char> folded(text, size_t(length));
+    for (Char& c : folded)
+        if (c >= Char('A') && c <= Char('Z'))
+            c = Char(c - Char('A') + Char('a'));
+    return bytesHash(TextTag, folded.data(), size_t(length) * sizeof(Char));
 }
 
 }  // namespace
@@ -159,15 +175,15 @@ bool RowsEqual(const TRow& a, const TRow& b)
     return true;
 }
 
-void RowHasher::Hash(const TRow& row)
+void RowHasher::Hash(const std::vector<CheckedValue>& row)
 {
     fine_ = 0;
     quint64 partition = 0;
     for (int i = 0; i < int(terms_.size()); ++i) {
-        const QVariant& value = row[i];
+        const CheckedValue& value = row[i];
         const quint64 place = quint64(i + 1) * Golden;
         const quint64 fine = fineHash(value);
-        reals_[i] = value.typeId() == QMetaType::Double;
+        reals_[i] = value.kind == Kind::Real;
         terms_[i] = Mix(fine + place);
         fine_ += terms_[i];
         partition += Mix(partitionHash(value, fine) + place);
@@ -175,33 +191,22 @@ void RowHasher::Hash(const TRow& row)
     partition_ = Mix(partition);
 }
 
-quint64 KeyHash(const QVariant& value, Collation collation)
+quint64 KeyHash(const CheckedValue& value, Collation collation)
 {
-    switch (value.typeId()) {
-    case QMetaType::LongLong: {
-        const qint64 v = value.toLongLong();
+    switch (value.kind) {
+    case Kind::Integer: {
+        const qint64 v = value.integer;
         const double d = double(v);
         return qint64(d) == v ? tagged(NumberTag, std::bit_cast<quint64>(d == 0 ? 0.0 : d)) : tagged(IntegerTag, quint64(v));
     }
-    case QMetaType::Double: {
-        const double d = value.toDouble();
+    case Kind::Real: {
+        const double d = value.real;
         return tagged(NumberTag, std::bit_cast<quint64>(d == 0 ? 0.0 : d));
     }
-    case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(value.constData());
-        qsizetype length = text.size();
-        if (collation == Collation::RTrim)
-            while (length > 0 && text[length - 1] == u' ')
-                --length;
-        if (collation != Collation::NoCase)
-            return bytesHash(TextTag, text.constData(), int(length * sizeof(QChar)));
-        // NOCASE folds ASCII letters only.
-        QString folded = text.left(length);
-        for (QChar& c : folded)
-            if (c >= u'A' && c <= u'Z')
-                c = QChar(c.unicode() - u'A' + u'a');
-        return textHash(TextTag, folded);
-    }
+    case Kind::Utf8:
+        return collatedHash(static_cast<const char*>(value.data), value.size, collation);
+    case Kind::Utf16:
+        return collatedHash(static_cast<const char16_t*>(value.data), value.size, collation);
     default:
         return fineHash(value);
     }

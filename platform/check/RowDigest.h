@@ -23,7 +23,7 @@ bool RowsEqual(const TRow& a, const TRow& b);
 class RowHasher {
 public:
     explicit RowHasher(int columns) : terms_(columns), reals_(columns) {}
-    void Hash(const TRow& row);
+    void Hash(const std::vector<CheckedValue>& row);
     // Stands for the row's values in order: what the multiset digests add up.
     quint64 Fine() const { return Mix(fine_); }
     // The same with reals quantised coarsely: rows equal within the tolerance nearly always
@@ -44,7 +44,7 @@ private:
 // A hash of values for telling sort keys apart: equal for values sorted as equal (an integer
 // and the same real; text as the collation compares it).
 using Collation = KeyCollation;
-quint64 KeyHash(const QVariant& value, Collation collation);
+quint64 KeyHash(const CheckedValue& value, Collation collation);
 
 // A result's rows as a multiset: a count and a sum of fine hashes per partition, and for each
 // column the sum of the rows' hashes without that column.

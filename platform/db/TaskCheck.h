@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A task's expected statement, or an answer, that the check may not run: it would change the
 // file, attach another file or change a setting, or it is not the kind of statement its task
@@ -47,6 +48,18 @@ inline KeyCollation KeyCollationNamed(const QString& name)
     return KeyCollation::Binary;
 }
 
+// One value of a stream's current row as the engine holds it, read without converting it: the
+// check hashes every row but decodes only the few it keeps. Text comes in the stream's own
+// encoding, so that hashes of text agree only between streams of one engine.
+struct CheckedValue {
+    enum class Kind : quint8 { Null, Integer, Real, Utf8, Utf16, Blob };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const void* data = nullptr;  // the text's or the blob's bytes
+    qsizetype size = 0;          // in bytes; for Utf16 in UTF-16 units
+};
+
 // A query's rows for the check, from the first as often as it asks.
 class CheckedRows {
 public:
@@ -61,7 +74,51 @@ public:
     // reals as double, text as QString, binary data as QByteArray); false at the end. Throws
     // EDatabaseError when the engine fails or the check is stopped.
     virtual bool Next(TRow& row) = 0;
+    // Steps to the next row as Next does, its values (every column) into values, valid until
+    // the stream steps again; Current then decodes the row. By default both through Next.
+    virtual bool NextValues(std::vector<CheckedValue>& values);
+    // The row NextValues stepped to, as Next would give it.
+    virtual void Current(TRow& row) { row = row_; }
+
+private:
+    TRow row_;  // the row the defaults stepped to
 };
+
+inline bool CheckedRows::NextValues(std::vector<CheckedValue>& values)
+{
+    using Kind = CheckedValue::Kind;
+    if (!Next(row_))
+        return false;
+    values.resize(row_.size());
+    for (qsizetype i = 0; i < row_.size(); ++i) {
+        QVariant& v = row_[i];
+        CheckedValue& out = values[i];
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            out = {Kind::Integer, v.toLongLong()};
+            break;
+        case QMetaType::Double:
+            out = {Kind::Real, 0, v.toDouble()};
+            break;
+        case QMetaType::QByteArray: {
+            const auto& blob = *static_cast<const QByteArray*>(v.constData());
+            out = {Kind::Blob, 0, 0, blob.constData(), blob.size()};
+            break;
+        }
+        default:
+            if (!v.isValid()) {
+                out = {};
+                break;
+            }
+            if (v.typeId() != QMetaType::QString)
+                v = v.toString();  // a value of no other kind compares as its text
+            const auto& text = *static_cast<const QString*>(v.constData());
+            out = {Kind::Utf16, 0, 0, text.constData(), text.size()};
+            break;
+        }
+    }
+    return true;
+}
 
 // One read of the database for the check's queries, as the session sees it now (within the
 // user's open transaction, which it neither ends nor changes); undone when it goes.

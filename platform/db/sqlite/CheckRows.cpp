@@ -30,6 +30,47 @@ bool SqliteCheckedRows::Next(TRow& row)
 {
     if (!stmt_.Step())
         return false;
+    Current(row);
+    return true;
+}
+
+bool SqliteCheckedRows::NextValues(std::vector<CheckedValue>& values)
+{
+    using Kind = CheckedValue::Kind;
+    if (!stmt_.Step())
+        return false;
+    values.resize(columns_);
+    for (int i = 0; i < columns_; ++i) {
+        // Read through the column's value: each column call would check the statement again.
+        sqlite3_value* value = sqlite3_column_value(stmt_.Handle(), i);
+        CheckedValue& out = values[i];
+        switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            out = {Kind::Integer, sqlite3_value_int64(value)};
+            break;
+        case SQLITE_FLOAT:
+            out = {Kind::Real, 0, sqlite3_value_double(value)};
+            break;
+        case SQLITE_TEXT: {
+            const void* text = sqlite3_value_text(value);  // before its size, which it may convert
+            out = {Kind::Utf8, 0, 0, text, sqlite3_value_bytes(value)};
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* blob = sqlite3_value_blob(value);
+            out = {Kind::Blob, 0, 0, blob, sqlite3_value_bytes(value)};
+            break;
+        }
+        default:
+            out = {};
+            break;
+        }
+    }
+    return true;
+}
+
+void SqliteCheckedRows::Current(TRow& row)
+{
     // Into the row's values in place: the check reads every row of large results, and a text
     // column then keeps its string's room from row to row instead of allocating one each time.
     row.resize(columns_);
@@ -64,7 +105,6 @@ bool SqliteCheckedRows::Next(TRow& row)
             break;
         }
     }
-    return true;
 }
 
 SqliteCheckRead::SqliteCheckRead(SqliteEngine& engine)

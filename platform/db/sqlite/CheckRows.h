@@ -18,6 +18,9 @@ public:
     KeyCollation DeclaredCollation(int column) const override;
     void Rewind() override { stmt_.Reset(); }
     bool Next(TRow& row) override;
+    // Straight from SQLite's values: text as its UTF-8 bytes.
+    bool NextValues(std::vector<CheckedValue>& values) override;
+    void Current(TRow& row) override;
     const Statement& Prepared() const { return stmt_; }
 
 private:
