@@ -10,19 +10,31 @@
 
 namespace {
 
-// Another program takes the focus; then the user clicks back into the main window.
-void focusAnotherProgramAndComeBack()
+// Another program takes the focus and keeps it while it lives.
+void focusAnotherProgram(QProcess& program)
 {
-    QProcess program;
     program.start("xmessage", {"-geometry", "+300+0", "another program"});
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() == nullptr, 5000);
     settleFocus();
+}
+
+// The user clicks back into the main window; then the other program ends.
+void comeBack(QProcess& program)
+{
     Form1->activateWindow();
     QTRY_VERIFY(isFocused(Form1));
     settleFocus();
     program.kill();
     program.waitForFinished();
+}
+
+// Another program takes the focus; then the user clicks back into the main window.
+void focusAnotherProgramAndComeBack()
+{
+    QProcess program;
+    focusAnotherProgram(program);
+    comeBack(program);
 }
 
 // A second window of the program's own, shown and focused.
@@ -54,6 +66,7 @@ private slots:
     void againWhenFocusComesFromAnotherOwnWindow();
     void notWhenProgramRegainsFocusOnAnotherOwnWindow();
     void notBetweenCompanionWindows();
+    void notWhenProgramRegainsFocusAfterItsWindowWasFreed();
     void closeButtonEndsProgram();  // last: it ends the application's loop for good
 
 private:
@@ -225,6 +238,23 @@ void TestActivation::notBetweenCompanionWindows()
     QCOMPARE(activations_, 1);
     QCOMPARE(otherActivations, 0);
     delete other;
+}
+
+void TestActivation::notWhenProgramRegainsFocusAfterItsWindowWasFreed()
+{
+    // The window beside the main one had the focus when another program took it; meanwhile it
+    // is closed and freed. Coming back into the main window is the program regaining the focus,
+    // however the freed window went.
+    TForm* other = showOtherWindow();
+    other->SetCompanionOf(Form1);
+    QPointer<TForm> freed = other;
+    QProcess program;
+    focusAnotherProgram(program);
+    other->Close();
+    Application->Release(other);
+    QTRY_VERIFY(!freed);
+    comeBack(program);
+    QCOMPARE(activations_, 1);
 }
 
 void TestActivation::closeButtonEndsProgram()

@@ -150,8 +150,9 @@ void TApplication::focusWindowChanged(QWindow* window)
     const bool cameFromProgram = focusInProgram_;
     focusInProgram_ = window != nullptr;
     TForm* form = formOf(window);
-    // Message boxes, menus and hints are not windows of the program's own.
-    if (!form || form == activeForm_)
+    // Message boxes, menus and hints are not windows of the program's own. A window manager
+    // may hand the focus to a window that has hidden meanwhile: it is on its way elsewhere.
+    if (!form || form == activeForm_ || !form->isVisible())
         return;
     // A modal window that has hidden may hand the focus back before its loop has ended: that
     // is the return to the window beneath, no new activation.
@@ -161,9 +162,12 @@ void TApplication::focusWindowChanged(QWindow* window)
     }
     // The whole program coming back from another one is no activation, nor is moving between
     // two windows that work side by side.
-    const bool regained = !cameFromProgram && !activeForm_.isNull();
-    const bool companions = cameFromProgram && form->CompanionOf(activeForm_);
+    const bool regained = !cameFromProgram && (!activeForm_.isNull() || activeFreed_);
+    const bool companions =
+        cameFromProgram && (form->CompanionOf(activeForm_) || (activeFreed_ && form == freedCompanion_));
     activeForm_ = form;
+    activeFreed_ = false;
+    freedCompanion_.clear();
     if (!regained && !companions) {
         QPointer<TForm> target = form;
         QTimer::singleShot(0, form, [target] {
@@ -173,11 +177,22 @@ void TApplication::focusWindowChanged(QWindow* window)
     }
 }
 
+void TApplication::formFreed(TForm* form)
+{
+    // Freeing a window changes no focus: where the focus goes next is judged as if it still
+    // were there. Only with the main window the program has no window left.
+    if (form != activeForm_ || form == mainForm_)
+        return;
+    activeFreed_ = true;
+    freedCompanion_ = form->companionOf_;
+}
+
 void TApplication::beginModal(TForm* form)
 {
     activeBeforeModal_.push_back(activeForm_);
     modalStack_.push_back(form);
     activeForm_ = form;
+    activeFreed_ = false;
 }
 
 void TApplication::endModal()
@@ -186,6 +201,7 @@ void TApplication::endModal()
     // Focus going back to the window beneath is no new activation.
     activeForm_ = activeBeforeModal_.back();
     activeBeforeModal_.pop_back();
+    activeFreed_ = false;
 }
 
 QString TApplication::ExceptionText(const QString& message)

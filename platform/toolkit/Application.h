@@ -84,6 +84,7 @@ private:
     void adopt(TForm* form);
     TForm* formOf(QWindow* window) const;
     void focusWindowChanged(QWindow* window);
+    void formFreed(TForm* form);  // from the window's destructor, while it still is one
     void beginModal(TForm* form);
     void endModal();
     void terminateNow();
@@ -98,6 +99,10 @@ private:
     std::vector<QPointer<TForm>> activeBeforeModal_;
     QPointer<TForm> mainForm_;
     QPointer<TForm> activeForm_;  // a deleted window never counts as active
+    // The active window was freed (the main window aside): the focus coming back from no window
+    // is the program regaining it, and moving to the window it worked beside is no activation.
+    bool activeFreed_ = false;
+    QPointer<TForm> freedCompanion_;
     bool focusInProgram_ = false;  // some window of ours had the focus before the latest change
     bool terminated_ = false;
     std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> endQueries_;

@@ -36,7 +36,11 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    if (Application)
+        Application->formFreed(this);
+}
 
 void TForm::SetClientSize(int width, int height)
 {
