@@ -51,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         result.Stmt = Statement();
     } catch (const EDatabaseError&) {
     }
-    FuzzCheck(sqlite3_next_stmt(SqliteEngine::Of(*Session).Connection(), nullptr) == nullptr, "a statement left open");
+    // The connection's own statement that holds its read stays prepared while it lives.
+    sqlite3* db = SqliteEngine::Of(*Session).Connection();
+    for (sqlite3_stmt* open = sqlite3_next_stmt(db, nullptr); open; open = sqlite3_next_stmt(db, open))
+        FuzzCheck(qstrcmp(sqlite3_sql(open), "SELECT count(*) FROM sqlite_schema") == 0, "a statement left open");
     return 0;
 }
