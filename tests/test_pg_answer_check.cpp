@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("one duplicate more") << "insert into kusy values ('matka', 2)" << 6;
         QTest::newRow("one duplicate updated") << "update kusy set pocet = 5 where ctid = " + first.arg("matka") << 5;
         QTest::newRow("NULL updated") << "update kusy set pocet = 0 where pocet is null" << 5;
-        QTest::newRow("all deleted") << "delete from kusy" << 0;
+        QTest::newRow("all duplicates deleted") << "delete from kusy where nazev = 'šroub'" << 3;
     }
     void restoreWithoutKey()
     {
