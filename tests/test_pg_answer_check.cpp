@@ -28,7 +28,12 @@ class TestPgAnswerCheck : public QObject {
     QString psql(const QString& sql) { return server_.Output(sql, Database); }
 
 private slots:
-    void initTestCase() { QUERVO_START_CLASS_SERVER(server_, Database); }
+    void initTestCase()
+    {
+        QUERVO_START_CLASS_SERVER(server_, Database);
+        // A learner as a class has them: owns the tables, is no superuser.
+        QCOMPARE(psql("create role zak login; select 'ok'"), QStringLiteral("ok"));
+    }
     void cleanupTestCase() { Session->SetDatabase(QString()); }
     void init()
     {
@@ -222,6 +227,146 @@ private slots:
         if (open)
             Session->EndTransaction(true);
         QCOMPARE(psql(QStringLiteral("select string_agg(jmeno, ',' order by id) from %1").arg(t)), QStringLiteral("a,b"));
+    }
+
+    // Starting again on a table others refer to leaves the referring rows alone, whatever the
+    // reference does on delete, and is not refused by one that restricts deleting.
+    void restoreReferredTable_data()
+    {
+        QTest::addColumn<QString>("onDelete");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("open");
+        const QList<QPair<const char*, QString>> changes = {
+            {"update", "update oddeleni set nazev = nazev || '!', id = case when id = 3 then 9 else id end where id in (1, 3)"},
+            {"delete", "delete from oddeleni where id = 3"},
+            {"insert", "insert into oddeleni values (5, 'Nové')"}};
+        for (const char* onDelete : {"cascade", "set null", "set default", "restrict"})
+            for (const auto& [name, change] : changes)
+                QTest::addRow("%s, %s", onDelete, name) << QString::fromLatin1(onDelete) << change << false;
+        QTest::newRow("cascade, update, open transaction") << "cascade" << changes.front().second << true;
+    }
+    void restoreReferredTable()
+    {
+        QFETCH(QString, onDelete);
+        QFETCH(QString, change);
+        QFETCH(bool, open);
+        QCOMPARE(psql(QStringLiteral(
+                          "drop table if exists lide, oddeleni;"
+                          "create table oddeleni (id integer primary key, nazev text not null);"
+                          "insert into oddeleni values (1, 'Účtárna'), (2, 'Sklad'), (3, 'Prodej'), (4, 'Vedení');"
+                          "create table lide (jmeno text, oddeleni integer default 4 references oddeleni on delete %1);"
+                          "insert into lide values ('Ada', 1), ('Bob', 2), ('Cyril', 2), ('Dana', null);"
+                          "alter table oddeleni owner to zak; alter table lide owner to zak; select 'ready'")
+                          .arg(onDelete)),
+                 QStringLiteral("ready"));
+        Session->SetDatabase(server_.ConnectionString(Database).replace("user=quervo", "user=zak"));
+        const QString departments = QStringLiteral("select string_agg(t::text, ',' order by id) from oddeleni t");
+        const QString people = QStringLiteral("select string_agg(t::text, ',' order by jmeno) from lide t");
+        const QString original = psql(departments);
+        const QString referring = psql(people);
+        if (open)
+            Session->Engine().Execute("begin");
+        const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "oddeleni");
+        QVERIFY(before);
+        Session->Engine().Execute(change);
+        before->Restore(*Session);
+        QCOMPARE(Session->InTransaction(), open);
+        if (open)
+            Session->EndTransaction(true);
+        QCOMPARE(psql(departments), original);
+        QCOMPARE(psql(people), referring);
+    }
+
+    // A table without a key is put back as a multiset of rows, duplicates counted; the rows
+    // the learner left alone stay where they are, not written again.
+    void restoreWithoutKey_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("kept");  // of the rows after the change
+        const QString first = QStringLiteral("(select min(ctid) from kusy where nazev = '%1')");
+        QTest::newRow("one duplicate deleted") << "delete from kusy where ctid = " + first.arg("šroub") << 5;
+        QTest::newRow("one duplicate more") << "insert into kusy values ('matka', 2)" << 6;
+        QTest::newRow("one duplicate updated") << "update kusy set pocet = 5 where ctid = " + first.arg("matka") << 5;
+        QTest::newRow("NULL updated") << "update kusy set pocet = 0 where pocet is null" << 5;
+        QTest::newRow("all duplicates deleted") << "delete from kusy where nazev = 'šroub'" << 3;
+    }
+    void restoreWithoutKey()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, kept);
+        QCOMPARE(psql("drop table if exists kusy, stav; create table kusy (nazev text, pocet integer, vaha float8);"
+                      "insert into kusy values ('šroub', 1, 0.1 + 0.2), ('šroub', 1, 0.1 + 0.2), ('šroub', 1, 0.1 + 0.2),"
+                      " ('matka', 2, 0.3), ('matka', 2, 0.3), ('podložka', null, null);"
+                      "alter table kusy owner to zak; select 'ready'"),
+                 QStringLiteral("ready"));
+        Session->SetDatabase(server_.ConnectionString(Database).replace("user=quervo", "user=zak"));
+        const QString rows = QStringLiteral("select string_agg(t::text, ',' order by t::text) from kusy t");
+        const QString original = psql(rows);
+        const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "kusy");
+        QVERIFY(before);
+        Session->Engine().Execute(change);
+        QCOMPARE(psql("create table stav as select ctid as misto, t::text as radek from kusy t; select 'ready'"),
+                 QStringLiteral("ready"));
+        before->Restore(*Session);
+        QCOMPARE(psql(rows), original);
+        QCOMPARE(psql("select count(*) from kusy t join stav s on s.misto = t.ctid and s.radek = t::text").toInt(), kept);
+    }
+
+    // The table's own triggers do not act on the rows put back, and are on again afterwards as
+    // they were; a user who may not alter the table has them act, and still gets the table back.
+    void restoreWithTriggers_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("owner");
+        QTest::addColumn<int>("logged");  // by the table's trigger during the restore
+        QTest::newRow("update") << "update zbozi set nazev = 'rýže', id = case when id = 3 then 7 else id end where id in (1, 3)"
+                                << true << 0;
+        QTest::newRow("delete") << "delete from zbozi where id = 2" << true << 0;
+        QTest::newRow("insert") << "insert into zbozi (id, nazev) values (4, 'olej')" << true << 0;
+        QTest::newRow("identity drawn again") << "update zbozi set cislo = default where id = 1" << true << 0;
+        QTest::newRow("insert, not the owner") << "insert into zbozi (id, nazev) values (4, 'olej')" << false << 1;
+    }
+    void restoreWithTriggers()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, owner);
+        QFETCH(int, logged);
+        QCOMPARE(psql(QStringLiteral(
+                          "drop table if exists zbozi, zaznam;"
+                          "create table zbozi (id integer primary key, nazev text, cislo integer generated always as identity,"
+                          " delka integer generated always as (length(nazev)) stored);"
+                          "insert into zbozi (id, nazev) values (1, 'mouka'), (2, 'cukr'), (3, 'sůl');"
+                          "create table zaznam (co text);"
+                          "create or replace function velka() returns trigger language plpgsql as"
+                          " $$begin new.nazev := upper(new.nazev); return new; end$$;"
+                          "create or replace function zapis() returns trigger language plpgsql as"
+                          " $$begin insert into zaznam values (tg_op); return null; end$$;"
+                          "create trigger velka before insert or update on zbozi for each row execute function velka();"
+                          "create trigger zapis after insert or update or delete on zbozi for each row execute function zapis();"
+                          "create trigger vypnuta before insert on zbozi for each row execute function velka();"
+                          "alter table zbozi enable always trigger zapis, disable trigger vypnuta;"
+                          "alter table zaznam owner to zak; %1; select 'ready'")
+                          .arg(owner ? QStringLiteral("alter table zbozi owner to zak")
+                                     : QStringLiteral("grant all on zbozi to zak; grant select on zbozi_cislo_seq to zak"))),
+                 QStringLiteral("ready"));
+        Session->SetDatabase(server_.ConnectionString(Database).replace("user=quervo", "user=zak"));
+        const QString rows = QStringLiteral("select string_agg(t::text, ',' order by id) from zbozi t");
+        const QString triggers = QStringLiteral(
+            "select string_agg(tgname || tgenabled, ',' order by tgname) from pg_trigger where tgrelid = 'zbozi'::regclass"
+            " and not tgisinternal");
+        const QString original = psql(rows);
+        const QString modes = psql(triggers);
+        const std::unique_ptr<TableSnapshot> before = TableSnapshot::Take(*Session, "zbozi");
+        QVERIFY(before);
+        Session->Engine().Execute(change);
+        QVERIFY(psql(rows) != original);
+        QCOMPARE(psql("delete from zaznam; select 'ready'"), QStringLiteral("ready"));
+        before->Restore(*Session);
+        QCOMPARE(psql(rows), original);
+        QCOMPARE(psql("select count(*) from zaznam").toInt(), logged);
+        QCOMPARE(psql(triggers), modes);
+        Session->Engine().Execute("insert into zbozi (id, nazev) values (8, 'med')");
+        QCOMPARE(psql("select nazev from zbozi where id = 8"), QStringLiteral("MED"));
     }
 
     // Over generated pairs of queries, "the same or not" agrees with the server's EXCEPT ALL

@@ -182,9 +182,9 @@ QList<CopiedSequence> copySequences(PgConnection& conn, const QString& table, co
 class PgTableCopy : public ChangeSandbox {
 public:
     PgTableCopy(PgEngine& engine, QString schema, QString table, QString copy, QStringList columns, QStringList stored,
-                QList<CopiedSequence> sequences)
+                QStringList key, QList<CopiedSequence> sequences)
         : engine_(engine), schema_(std::move(schema)), table_(std::move(table)), copy_(std::move(copy)),
-          columns_(std::move(columns)), stored_(std::move(stored)), sequences_(std::move(sequences))
+          columns_(std::move(columns)), stored_(std::move(stored)), key_(std::move(key)), sequences_(std::move(sequences))
     {
     }
     ~PgTableCopy() override
@@ -218,6 +218,11 @@ public:
             conn, QStringLiteral("quervo_expected"), QStringLiteral("SELECT %1 FROM pg_temp.%2").arg(list, SqlText::QuoteName(table_)));
         compare(*now, *expected);
     }
+    // Puts back only what differs from the copy, so that rows the learner left alone are not
+    // written again: clearing the table would reach the rows of other tables that refer to it
+    // (ON DELETE CASCADE, SET NULL, SET DEFAULT) or be refused by them (RESTRICT). The table's
+    // own triggers are held off where the user may alter the table. One transaction, or a
+    // savepoint of the user's: a failure leaves the table as it was.
     void Restore() override
     {
         engine_.Guarded([&] {
@@ -226,10 +231,7 @@ public:
             if (own)
                 conn.Exec(QStringLiteral("BEGIN"));
             try {
-                conn.Exec(QStringLiteral("DELETE FROM %1").arg(qualified(schema_, table_)));
-                const QString list = stored_.join(u',');
-                conn.Exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE SELECT %2 FROM pg_temp.%3")
-                              .arg(qualified(schema_, table_), list, copy_));
+                alone(conn, [&] { putBack(conn); });
             } catch (const EDatabaseError&) {
                 if (own)
                     conn.Exec(QStringLiteral("ROLLBACK"));
@@ -241,12 +243,102 @@ public:
     }
 
 private:
+    void putBack(PgConnection& conn)
+    {
+        const QString table = qualified(schema_, table_);
+        const QString copy = QStringLiteral("pg_temp.") + copy_;
+        const QString list = stored_.join(u',');
+        // Rows are told apart by their text, which tells every type's values apart, also those
+        // without an equality (json, point) or with a loose one (a box's is by area); a float's
+        // text is exact from extra_float_digits 1 up.
+        const QString floats = conn.Exec(QStringLiteral("SELECT current_setting('extra_float_digits')")).Rows.front()[0].toString();
+        conn.Exec(QStringLiteral("SET LOCAL extra_float_digits = 3"));
+        const auto text = [](const QString& alias, const QStringList& columns) {
+            return QStringLiteral("ROW(%1)::text").arg(prefixed(alias, columns));
+        };
+        const QStringList held = holdTriggers(conn, table);
+        if (!key_.isEmpty()) {
+            QStringList match;
+            for (const QString& k : key_)
+                match << QStringLiteral("t.%1 = c.%1").arg(k);
+            const QString matched = match.join(QStringLiteral(" AND "));
+            conn.Exec(QStringLiteral("DELETE FROM %1 AS t WHERE NOT EXISTS (SELECT 1 FROM %2 AS c WHERE %3)").arg(table, copy, matched));
+            // An UPDATE keeps the row, and with it what refers to it; the key is not written.
+            QStringList values;
+            QStringList set;
+            for (const QString& column : stored_)
+                if (!key_.contains(column)) {
+                    values << column;
+                    set << QStringLiteral("%1 = c.%1").arg(column);
+                }
+            if (!set.isEmpty())
+                conn.Exec(QStringLiteral("UPDATE %1 AS t SET %2 FROM %3 AS c WHERE %4 AND %5 IS DISTINCT FROM %6")
+                              .arg(table, set.join(u','), copy, matched, text(QStringLiteral("t"), values),
+                                   text(QStringLiteral("c"), values)));
+            conn.Exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE SELECT %3 FROM %4 AS c"
+                                     " WHERE NOT EXISTS (SELECT 1 FROM %1 AS t WHERE %5)")
+                          .arg(table, list, prefixed(QStringLiteral("c"), stored_), copy, matched));
+        } else {
+            // Without a key the table is a multiset of rows: each row's surplus copies go, the
+            // copies it lacks come back.
+            const QString t = text(QStringLiteral("t"), stored_);
+            const QString c = text(QStringLiteral("c"), stored_);
+            conn.Exec(QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT n.id FROM"
+                                     " (SELECT t.ctid AS id, %2 AS r, row_number() OVER (PARTITION BY %2) AS k FROM %1 AS t) AS n"
+                                     " LEFT JOIN (SELECT %3 AS r, count(*) AS k FROM %4 AS c GROUP BY 1) AS w ON w.r = n.r"
+                                     " WHERE n.k > coalesce(w.k, 0))")
+                          .arg(table, t, c, copy));
+            conn.Exec(QStringLiteral("INSERT INTO %1 (%2) OVERRIDING SYSTEM VALUE SELECT %3 FROM"
+                                     " (SELECT c.*, %4 AS quervo_r, row_number() OVER (PARTITION BY %4) AS quervo_k FROM %5 AS c) AS c"
+                                     " LEFT JOIN (SELECT %6 AS r, count(*) AS k FROM %1 AS t GROUP BY 1) AS n ON n.r = c.quervo_r"
+                                     " WHERE c.quervo_k > coalesce(n.k, 0)")
+                          .arg(table, list, prefixed(QStringLiteral("c"), stored_), c, copy, t));
+        }
+        if (!held.isEmpty())
+            conn.Exec(QStringLiteral("ALTER TABLE %1 %2").arg(table, held.join(u',')));
+        conn.Exec(QStringLiteral("SELECT set_config('extra_float_digits', $1, true)"), {floats});
+    }
+
+    // Disables the table's enabled user triggers where the user may alter the table (owns
+    // it, or is a superuser); returns the commands that enable them again as they were.
+    static QStringList holdTriggers(PgConnection& conn, const QString& table)
+    {
+        const PgResult triggers = conn.Exec(
+            QStringLiteral("SELECT quote_ident(g.tgname), g.tgenabled FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid"
+                           " WHERE g.tgrelid = to_regclass($1) AND NOT g.tgisinternal AND g.tgenabled <> 'D'"
+                           " AND pg_has_role(c.relowner, 'USAGE') ORDER BY 1"),
+            {table});
+        QStringList disable;
+        QStringList enable;
+        for (const TRow& g : triggers.Rows) {
+            const QString name = g[0].toString();
+            const QString mode = g[1].toString();
+            disable << QStringLiteral("DISABLE TRIGGER ") + name;
+            enable << (mode == QLatin1String("A")   ? QStringLiteral("ENABLE ALWAYS TRIGGER ")
+                       : mode == QLatin1String("R") ? QStringLiteral("ENABLE REPLICA TRIGGER ")
+                                                    : QStringLiteral("ENABLE TRIGGER "))
+                          + name;
+        }
+        if (!disable.isEmpty())
+            conn.Exec(QStringLiteral("ALTER TABLE %1 %2").arg(table, disable.join(u',')));
+        return enable;
+    }
+
+    static QString prefixed(const QString& alias, const QStringList& columns)
+    {
+        QStringList named;
+        for (const QString& column : columns)
+            named << alias + u'.' + column;
+        return named.join(u',');
+    }
+
     PgEngine& engine_;
     QString schema_;
     QString table_;
     QString copy_;  // quoted
     QStringList columns_;  // quoted, all of them
     QStringList stored_;   // quoted, those not generated
+    QStringList key_;      // quoted: a unique key's columns and those always generated; empty without a key
     QList<CopiedSequence> sequences_;
 };
 
@@ -329,15 +421,38 @@ std::unique_ptr<ChangeSandbox> PgTakeSandbox(PgEngine& engine, const QString& ta
             return nullptr;
         QStringList columns;
         QStringList stored;
+        QStringList always;  // identity columns an UPDATE may not write
         const PgResult attributes = conn.Exec(
-            QStringLiteral("SELECT attname, attgenerated <> '' FROM pg_attribute WHERE attrelid = to_regclass($1)"
+            QStringLiteral("SELECT attname, attgenerated <> '', attidentity = 'a' FROM pg_attribute WHERE attrelid = to_regclass($1)"
                            " AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
             {qualified(schema, name)});
         for (const TRow& a : attributes.Rows) {
             columns << SqlText::QuoteName(a[0].toString());
             if (a[1].toLongLong() == 0)
                 stored << SqlText::QuoteName(a[0].toString());
+            if (a[2].toLongLong() != 0)
+                always << SqlText::QuoteName(a[0].toString());
         }
+        // The primary key, else the narrowest unique index over plain columns that are never
+        // NULL. A row whose always generated identity differs cannot be updated back: matched
+        // by it too, it goes and comes back.
+        QStringList key;
+        const PgResult keyColumns = conn.Exec(
+            QStringLiteral("WITH k AS (SELECT i.indexrelid, i.indisprimary, a.attname, a.attnotnull, k.n FROM pg_index i"
+                           " CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, n)"
+                           " JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum"
+                           " WHERE i.indrelid = to_regclass($1) AND i.indisunique AND i.indisvalid AND i.indpred IS NULL"
+                           " AND i.indexprs IS NULL AND k.n <= i.indnkeyatts),"
+                           " best AS (SELECT indexrelid FROM k GROUP BY indexrelid, indisprimary HAVING bool_and(attnotnull)"
+                           " ORDER BY indisprimary DESC, count(*), indexrelid LIMIT 1)"
+                           " SELECT attname FROM k JOIN best USING (indexrelid) ORDER BY n"),
+            {qualified(schema, name)});
+        for (const TRow& k : keyColumns.Rows)
+            key << SqlText::QuoteName(k[0].toString());
+        if (!key.isEmpty())
+            for (const QString& column : always)
+                if (!key.contains(column))
+                    key << column;
         const QString copy = QStringLiteral("quervo_before_%1").arg(++copies);
         conn.Exec(QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING GENERATED INCLUDING IDENTITY"
                                  " INCLUDING CONSTRAINTS)")
@@ -345,6 +460,6 @@ std::unique_ptr<ChangeSandbox> PgTakeSandbox(PgEngine& engine, const QString& ta
         conn.Exec(QStringLiteral("INSERT INTO pg_temp.%1 (%2) OVERRIDING SYSTEM VALUE SELECT %2 FROM %3")
                       .arg(copy, stored.join(u','), qualified(schema, name)));
         QList<CopiedSequence> sequences = copySequences(conn, qualified(schema, name), copy);
-        return std::make_unique<PgTableCopy>(engine, schema, name, copy, columns, stored, std::move(sequences));
+        return std::make_unique<PgTableCopy>(engine, schema, name, copy, columns, stored, key, std::move(sequences));
     });
 }
