@@ -3,6 +3,7 @@
 #include "Unit3.h"
 #include "db/Session.h"
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QPushButton>
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <QFile>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <sqlite3.h>
 
 BoxWatcher::BoxWatcher(QString answer) : answer_(std::move(answer))
@@ -157,6 +160,26 @@ bool DriveModal(QAction* action, const std::function<QWidget*()>& window, const 
     });
     action->trigger();  // returns when the modal window has closed
     return driven && watchdog.isActive();
+}
+
+bool WrapsInside(const TMemo* box, const QString& piece)
+{
+    const int start = int(box->toPlainText().indexOf(piece));
+    if (start < 0 || piece.isEmpty())
+        return false;
+    QTextDocument* doc = box->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        doc->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
+        const QString text = block.text();
+        for (int i = 1; i < block.layout()->lineCount(); ++i) {
+            const int inBlock = block.layout()->lineAt(i).textStart();
+            const int at = block.position() + inBlock;
+            // A line that Shift+Enter broke was typed so, not wrapped.
+            if (text[inBlock - 1] != QChar::LineSeparator && at > start && at < start + piece.size())
+                return true;
+        }
+    }
+    return false;
 }
 
 const QString TextA = QStringLiteral("Nastala chyba! Buď není uložen žádný SQL dotaz, nebo je chybný!");

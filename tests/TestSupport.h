@@ -81,6 +81,11 @@ QWidget* FocusedWidget();
 void PressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 void TypeText(const QString& text);
 
+// Whether the box, as shown, wraps a line at a point strictly inside piece (its first place in
+// the box's text): what a case about wrap points needs to hold at the box's size and font.
+class TMemo;
+bool WrapsInside(const TMemo* box, const QString& piece);
+
 // Waits until the focus window has stayed the same for about 200 ms: a window manager hands
 // focus over late, and requests made in between bounce.
 void settleFocus();

@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "practice/FailureExplanation.h"
-#include "practice/WrappedConstant.h"
 #include <stdexcept>
 
 class TestFailureExplanation : public QObject {
@@ -15,8 +14,6 @@ private slots:
     void handedOverPlacesMapToBoxText_data();
     void handedOverPlacesMapToBoxText();
     void selectText();
-    void constantBrokenByWrap_data();
-    void constantBrokenByWrap();
     void explains_data();
     void explains();
     void otherFailures();
@@ -38,10 +35,10 @@ QString handedOver(const TMemo* box)
     return text;
 }
 
+// Whether the box wraps the statement anywhere.
 bool wraps(const TMemo* box)
 {
-    const auto lines = box->DisplayedLines();
-    return std::any_of(lines.begin(), lines.end(), [](const TMemo::DisplayedLine& l) { return l.Wrapped; });
+    return WrapsInside(box, box->toPlainText());
 }
 
 }  // namespace
@@ -62,6 +59,7 @@ void TestFailureExplanation::handedOverPlacesMapToBoxText_data()
     QTest::addColumn<bool>("wrapped");
     QTest::newRow("one short line") << "select * from tib" << false;
     QTest::newRow("typed line breaks") << "select *\nfrom tib\n\nwhere vek > 3\n" << false;
+    QTest::newRow("Shift+Enter's break") << QStringLiteral("select *\u2028from tib where vek > 3") << false;
     QTest::newRow("wrapped at spaces") << "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat > 1000"
                                        << true;
     QTest::newRow("word longer than the box") << "select " + QString(80, u'x') + " from tib" << true;
@@ -107,39 +105,6 @@ void TestFailureExplanation::selectText()
     QCOMPARE(box->textCursor().selectedText(), QStringLiteral(" tib"));
 }
 
-void TestFailureExplanation::constantBrokenByWrap_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("constant");  // empty: none is broken
-    QTest::newRow("long constant") << "select * from tib where adresa = " + LongConstant << LongConstant;
-    QTest::newRow("long double-quoted constant")
-        << "select * from tib where adresa = \"Nové Město nad Metují a okolí daleko za horami\""
-        << "\"Nové Město nad Metují a okolí daleko za horami\"";
-    QTest::newRow("short constants in a wrapped statement")
-        << "select jmeno, prijmeni, adresa from tib where adresa = 'Praha' and jmeno = 'Petr' and vek > 30" << "";
-    QTest::newRow("broken by the user, not the box") << "select * from tib where adresa = 'Nové\nMěsto'" << "";
-    QTest::newRow("unclosed quote over wrap points")
-        << "select * from tib where adresa = 'Nové Město nad Metují a okolí daleko za horami" << "";
-    QTest::newRow("in brackets it is a name") << "select [Nové Město nad Metují a okolí daleko za horami] from tib" << "";
-}
-
-void TestFailureExplanation::constantBrokenByWrap()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, constant);
-    TMemo* box = Form1->Memo1;
-    box->setPlainText(text);
-    const auto broken = ConstantBrokenByWrap(*box);
-    QCOMPARE(broken.has_value(), !constant.isEmpty());
-    if (!broken)
-        return;
-    QCOMPARE(box->toPlainText().mid(broken->Start, broken->Length), constant);
-    QVERIFY(broken->WrapAt > broken->Start && broken->WrapAt < broken->Start + broken->Length);
-    const auto lines = box->DisplayedLines();
-    QVERIFY(std::any_of(lines.begin(), lines.end(),
-                        [&](const TMemo::DisplayedLine& l) { return l.Wrapped && l.Position == broken->WrapAt; }));
-}
-
 void TestFailureExplanation::explains_data()
 {
     QTest::addColumn<QString>("command");  // O: Otevři on the left box, E: ExecSQL on the right one
@@ -182,13 +147,17 @@ void TestFailureExplanation::explains_data()
                                     << QStringList{"Příkaz končí dřív, než je hotový"} << "where" << false << "";
     QTest::newRow("unclosed quote") << "O" << "select * from tib where jmeno = 'Petr"
                                     << QStringList{"Chybí uzavírací uvozovka"} << "'" << false << "";
+    // A constant the box wraps reaches the engine whole: the fault told is the statement's own.
     QTest::newRow("wrapped text constant and a fault after it")
         << "O" << "select * from tib where adresa = " + LongConstant + " ordr by vek"
-        << QStringList{"„ordr“", "uprostřed textové konstanty", "zalomte klávesou Enter před začátkem konstanty"}
-        << "ordr" << true << "ordr";
-    QTest::newRow("wrapped text constant, no place from the engine")
-        << "E" << "insert into tib (jmeno, vek) values (" + LongConstant + ")"
-        << QStringList{"Databáze příkaz nepřijala", "uprostřed textové konstanty"} << LongConstant << true << "";
+        << QStringList{"Chyba v zápisu příkazu poblíž slova „ordr“. Nechtěli jste napsat order?"} << "ordr" << true
+        << "ordr";
+    QTest::newRow("wrapped text constant in a change to an unknown table")
+        << "E" << "insert into tab (jmeno, adresa) values ('Jiří', " + LongConstant + ")"
+        << QStringList{"Tabulka „tab“ v databázi není", "tib"} << "tab" << true << "";
+    QTest::newRow("unclosed quote over wrap points")
+        << "O" << "select * from tib where adresa = 'Nové Město nad Metují a okolí daleko za horami"
+        << QStringList{"Chybí uzavírací uvozovka"} << "'" << true << "";
     QTest::newRow("unknown table") << "O" << "select * from tab"
                                    << QStringList{"Tabulka „tab“ v databázi není", "tib"} << "tab" << false << "";
     QTest::newRow("unknown column") << "O" << "select jmneo, vek from tib"

@@ -22,9 +22,11 @@ private slots:
     void windowFrame();
     void tabOrder();
     void menu();
-    void displayedLines_data();
-    void displayedLines();
-    void wrappedLinesReachQuery();
+    void typedLines_data();
+    void typedLines();
+    void queryReachesEngineAsTyped_data();
+    void queryReachesEngineAsTyped();
+    void changeReachesEngineAsTyped();
     void memoKeys();
     void hints();
     void errorBoxCentredOnScreen();
@@ -138,74 +140,94 @@ void TestMainWindow::menu()
     QTRY_VERIFY(!Form1->Soubor1->DropDown()->isVisible());
 }
 
-void TestMainWindow::displayedLines_data()
+void TestMainWindow::typedLines_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("long line") << "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
-    QTest::newRow("word longer than the box") << QString(120, u'x');
-    QTest::newRow("quoted constant broken by the wrap")
-        << "insert into tib (jmeno) values (\"Konstantinopolitánskýkonstantinopolitánskýkonstantinopolitánský\")";
-    QTest::newRow("last empty line") << "select 1\n";
-    QTest::newRow("inner empty line kept") << "a\n\nb\n";
-    QTest::newRow("two empty lines at end") << "a\n\n";
-    QTest::newRow("empty box") << "";
-    QTest::newRow("only a line break") << "\n";
+    QTest::addColumn<QStringList>("lines");
+    // A part of the text the box must wrap inside for the case to hold; empty for none.
+    QTest::addColumn<QString>("wrapped");
+    const QString sentence = "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
+    QTest::newRow("long line") << sentence << QStringList{sentence} << sentence;
+    QTest::newRow("word longer than the box") << QString(120, u'x') << QStringList{QString(120, u'x')} << QString(120, u'x');
+    const QString constant = "\"Konstantinopolitánskýkonstantinopolitánskýkonstantinopolitánský\"";
+    QTest::newRow("quoted constant at a wrap point") << "insert into tib (jmeno) values (" + constant + ")"
+                                                     << QStringList{"insert into tib (jmeno) values (" + constant + ")"}
+                                                     << constant;
+    QTest::newRow("own line breaks kept, long lines whole")
+        << "select jmeno, prijmeni, adresa, vek, plat\nfrom tib where vek > 30 and adresa = 'Kutná Hora'\n\norder by vek"
+        << QStringList{"select jmeno, prijmeni, adresa, vek, plat", "from tib where vek > 30 and adresa = 'Kutná Hora'", "",
+                       "order by vek"}
+        << "from tib where vek > 30 and adresa = 'Kutná Hora'";
+    QTest::newRow("last empty line") << "select 1\n" << QStringList{"select 1"} << "";
+    QTest::newRow("inner empty line kept") << "a\n\nb\n" << QStringList{"a", "", "b"} << "";
+    QTest::newRow("two empty lines at end") << "a\n\n" << QStringList{"a", ""} << "";
+    QTest::newRow("empty box") << "" << QStringList{} << "";
+    QTest::newRow("only a line break") << "\n" << QStringList{""} << "";
 }
 
-void TestMainWindow::displayedLines()
+void TestMainWindow::typedLines()
 {
     QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, wrapped);
     TMemo* memo = Form1->Memo1;
+    QCOMPARE(memo->size(), QSize(225, 105));
     memo->setPlainText(text);
-    const QStringList lines = memo->Lines();
-    // What the box shows, joined again, is what was typed (less a last empty line).
-    QString typed = text;
-    if (typed.endsWith(u'\n'))
-        typed.chop(1);
-    QString joined;
-    const QStringList paragraphs = typed.isEmpty() && text.isEmpty() ? QStringList{} : typed.split(u'\n');
-    QStringList expectedBlocks;
-    int li = 0;
-    for (const QString& paragraph : paragraphs) {
-        QString rebuilt;
-        do {
-            QVERIFY2(li < lines.size(), "fewer lines than paragraphs");
-            rebuilt += lines[li++];
-        } while (rebuilt.size() < paragraph.size());
-        QCOMPARE(rebuilt, paragraph);
-    }
-    QCOMPARE(li, lines.size());
-    // Each line fits the box; a line that ends at a wrap point within a sentence keeps its space.
-    const int width = memo->viewport()->width() - 2 * int(memo->document()->documentMargin());
-    const QFontMetrics fm(memo->font());
-    for (const QString& line : lines)
-        QVERIFY2(fm.horizontalAdvance(line.trimmed()) <= width, qPrintable(line));
-    if (QTest::currentDataTag() == QByteArray("long line")) {
-        QVERIFY(lines.size() >= 2);
-        for (int i = 0; i + 1 < lines.size(); ++i)
-            QVERIFY(lines[i].endsWith(u' '));
-    }
-    if (QTest::currentDataTag() == QByteArray("word longer than the box"))
-        QVERIFY(lines.size() >= 2);
-    if (QTest::currentDataTag() == QByteArray("quoted constant broken by the wrap"))
-        QVERIFY2(lines.size() >= 2 && lines.last().count(u'"') == 1, qPrintable(lines.join(u'|')));
-    if (QTest::currentDataTag() == QByteArray("empty box"))
-        QCOMPARE(lines, QStringList{});
-    if (QTest::currentDataTag() == QByteArray("only a line break"))
-        QCOMPARE(lines, QStringList{""});
-    if (QTest::currentDataTag() == QByteArray("two empty lines at end"))
-        QCOMPARE(lines, (QStringList{"a", ""}));
+    QVERIFY(wrapped.isEmpty() || WrapsInside(memo, wrapped));
+    QCOMPARE(memo->Lines(), lines);
 }
 
-void TestMainWindow::wrappedLinesReachQuery()
+// Otevři hands the left box's lines as typed to the query: a wrap point inside a constant or a
+// word changes nothing the engine gets.
+void TestMainWindow::queryReachesEngineAsTyped_data()
 {
-    const QString sql = "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat < 40000";
-    Form1->Memo1->setPlainText(sql);
-    QTest::mouseClick(Form1->Button4, Qt::LeftButton);
-    QVERIFY(Form1->Query1->Active());
-    QCOMPARE(Form1->Query1->SQL->Lines(), Form1->Memo1->Lines());
-    QVERIFY(Form1->Query1->SQL->Count() >= 2);
-    QCOMPARE(Form1->Query1->SQL->Text(), Form1->Memo1->Lines().join("\r\n") + "\r\n");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wrapped");      // the part the box must wrap inside
+    QTest::addColumn<QString>("handedOver");   // the query component's text
+    QTest::addColumn<QStringList>("surnames");  // the rows shown, by prijmeni; empty: message A
+    const QString where = "select * from tib where adresa = \"Jablonec nad Nisou\"";
+    QTest::newRow("constant at a wrap point") << where << "\"Jablonec nad Nisou\"" << where + "\r\n"
+                                              << QStringList{"Zeman"};
+    const QString noSpaces = "select*from[tib]where[adresa]=(\"Jablonec\"||char(32)||\"nad\"||char(32)||\"Nisou\")";
+    QTest::newRow("long line without spaces") << noSpaces << noSpaces << noSpaces + "\r\n" << QStringList{"Zeman"};
+    QTest::newRow("own line breaks kept")
+        << "select *\nfrom tib\nwhere adresa = 'Jablonec nad Nisou' or adresa = 'Zlín' order by vek\n" << ""
+        << "select *\r\nfrom tib\r\nwhere adresa = 'Jablonec nad Nisou' or adresa = 'Zlín' order by vek\r\n"
+        << QStringList{"Zeman", "Marek"};
+    QTest::newRow("empty box") << "" << "" << "" << QStringList{};
+}
+
+void TestMainWindow::queryReachesEngineAsTyped()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, wrapped);
+    QFETCH(QString, handedOver);
+    QFETCH(QStringList, surnames);
+    fixture_.Folder().Exec("insert into tib values ('Čeněk', 'Zeman', 'Jablonec nad Nisou', 55, 40100)");
+    Form1->Memo1->setPlainText(text);
+    QVERIFY(wrapped.isEmpty() || WrapsInside(Form1->Memo1, wrapped));
+    QCOMPARE(RunCommands({"O:" + text}), QStringList{surnames.isEmpty() ? "A" : "-"});
+    QCOMPARE(Form1->Query1->SQL->Text(), handedOver);
+    QStringList shown;
+    GridModel* m = Form1->DBGrid1->Model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        shown << m->index(r, 1).data().toString();
+    QCOMPARE(shown, surnames);
+}
+
+// ExecSQL stores a constant the right box wraps as typed, byte for byte.
+void TestMainWindow::changeReachesEngineAsTyped()
+{
+    const QString insert = "insert into tib values (\"Jiří\", \"Dušek\", \"Kutná Hora\", 44, 36000),"
+                           " (\"Věra\", \"Dušková\", \"Kutná Hora\", 42, 34500)";
+    QCOMPARE(Form1->Memo2->size(), QSize(225, 105));
+    Form1->Memo2->setPlainText(insert);
+    QVERIFY(WrapsInside(Form1->Memo2, "\"Kutná Hora\""));
+    QCOMPARE(RunCommands({"O:select * from tib", "E:" + insert}), (QStringList{"-", "-"}));
+    QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 5);  // the grid shows the change
+    QCOMPARE(Form1->Query2->SQL->Lines(), QStringList{insert});
+    QCOMPARE(fixture_.Folder().Column("select hex(adresa) from tib where prijmeni in ('Dušek', 'Dušková')"),
+             (QStringList{"4B75746EC3A120486F7261", "4B75746EC3A120486F7261"}));
 }
 
 void TestMainWindow::memoKeys()
@@ -221,6 +243,11 @@ void TestMainWindow::memoKeys()
     QVERIFY(!memo->hasFocus());
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Shift+Enter breaks the line too: the box hands over the lines as they were typed.
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(memo, "where vek > 3");
+    QCOMPARE(memo->Lines(), (QStringList{"delete", "from tib", "where vek > 3"}));
 }
 
 void TestMainWindow::hints()

@@ -1,6 +1,5 @@
 #include "practice/FailureExplanation.h"
 #include "practice/NearWords.h"
-#include "practice/WrappedConstant.h"
 #include "db/DB.h"
 #include "db/DBTables.h"
 #include "sql/SqlTokens.h"
@@ -12,7 +11,7 @@ namespace {
 
 using SqlText::Token;
 
-// The statement as the engine got it from the box (its displayed lines, each followed by CR LF)
+// The statement as the engine got it from the box (its lines, each followed by CR LF)
 // split into tokens, and the way back from a place in it to the box's own text.
 struct HandedOver {
     explicit HandedOver(const TMemo& box) : box(box)
@@ -384,17 +383,6 @@ TFailureExplanation ExplainFailure(const TMemo& box, std::exception_ptr failure,
         const HandedOver statement(box);
         e.EngineMessage = error.Message;
         explainDatabaseError(statement, error, command, columnsOf, e);
-        if (const auto broken = ConstantBrokenByWrap(box)) {
-            const QString constant = box.toPlainText().mid(broken->Start, broken->Length);
-            e.Sentence += QStringLiteral(" Pole navíc zalomilo dlouhý řádek uprostřed textové konstanty %1, takže ji"
-                                         " databáze dostala rozdělenou koncem řádku. Zkraťte řádek, nebo ho sami"
-                                         " zalomte klávesou Enter před začátkem konstanty.")
-                              .arg(quoted(constant));
-            if (e.Start < 0) {
-                e.Start = broken->Start;
-                e.Length = broken->Length;
-            }
-        }
     } catch (const std::exception& other) {
         e.Sentence = QStringLiteral("Při spuštění příkazu nastala neočekávaná chyba.");
         e.EngineMessage = QString::fromUtf8(other.what());

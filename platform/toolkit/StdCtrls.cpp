@@ -1,12 +1,10 @@
 #include "toolkit/StdCtrls.h"
 #include <algorithm>
-#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 
 void SetBounds(QWidget* control, int left, int top, int width, int height)
 {
@@ -223,38 +221,27 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     QPlainTextEdit::insertFromMimeData(&copy);
 }
 
-QList<TMemo::DisplayedLine> TMemo::DisplayedLines() const
+QList<TMemo::TypedLine> TMemo::typedLines() const
 {
-    QList<DisplayedLine> lines;
-    QTextDocument* doc = document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        doc->documentLayout()->blockBoundingRect(block);  // lays the block out if it is not yet
-        const QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() == 0) {
-            lines.append({block.position(), block.length() - 1, false});
-            continue;
-        }
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            lines.append({block.position() + line.textStart(), line.textLength(), i > 0});
-        }
+    QList<TypedLine> lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        // Shift+Enter breaks a line inside a paragraph.
+        const QString text = block.text();
+        qsizetype start = 0;
+        for (qsizetype end; (end = text.indexOf(QChar::LineSeparator, start)) >= 0; start = end + 1)
+            lines.append({block.position() + int(start), int(end - start)});
+        lines.append({block.position() + int(start), int(text.size() - start)});
     }
     return lines;
 }
 
 QStringList TMemo::Lines() const
 {
+    // The raw text: a no-break space stays one, as typed.
+    const QString text = document()->toRawText();
     QStringList lines;
-    // A paragraph's text is taken once for all its lines: a long one wraps into thousands.
-    QTextBlock block;
-    QString text;
-    for (const DisplayedLine& line : DisplayedLines()) {
-        if (!block.isValid() || line.Position >= block.position() + block.length()) {
-            block = document()->findBlock(line.Position);
-            text = block.text();
-        }
-        lines << text.mid(line.Position - block.position(), line.Length);
-    }
+    for (const TypedLine& line : typedLines())
+        lines << text.mid(line.Position, line.Length);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -265,8 +252,8 @@ int TMemo::TextPosition(qsizetype handedOver) const
     if (handedOver < 0)
         return -1;
     qsizetype lineStart = 0;  // in the handed-over text
-    for (const DisplayedLine& line : DisplayedLines()) {
-        if (handedOver <= lineStart + line.Length + 1)  // within the line or its CR
+    for (const TypedLine& line : typedLines()) {
+        if (handedOver <= lineStart + line.Length + 1)  // within the line or its CR LF
             return line.Position + int(std::min<qsizetype>(handedOver - lineStart, line.Length));
         lineStart += line.Length + 2;
     }

@@ -70,17 +70,10 @@ class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit TMemo(QWidget* parent);
-    // The lines as displayed: each wrap point is a line break; a last empty line is left out.
+    // The lines as typed: the box's own line breaks (Enter, Shift+Enter) end them, its wrap
+    // points never do, so a wrapped constant reaches the engine whole. A last empty line is left
+    // out; an empty box has none.
     QStringList Lines() const;
-    // One displayed line: where it starts in the box's own text (toPlainText()), its length,
-    // and whether the box wrapped the line there rather than the user breaking it.
-    struct DisplayedLine {
-        int Position;
-        int Length;
-        bool Wrapped;
-    };
-    // Every displayed line, a last empty one too.
-    QList<DisplayedLine> DisplayedLines() const;
     // Where a character of the text the box hands over (Lines(), each followed by CR LF) stands
     // in the box's own text. A place in a line's break goes to the end of that line, a place
     // past the handed-over text to the end of the box's text; -1 stays -1.
@@ -100,6 +93,13 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // One typed line: where it starts in the box's own text (toPlainText()) and its length.
+    struct TypedLine {
+        int Position;
+        int Length;
+    };
+    // Every typed line, a last empty one too.
+    QList<TypedLine> typedLines() const;
     void wrapForChange(int position, int removed, int added);
     // Puts a text of the history in the box, as one change that Ctrl+Z takes back.
     void showFromHistory(const QString& text);
