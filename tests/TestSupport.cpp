@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "Unit6.h"
 #include "Unit1.h"
 #include "Unit3.h"
 #include "db/Session.h"
@@ -234,4 +235,13 @@ QStringList RunCommands(const QStringList& steps)
             shown << QStringLiteral("-");
     }
     return shown;
+}
+
+int FirstPracticeTask(bool change)
+{
+    const QList<PracticeTask>& tasks = Form6->Tasks().Tasks;
+    for (int i = 0; i < tasks.size(); ++i)
+        if (tasks.at(i).IsChange() == change)
+            return i;
+    return -1;
 }

@@ -85,6 +85,8 @@ void TypeText(const QString& text);
 // the box's text): what a case about wrap points needs to hold at the box's size and font.
 class TMemo;
 bool WrapsInside(const TMemo* box, const QString& piece);
+// The practice window's first change task (change) or first query task; -1 if there is none.
+int FirstPracticeTask(bool change);
 
 // Waits until the focus window has stayed the same for about 200 ms: a window manager hands
 // focus over late, and requests made in between bounce.

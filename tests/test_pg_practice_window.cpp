@@ -13,15 +13,6 @@ namespace {
 const QString Database = QStringLiteral("trida");
 const QString Right = QStringLiteral("Správně!");
 
-int firstTask(bool change)
-{
-    const QList<PracticeTask>& tasks = Form6->Tasks().Tasks;
-    for (int i = 0; i < tasks.size(); ++i)
-        if (tasks.at(i).IsChange() == change)
-            return i;
-    return -1;
-}
-
 bool marked(int task)
 {
     return Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓"));
@@ -65,7 +56,7 @@ private slots:
 
     void queryTaskChecked()
     {
-        const int task = firstTask(false);
+        const int task = FirstPracticeTask(false);
         QVERIFY(task >= 0);
         Form6->ListBox1->SetItemIndex(task);
         QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where vek < 0")}), QStringList{"-"});
@@ -82,7 +73,7 @@ private slots:
     // there, and the right change is then told right.
     void changeTaskChecked()
     {
-        const int task = firstTask(true);
+        const int task = FirstPracticeTask(true);
         QVERIFY(task >= 0);
         Form6->ListBox1->SetItemIndex(task);
         const QString count = QStringLiteral("select count(*) from tib");

@@ -25,15 +25,6 @@ void pressCtrlUIn(QWidget* w)
     QTest::keyClick(Form1->windowHandle(), Qt::Key_U, Qt::ControlModifier);
 }
 
-int firstTask(bool change)
-{
-    const QList<PracticeTask>& tasks = Form6->Tasks().Tasks;
-    for (int i = 0; i < tasks.size(); ++i)
-        if (tasks.at(i).IsChange() == change)
-            return i;
-    return -1;
-}
-
 void openPractice()
 {
     Form1->OpenPractice();
@@ -147,7 +138,7 @@ void TestPracticeWindow::ctrlUOpensBeside()
 void TestPracticeWindow::queryAnswerChecked()
 {
     openPractice();
-    const int task = firstTask(false);
+    const int task = FirstPracticeTask(false);
     QVERIFY(task >= 0);
     Form6->ListBox1->SetItemIndex(task);
     const QString expected = Form6->Tasks().Tasks.at(task).Expected;
@@ -176,7 +167,7 @@ void TestPracticeWindow::queryAnswerChecked()
 void TestPracticeWindow::changeAnswerCheckedAndUndone()
 {
     openPractice();
-    const int task = firstTask(true);
+    const int task = FirstPracticeTask(true);
     QVERIFY(task >= 0);
     Form6->ListBox1->SetItemIndex(task);
     const QString expected = Form6->Tasks().Tasks.at(task).Expected;
@@ -266,7 +257,7 @@ void TestPracticeWindow::unsavedProgressTold()
     const auto unblock = qScopeGuard([&] { QFile::remove(folder); });
     BoxWatcher ok(QStringLiteral("OK"));
     openPractice();
-    const int task = firstTask(false);
+    const int task = FirstPracticeTask(false);
     QVERIFY(task >= 0);
     Form6->ListBox1->SetItemIndex(task);
     // The verdict keeps its box to itself; the learner is told in one of its own, once.
@@ -282,7 +273,7 @@ void TestPracticeWindow::unsavedProgressTold()
 void TestPracticeWindow::refusedAnswerToldInCzech()
 {
     openPractice();
-    const int task = firstTask(false);
+    const int task = FirstPracticeTask(false);
     QVERIFY(task >= 0);
     Form6->ListBox1->SetItemIndex(task);
     QCOMPARE(RunCommands({QStringLiteral("O:pragma table_info(tib)")}), QStringList{"-"});
@@ -293,7 +284,7 @@ void TestPracticeWindow::refusedAnswerToldInCzech()
 void TestPracticeWindow::closedWindowHearsNothing()
 {
     openPractice();
-    const int task = firstTask(false);
+    const int task = FirstPracticeTask(false);
     QVERIFY(task >= 0);
     Form6->ListBox1->SetItemIndex(task);
     const QStringList steps{QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected,
