@@ -30,8 +30,6 @@ public:
     void SetDatabase(const QString& address);
     // The engine the query component's statements go to.
     ::Engine& Engine() { return *engine_; }
-    // The same, to keep while results opened on it last.
-    std::shared_ptr<::Engine> SharedEngine() const { return engine_; }
     // Whether the engine is inside a transaction: one the user began, or a write of ours.
     bool InTransaction() const { return engine_->InTransaction(); }
     // Called when the engine has rolled back a transaction the user began, so that what is
