@@ -155,6 +155,11 @@ private slots:
         QTest::newRow("unreadable URI") << QStringLiteral("postgresql://quervo:%1@[::1/trida").arg(password) << "IPv6";
         QTest::newRow("unreadable settings")
             << QStringLiteral("host=/nowhere password='%1 dbname=trida").arg(password) << "quote";
+        // libpq quotes the word it stumbled on, which may be the password or a piece of it.
+        QTest::newRow("unreadable percent-encoding in the password")
+            << QStringLiteral("postgresql://quervo:s3cret%zzPw@127.0.0.1/trida") << "percent";
+        QTest::newRow("password with a space, unquoted")
+            << QStringLiteral("host=/nowhere password=Heslo s3cretCast dbname=trida") << "=";
     }
     void connectFails()
     {
