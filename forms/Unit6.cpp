@@ -177,10 +177,18 @@ void TForm6::Button1Click(TObject*)
     TableSnapshot* before = firstAttempt();
     if (!before)
         return;
-    const QString question =
+    QString question =
         QStringLiteral("Vrátit tabulku „%1“ do stavu, v jakém byla před prvním pokusem o tuto úlohu? "
                        "Změny, které jste v ní od té doby udělali, se ztratí.")
             .arg(before->Table());
+    try {
+        if (before->ChangedElsewhere(*Session))
+            question += QStringLiteral("\n\nOd prvního pokusu zapsal do databáze i jiný program. "
+                                       "Co mezitím zapsal do tabulky „%1“, se ztratí také.")
+                            .arg(before->Table());
+    } catch (const Exception&) {
+        // The restore that follows meets the same fault and tells it.
+    }
     if (Application->MessageBox(question, QStringLiteral("Začít znovu"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     try {
@@ -208,6 +216,7 @@ void TForm6::QueryOpened(TQuery* query)
     if (!task)
         return;
     if (task->IsChange()) {
+        Button1->setEnabled(firstAttempt() != nullptr);
         showVerdict(QStringLiteral("Tato úloha mění data: napište příkaz do pravého pole a spusťte ho tlačítkem ExecSQL."),
                     false);
         return;
