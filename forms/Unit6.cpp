@@ -216,7 +216,6 @@ void TForm6::QueryOpened(TQuery* query)
     if (!task)
         return;
     if (task->IsChange()) {
-        Button1->setEnabled(firstAttempt() != nullptr);
         showVerdict(QStringLiteral("Tato úloha mění data: napište příkaz do pravého pole a spusťte ho tlačítkem ExecSQL."),
                     false);
         return;
@@ -259,6 +258,7 @@ void TForm6::ChangeAboutToRun(const QString& statement)
             return;
         }
         firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
+        Button1->setEnabled(true);
     } catch (const ETaskRefused& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e));
     } catch (const Exception& e) {
