@@ -140,6 +140,9 @@ void TForm1::Button4Click(TObject*)
     try {
         Query1->SQL->Clear();
         Query1->SQL->AddStrings(Memo1->Lines());
+        // A delete or an insert given to Otevři changes rows too: the practice window keeps
+        // the table as it was first.
+        emit ChangeAboutToRun(Query1->SQL->Text());
         Query1->Open();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

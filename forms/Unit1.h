@@ -55,8 +55,8 @@ public:
 signals:
     // What the commands did, for whoever listens (the practice window).
     void QueryOpened(TQuery* query);                  // Otevři succeeded
-    void ChangeAboutToRun(const QString& statement);  // ExecSQL is about to run the right box's statement
-    void ChangeRan();                                 // and it succeeded
+    void ChangeAboutToRun(const QString& statement);  // Otevři or ExecSQL is about to run a box's statement
+    void ChangeRan();                                 // and ExecSQL's succeeded
     // A command failed with failure; box holds the statement it ran.
     void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);
 

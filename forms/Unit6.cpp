@@ -177,10 +177,18 @@ void TForm6::Button1Click(TObject*)
     TableSnapshot* before = firstAttempt();
     if (!before)
         return;
-    const QString question =
+    QString question =
         QStringLiteral("Vrátit tabulku „%1“ do stavu, v jakém byla před prvním pokusem o tuto úlohu? "
                        "Změny, které jste v ní od té doby udělali, se ztratí.")
             .arg(before->Table());
+    try {
+        if (before->ChangedElsewhere(*Session))
+            question += QStringLiteral("\n\nOd prvního pokusu zapsal do databáze i jiný program. "
+                                       "Co mezitím zapsal do tabulky „%1“, se ztratí také.")
+                            .arg(before->Table());
+    } catch (const Exception&) {
+        // The restore that follows meets the same fault and tells it.
+    }
     if (Application->MessageBox(question, QStringLiteral("Začít znovu"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     try {
@@ -250,6 +258,7 @@ void TForm6::ChangeAboutToRun(const QString& statement)
             return;
         }
         firstAttempts_.try_emplace(ListBox1->ItemIndex(), attempt_);
+        Button1->setEnabled(true);
     } catch (const ETaskRefused& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e));
     } catch (const Exception& e) {

@@ -45,7 +45,7 @@ public:
 
     // What the main window tells of its commands; heard only while this window is shown.
     void QueryOpened(TQuery* query);  // Otevři succeeded: the answer to a query task
-    void ChangeAboutToRun(const QString& statement);  // ExecSQL is about to run the learner's statement
+    void ChangeAboutToRun(const QString& statement);  // Otevři or ExecSQL is about to run the learner's statement
     void ChangeRan();                 // and it succeeded: the answer to a change task
     // A command failed with failure; box holds the statement it ran.
     void StatementFailed(TMemo* box, std::exception_ptr failure, TFailedCommand command);

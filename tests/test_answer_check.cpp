@@ -62,6 +62,12 @@ private slots:
     void keyedTables();
     void restoreLeavesReferringRows();
     void changeReadingOtherTables();
+    void triggersOnTheCopy_data();
+    void triggersOnTheCopy();
+    void triggersBeyondTheCopy();
+    void shadowedRowids_data();
+    void shadowedRowids();
+    void anotherProgramWrites();
 };
 
 void TestAnswerCheck::queryVerdicts_data()
@@ -615,6 +621,161 @@ void TestAnswerCheck::changeReadingOtherTables()
     SqliteEngine::Of(*Session).Current().Exec("delete from tib where vek < 18");
     QCOMPARE(locked->CompareAfter(*Session, "delete from tib where vek < 18").What, Kind::None);
     Session->EndTransaction(false);
+}
+
+void TestAnswerCheck::triggersOnTheCopy_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("expected");  // the task's statement, run as the right answer
+    QTest::addColumn<QString>("wrong");
+    // Each table also has a trigger writing the log, which the copy of the table alone cannot run.
+    const QString logged = QStringLiteral("create table log (a); insert into log values (0), (0);"
+                                          "create trigger l after insert on t begin insert into log values (new.a); end;");
+    QTest::newRow("a stamp set by an after insert trigger")
+        << "create table t (a int, stamp int);" + logged
+               + "create trigger s after insert on t begin update t set stamp = 1 where rowid = new.rowid; end"
+        << "insert into t (a) values (5)" << "insert into t (a, stamp) values (6, 1)";
+    QTest::newRow("raise(ignore) drops a row")
+        << "create table t (a int);" + logged
+               + "create trigger i before insert on t when new.a < 0 begin select raise(ignore); end"
+        << "insert into t (a) values (-1), (3)" << "insert into t (a) values (-1), (4)";
+    QTest::newRow("a value read from another table")
+        << "create table t (a int, name text);" + logged
+               + "create table names (id int, name text); insert into names values (1, 'jedna'), (2, 'dvě');"
+                 "create trigger n after insert on t begin"
+                 " update t set name = (select name from names where id = new.a) where rowid = new.rowid; end"
+        << "insert into t (a) values (2)" << "insert into t (a, name) values (1, 'dvě')";
+    QTest::newRow("a count of what the trigger wrote elsewhere")
+        << "create table t (a int, n int); create table log (a); insert into log values (0), (0);"
+           "create trigger l after insert on t begin insert into log values (new.a);"
+           " update t set n = (select count(*) from log) where rowid = new.rowid; end"
+        << "insert into t (a) values (7)" << "insert into t (a) values (8)";
+    QTest::newRow("a foreign key cascading to a child")
+        << "create table t (a integer primary key, n int);"
+           "create table c (t_a integer references t (a) on delete cascade); insert into t values (1, 0), (2, 0);"
+           "insert into c values (1), (2)"
+        << "delete from t where a = 1" << "delete from t where a = 2";
+}
+
+void TestAnswerCheck::triggersOnTheCopy()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, expected);
+    QFETCH(QString, wrong);
+    TestFolder folder;
+    folder.Exec(schema);
+    SqliteEngine::Of(*Session).Current().Exec("PRAGMA foreign_keys = ON");
+    const QString all = QStringLiteral("select * from t order by 1, 2");
+    const QStringList before = folder.Column(all);
+    QCOMPARE(TableSnapshot::TableWritten(*Session, expected), QStringLiteral("t"));
+    for (const QString& answer : {expected, wrong}) {
+        const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "t");
+        QVERIFY(snapshot);
+        SqliteEngine::Of(*Session).Current().Exec(answer.toUtf8().constData());
+        const AnswerDifference d = snapshot->CompareAfter(*Session, expected);
+        QVERIFY2((d.What == Kind::None) == (answer == expected), qPrintable(answer));
+        snapshot->Restore(*Session);
+        QCOMPARE(folder.Column(all), before);
+    }
+}
+
+void TestAnswerCheck::triggersBeyondTheCopy()
+{
+    TestFolder folder;
+    folder.Exec("create table t (a int); create view v as select 1 as a;"
+                "create trigger r before insert on t when new.a not in (select a from v) begin select raise(abort, 'ne'); end");
+    // The copy cannot run what the trigger reads: the check says so instead of a verdict.
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "t");
+    QVERIFY(snapshot);
+    SqliteEngine::Of(*Session).Current().Exec("insert into t values (1)");
+    try {
+        snapshot->CompareAfter(*Session, "insert into t values (1)");
+        QFAIL("checked without the trigger");
+    } catch (const ETaskRefused& e) {
+        QCOMPARE(e.Why, ETaskRefused::Reason::TriggersReachFurther);
+        QCOMPARE(e.Detail, QStringLiteral("t"));
+    }
+    // A table the trigger writes counts towards the copy's limit.
+    BackToIdle();
+    folder.Exec("create table big (b); with recursive c(i) as (select 1 union all select i + 1 from c where i < 51)"
+                " insert into big select randomblob(1048576) from c;"
+                "create table u (a int); create trigger w after delete on u begin delete from big where rowid = 1; end");
+    try {
+        TableSnapshot::Take(*Session, "u");
+        QFAIL("copied past the limit");
+    } catch (const ETaskRefused& e) {
+        QCOMPARE(e.Why, ETaskRefused::Reason::TriggersReachFurther);
+    }
+    QVERIFY(!Session->InTransaction());
+}
+
+void TestAnswerCheck::shadowedRowids_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("columns");  // those the fill names before v
+    QTest::addColumn<QString>("rowids");   // the real rowids, by a name no column took; empty if none
+    QTest::newRow("a column named rowid") << "create table k (rowid int, v text)" << "oid, rowid"
+                                          << "select oid from k order by 1";
+    QTest::newRow("rowid and oid") << "create table k (rowid int, OID int, v text)" << "_rowid_, rowid, oid"
+                                   << "select _rowid_ from k order by 1";
+    QTest::newRow("all three names") << "create table k (rowid int, oid int, _rowid_ int, v text)"
+                                     << "rowid, oid, _rowid_" << "";
+    QTest::newRow("without rowid") << "create table k (rowid int primary key, v text) without rowid" << "rowid" << "";
+}
+
+void TestAnswerCheck::shadowedRowids()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, columns);
+    QFETCH(QString, rowids);
+    TestFolder folder;
+    // Real rowids 10, 20 … 200 where they can be named; the columns 10 … 200 or 1 … 20.
+    const qsizetype named = columns.count(u',') + 1;
+    QStringList values{QStringLiteral("i * 10")};
+    while (values.size() < named)
+        values << QStringLiteral("i");
+    folder.Exec(schema + QStringLiteral("; with recursive c(i) as (select 1 union all select i + 1 from c where i < 20)"
+                                        " insert into k (%1, v) select %2, 'r' || i from c")
+                             .arg(columns, values.join(u',')));
+    const QString all = QStringLiteral("select * from k order by v");
+    const QStringList before = folder.Column(all);
+    const QStringList real = rowids.isEmpty() ? QStringList() : folder.Column(rowids);
+    if (!rowids.isEmpty())
+        QCOMPARE(real.last(), QStringLiteral("200"));
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "k");
+    SqliteEngine::Of(*Session).Current().Exec("delete from k where v in ('r1', 'r5'); update k set v = v || 'x'");
+    snapshot->Restore(*Session);
+    QCOMPARE(folder.Column(all), before);
+    if (!rowids.isEmpty())
+        QCOMPARE(folder.Column(rowids), real);
+    const std::unique_ptr<TableSnapshot> again = TableSnapshot::Take(*Session, "k");
+    SqliteEngine::Of(*Session).Current().Exec("delete from k where v = 'r3'");
+    QCOMPARE(again->CompareAfter(*Session, "delete from k where v = 'r3'").What, Kind::None);
+}
+
+void TestAnswerCheck::anotherProgramWrites()
+{
+    TestFolder folder;
+    folder.LoadSample();
+    const QString minors = QStringLiteral("delete from tib where vek < 18");
+    const std::unique_ptr<TableSnapshot> snapshot = TableSnapshot::Take(*Session, "tib");
+    // Another program reading, or writing and rolling back, commits nothing.
+    BackToIdle();
+    folder.Exec("select count(*) from tib; begin; delete from tib; rollback");
+    QVERIFY(!snapshot->ChangedElsewhere(*Session));
+    SqliteEngine::Of(*Session).Current().Exec(minors.toUtf8().constData());
+    QVERIFY(!snapshot->ChangedElsewhere(*Session));
+    BackToIdle();
+    folder.Exec("insert into tib (jmeno, vek) values ('Cizí', 40)");
+    QVERIFY(snapshot->ChangedElsewhere(*Session));
+    // The right change beside another program's row is neither right nor wrong.
+    try {
+        snapshot->CompareAfter(*Session, minors);
+        QFAIL("checked beside another program's row");
+    } catch (const ETaskRefused& e) {
+        QCOMPARE(e.Why, ETaskRefused::Reason::ChangedElsewhere);
+    }
+    QVERIFY(!Session->InTransaction());
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCheck)

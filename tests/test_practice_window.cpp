@@ -48,6 +48,8 @@ private slots:
     void unsavedProgressTold();
     void refusedAnswerToldInCzech();
     void closedWindowHearsNothing();
+    void otevriChangeCanBeUndone();
+    void anotherProgramToldBeforeStartingAgain();
 
 private:
     MainWindowFixture fixture_;
@@ -311,6 +313,53 @@ void TestPracticeWindow::closedWindowHearsNothing()
     // Opened again, the answer given while it was closed was not counted.
     openPractice();
     QVERIFY(!Form6->ListBox1->item(task)->text().startsWith(QStringLiteral("✓")));
+}
+
+void TestPracticeWindow::otevriChangeCanBeUndone()
+{
+    openPractice();
+    const int task = FirstPracticeTask(true);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const qint64 rows = fixture_.Folder().Count();
+    // A delete given to Otevři runs there: the table was kept as it was first.
+    // It yields no rows to show: message A, with the rows gone all the same.
+    QCOMPARE(RunCommands({QStringLiteral("O:delete from tib")}), QStringList{"A"});
+    QCOMPARE(fixture_.Folder().Count(), 0);
+    QVERIFY(Form6->Button1->isEnabled());
+    {
+        BoxWatcher yes(QStringLiteral("Yes"));
+        QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+        QCOMPARE(yes.seen.size(), 1);
+    }
+    QCOMPARE(fixture_.Folder().Count(), rows);
+}
+
+void TestPracticeWindow::anotherProgramToldBeforeStartingAgain()
+{
+    openPractice();
+    const int task = FirstPracticeTask(true);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib where vek < 30")}),
+             (QStringList{"-", "-"}));
+    {
+        BoxWatcher no(QStringLiteral("No"));
+        QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+        QCOMPARE(no.seen.size(), 1);
+        QVERIFY2(!no.seen.first().text.contains(QStringLiteral("jiný program")), qPrintable(no.seen.first().text));
+    }
+    // Another program commits rows the restore would remove: the question says so first.
+    BackToIdle();
+    fixture_.Folder().Exec(QStringLiteral("insert into tib (jmeno, vek) values ('Cizí', 40), ('Cizí', 41)"));
+    const qint64 rows = fixture_.Folder().Count();
+    {
+        BoxWatcher no(QStringLiteral("No"));
+        QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+        QCOMPARE(no.seen.size(), 1);
+        QVERIFY2(no.seen.first().text.contains(QStringLiteral("jiný program")), qPrintable(no.seen.first().text));
+    }
+    QCOMPARE(fixture_.Folder().Count(), rows);
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)

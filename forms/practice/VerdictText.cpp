@@ -104,6 +104,13 @@ QString Refusal(const ETaskRefused& refusal)
     case Reason::ChangesView:
         return QStringLiteral("řešení úlohy mění pohled „%1“, ne tabulku; kontrolovat lze jen změny tabulek.")
             .arg(refusal.Detail);
+    case Reason::TriggersReachFurther:
+        return QStringLiteral("spouště (triggery) tabulky „%1“ pracují s dalšími tabulkami, které kontrola nedokáže "
+                              "zkopírovat (pohled, virtuální tabulka nebo víc než 50 MB dat).")
+            .arg(refusal.Detail);
+    case Reason::ChangedElsewhere:
+        return QStringLiteral("do databáze mezitím zapsal jiný program, takže výsledek nelze spolehlivě porovnat. "
+                              "Zkuste to znovu.");
     }
     return refusal.Message;
 }

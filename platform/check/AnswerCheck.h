@@ -69,9 +69,13 @@ public:
     // Compares the table as the session sees it now with the snapshot after expectedSql ran
     // on it, as multisets of rows of the table's columns (rowids left out: an inserted row
     // may get another one); the snapshot itself stays as it was taken. On a file, other
-    // tables the expected statement reads are read from the file, as committed, and a trigger
-    // of the table that cannot run on the copy (it writes another table) is left out there.
+    // tables the expected statement reads are read from the file, as committed, and the
+    // table's triggers run on copies of the tables they use. Throws ETaskRefused when another
+    // program committed to the database since the snapshot was taken.
     AnswerDifference CompareAfter(TSession& session, const QString& expectedSql) const;
+    // Whether another program committed to the database since the snapshot was taken (known
+    // on a file; false on a server): a restore may undo what it wrote to the table.
+    bool ChangedElsewhere(TSession& session) const;
     // Puts the table back as the snapshot holds it (on a file rowids too, with the table's
     // triggers held off), in one transaction (within the user's own transaction when one is
     // open). A failure leaves the table as it was.

@@ -42,6 +42,12 @@ AnswerDifference TableSnapshot::CompareAfter(TSession& session, const QString& e
     return d;
 }
 
+bool TableSnapshot::ChangedElsewhere(TSession&) const
+{
+    TSession::Work busy;
+    return sandbox_->ChangedElsewhere();
+}
+
 void TableSnapshot::Restore(TSession& session) const
 {
     TSession::Work busy;

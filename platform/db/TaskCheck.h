@@ -24,6 +24,8 @@ public:
         ChangesSchema,        // it creates, drops or alters something
         ChangesAnotherTable,  // it does not change the table Detail it was checked on
         ChangesView,          // it changes the view Detail (through its triggers), not a table
+        TriggersReachFurther, // the triggers of the table Detail use more than the sandbox can hold
+        ChangedElsewhere,     // another program wrote to the database while the change was checked
     };
     ETaskRefused(Reason why, QString message, QString detail = QString())
         : EDatabaseError(std::move(message)), Why(why), Detail(std::move(detail))
@@ -144,7 +146,12 @@ public:
     // both of the table's stored columns; the sandbox stays as it was taken and the
     // session's data as it is. Throws ETaskRefused when the change does not write the table.
     using Compare = std::function<void(CheckedRows& now, CheckedRows& expected)>;
+    // Throws ETaskRefused (ChangedElsewhere) when another program committed to the database
+    // since the sandbox was taken, where the engine can tell.
     virtual void CompareAfter(const QString& expectedSql, const Compare& compare) = 0;
+    // Whether another program has committed to the database since the sandbox was taken, so
+    // that putting the table back may undo its writes too; false where the engine cannot tell.
+    virtual bool ChangedElsewhere() = 0;
     // Puts the table back as it was taken, in one transaction (within the user's own when one
     // is open). A failure leaves the table as it was.
     virtual void Restore() = 0;

@@ -195,6 +195,9 @@ public:
         }
     }
     QString Table() const override { return table_; }
+    // The server tells a session nothing of what other sessions committed in between, short
+    // of keeping a second copy of the table: not told here.
+    bool ChangedElsewhere() override { return false; }
     void CompareAfter(const QString& expectedSql, const Compare& compare) override
     {
         PgConnection& conn = engine_.Command();

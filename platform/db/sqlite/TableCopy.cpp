@@ -11,17 +11,29 @@
 #include <QUrl>
 #include <sqlite3.h>
 
-struct SqliteTableCopy::Data {
-    QString table;
+namespace {
+
+// One table of the file as the copy holds it.
+struct CopiedTable {
+    QString name;
+    QString rowid;        // a name the rowid goes by there, one no column shadows; empty if none
     QStringList columns;  // the stored columns, quoted: generated ones are not written
-    bool rowids = true;   // false for a table WITHOUT ROWID
-    QStringList triggers;  // the table's triggers made on the copy
+
+    QString quoted() const { return SqlText::QuoteName(name); }
+    // rowid (where it can be named) and the stored columns, as a select list.
+    QString rowList() const { return (rowid.isEmpty() ? QString() : rowid + QStringLiteral(", ")) + columns.join(u','); }
+    int values() const { return int(columns.size()) + (rowid.isEmpty() ? 0 : 1); }
+};
+
+}  // namespace
+
+struct SqliteTableCopy::Data {
+    CopiedTable table;
+    bool triggers = false;  // the table has triggers, made on the copy with what they use
+    sqlite3* source = nullptr;  // the connection the copy was taken from
+    qint64 version = 0;         // its PRAGMA data_version then
     sqlite3* copy = nullptr;
     ~Data() { sqlite3_close_v2(copy); }
-
-    QString quotedTable() const { return SqlText::QuoteName(table); }
-    // rowid (where the table has one) and the stored columns, as a select list.
-    QString rowList() const { return (rowids ? QStringLiteral("rowid, ") : QString()) + columns.join(u','); }
 };
 
 namespace {
@@ -96,6 +108,122 @@ auto fileAttached(sqlite3* copy, sqlite3* db)
     });
 }
 
+// A setting of db held off while the result lives, then as it was.
+auto heldOff(sqlite3* db, int setting)
+{
+    int was = 0;
+    sqlite3_db_config(db, setting, -1, &was);
+    sqlite3_db_config(db, setting, 0, nullptr);
+    return qScopeGuard([db, setting, was] { sqlite3_db_config(db, setting, was, nullptr); });
+}
+
+// Counts only commits of other connections to the file.
+qint64 dataVersion(sqlite3* db)
+{
+    Statement version(db, QStringLiteral("PRAGMA main.data_version"));
+    return version.Step() ? version.Int64(0) : 0;
+}
+
+// The columns of a table of the file and the name its rowid goes by: a column may take
+// "rowid", "oid" and "_rowid_" for itself (an INTEGER PRIMARY KEY is the rowid, and copied
+// as a column), and a table WITHOUT ROWID has none.
+CopiedTable describe(sqlite3* db, const QString& name)
+{
+    CopiedTable table{name, {}, {}};
+    QStringList names;
+    Statement columns(db, QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?1, 'main')"));
+    columns.Bind(1, name);
+    while (columns.Step()) {
+        names << columns.Text(0);
+        if (columns.Int64(1) == 0)
+            table.columns << SqlText::QuoteName(columns.Text(0));
+    }
+    Statement kind(db, QStringLiteral("SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1"));
+    kind.Bind(1, name);
+    if (kind.Step() && kind.Int64(0) == 0) {
+        for (const QString alias : {QStringLiteral("rowid"), QStringLiteral("oid"), QStringLiteral("_rowid_")}) {
+            if (!names.contains(alias, Qt::CaseInsensitive)) {
+                table.rowid = alias;
+                break;
+            }
+        }
+    }
+    return table;
+}
+
+// Copies the rows of table from db into copy, counting their values' bytes into bytes; false
+// as soon as they pass MaxBytes.
+bool copyRows(sqlite3* db, sqlite3* copy, const CopiedTable& table, qint64& bytes)
+{
+    const int values = table.values();
+    Statement rows(db, QStringLiteral("SELECT %1 FROM main.%2").arg(table.rowList(), table.quoted()));
+    Statement insert = inserter(copy, QString(), table.quoted(), table.rowList(), values);
+    while (rows.Step()) {
+        for (int i = 0; i < values; ++i) {
+            // Asking a number for its bytes would write it out as text first.
+            sqlite3_value* value = sqlite3_column_value(rows.Handle(), i);
+            const int type = sqlite3_value_type(value);
+            bytes += 8 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(value) : 0);
+        }
+        if (bytes > ChangeSandbox::MaxBytes)
+            return false;
+        bindRow(insert, rows.Handle(), values);
+    }
+    return true;
+}
+
+// An AUTOINCREMENT table numbers a new row past the highest number it ever gave, which the
+// file keeps apart from the rows: the copy is to number it as the file will.
+void copySequence(sqlite3* db, sqlite3* copy, const QString& table)
+{
+    Statement sequences(db, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'"));
+    if (!sequences.Step() || sequences.Int64(0) == 0)
+        return;
+    Statement made(copy, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'"));
+    if (!made.Step() || made.Int64(0) == 0)
+        return;
+    Statement last(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"));
+    last.Bind(1, table);
+    if (!last.Step())
+        return;
+    // In place of the number the copied rows left there.
+    Statement numbered(copy, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
+    numbered.Bind(1, table);
+    numbered.Step();
+    Statement keep(copy, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+    keep.Bind(1, table);
+    sqlite3_bind_value(keep.Handle(), 2, sqlite3_column_value(last.Handle(), 0));
+    keep.Step();
+}
+
+// The other tables of the file that the table's triggers (and theirs in turn) read or write,
+// as preparing a change of each kind shows; nothing runs. Foreign keys are held off: their
+// actions are not the triggers' doing.
+QStringList reachedByTriggers(SqliteEngine& engine, const CopiedTable& table)
+{
+    sqlite3* db = engine.Connection();
+    const auto keysBack = heldOff(db, SQLITE_DBCONFIG_ENABLE_FKEY);
+    QStringList sets;
+    for (const QString& column : table.columns)
+        sets << column + u'=' + column;
+    TaskGuard guard(db, &engine);
+    QStringList reached;
+    for (const QString& change : {QStringLiteral("DELETE FROM main.%1").arg(table.quoted()),
+                                  QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(table.quoted()),
+                                  QStringLiteral("UPDATE main.%1 SET %2").arg(table.quoted(), sets.join(u','))}) {
+        try {
+            guard.Prepare(change);
+        } catch (const EDatabaseError&) {
+            // A trigger the file itself cannot run (it names a table that is not there): the
+            // task's change fails there as it would on the copy.
+        }
+        for (const QString& name : guard.Reached())
+            if (name.compare(table.name, Qt::CaseInsensitive) != 0 && !reached.contains(name, Qt::CaseInsensitive))
+                reached << name;
+    }
+    return reached;
+}
+
 }  // namespace
 
 SqliteTableCopy::SqliteTableCopy(SqliteEngine& engine) : engine_(engine), d_(std::make_unique<Data>()) {}
@@ -103,12 +231,15 @@ SqliteTableCopy::~SqliteTableCopy() = default;
 
 QString SqliteTableCopy::Table() const
 {
-    return d_->table;
+    return d_->table.name;
 }
 
 QString SqliteTableCopy::TableWritten(SqliteEngine& engine, const QString& changeSql)
 {
     engine.FollowFile();
+    // What a foreign key's ON DELETE or ON UPDATE action does to the rows referring to the
+    // table follows from the change; it is not another table the statement writes.
+    const auto keysBack = heldOff(engine.Connection(), SQLITE_DBCONFIG_ENABLE_FKEY);
     TaskGuard guard(engine.Connection(), &engine);
     const Statement change = guard.Prepare(changeSql);
     if (sqlite3_stmt_readonly(change.Handle()) || guard.Written().isEmpty())
@@ -131,82 +262,83 @@ std::unique_ptr<SqliteTableCopy> SqliteTableCopy::Take(SqliteEngine& engine, con
     d.copy = openCopy(engine);
     // What the connection sees now, in one read: the user's own uncommitted changes too.
     Savepoint read(db, "quervo_snapshot");
+    d.source = db;
+    d.version = dataVersion(db);
     Statement schema(db, QStringLiteral("SELECT name, type, sql FROM main.sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE"
                                         " AND sql IS NOT NULL ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END"));
-    schema.Bind(1, table);
-    std::vector<std::pair<QString, QString>> later;  // indexes and triggers, made once the rows are in
-    while (schema.Step()) {
-        if (schema.Text(1) == QLatin1String("view") && schema.Text(0).compare(table, Qt::CaseInsensitive) == 0)
-            throw ETaskRefused(ETaskRefused::Reason::ChangesView,
-                               QStringLiteral("The task's statement changes the view %1, not a table").arg(schema.Text(0)),
-                               schema.Text(0));
-        if (schema.Text(1) == QLatin1String("table")) {
-            d.table = schema.Text(0);
-            exec(d.copy, schema.Text(2));
-        } else {
-            later.emplace_back(schema.Text(1) == QLatin1String("trigger") ? schema.Text(0) : QString(), schema.Text(2));
+    std::vector<QString> later;  // indexes and triggers, made once the rows are in
+    const auto copySchema = [&](const QString& name) {
+        QString copied;
+        schema.Bind(1, name);
+        while (schema.Step()) {
+            if (schema.Text(1) == QLatin1String("view") && schema.Text(0).compare(name, Qt::CaseInsensitive) == 0)
+                throw ETaskRefused(ETaskRefused::Reason::ChangesView,
+                                   QStringLiteral("The task's statement changes the view %1, not a table").arg(schema.Text(0)),
+                                   schema.Text(0));
+            if (schema.Text(1) == QLatin1String("table")) {
+                copied = schema.Text(0);
+                exec(d.copy, schema.Text(2));
+            } else {
+                d.triggers = d.triggers || schema.Text(1) == QLatin1String("trigger");
+                later.push_back(schema.Text(2));
+            }
         }
-    }
-    if (d.table.isEmpty())
+        schema.Reset();
+        return copied;
+    };
+    const QString name = copySchema(table);
+    if (name.isEmpty())
         throw EDatabaseError(TErrorKind::NoSuchTable, QStringLiteral("no such table: %1").arg(table));
-    const QByteArray name = d.table.toUtf8();
-    d.rowids = sqlite3_table_column_metadata(db, "main", name.constData(), "rowid", nullptr, nullptr, nullptr, nullptr,
-                                             nullptr) == SQLITE_OK;
-    Statement columns(db, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, 'main') WHERE hidden = 0"));
-    columns.Bind(1, d.table);
-    while (columns.Step())
-        d.columns << SqlText::QuoteName(columns.Text(0));
-
-    const int values = int(d.columns.size()) + (d.rowids ? 1 : 0);
-    Statement rows(db, QStringLiteral("SELECT %1 FROM main.%2").arg(d.rowList(), d.quotedTable()));
-    exec(d.copy, QStringLiteral("BEGIN"));
-    Statement insert = inserter(d.copy, QString(), d.quotedTable(), d.rowList(), values);
-    qint64 bytes = 0;
-    while (rows.Step()) {
-        for (int i = 0; i < values; ++i) {
-            // Asking a number for its bytes would write it out as text first.
-            sqlite3_value* value = sqlite3_column_value(rows.Handle(), i);
-            const int type = sqlite3_value_type(value);
-            bytes += 8 + (type == SQLITE_TEXT || type == SQLITE_BLOB ? sqlite3_value_bytes(value) : 0);
-        }
-        if (bytes > MaxBytes)
-            return nullptr;
-        bindRow(insert, rows.Handle(), values);
-    }
-    insert = Statement();
-    // An AUTOINCREMENT table numbers a new row past the highest number it ever gave, which
-    // the file keeps apart from the rows: the copy is to number it as the file will.
-    if (Statement sequences(db, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'sqlite_sequence'"));
-        sequences.Step() && sequences.Int64(0) > 0) {
-        if (Statement made(d.copy, QStringLiteral("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_sequence'"));
-            made.Step() && made.Int64(0) > 0) {
-            Statement last(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?1"));
-            last.Bind(1, d.table);
-            if (last.Step()) {
-                // In place of the number the copied rows left there.
-                Statement numbered(d.copy, QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"));
-                numbered.Bind(1, d.table);
-                numbered.Step();
-                Statement keep(d.copy, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
-                keep.Bind(1, d.table);
-                sqlite3_bind_value(keep.Handle(), 2, sqlite3_column_value(last.Handle(), 0));
-                keep.Step();
+    d.table = describe(db, name);
+    // The tables the triggers use come along, so that they do on the copy what they do on the
+    // file; a view or a virtual table among them is not copied, and the check refuses then.
+    const bool triggers = d.triggers;
+    std::vector<CopiedTable> others;
+    if (triggers) {
+        for (const QString& other : reachedByTriggers(engine, d.table)) {
+            Statement kind(db, QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE type = 'table' AND name = ?1"
+                                              " AND sql NOT LIKE 'CREATE VIRTUAL%'"));
+            kind.Bind(1, other);
+            if (kind.Step() && kind.Int64(0) > 0) {
+                copySchema(other);
+                others.push_back(describe(db, other));
             }
         }
     }
+    d.triggers = triggers;
+
+    exec(d.copy, QStringLiteral("BEGIN"));
+    qint64 bytes = 0;
+    if (!copyRows(db, d.copy, d.table, bytes))
+        return nullptr;
+    for (const CopiedTable& other : others)
+        if (!copyRows(db, d.copy, other, bytes))
+            throw ETaskRefused(ETaskRefused::Reason::TriggersReachFurther,
+                               QStringLiteral("The tables the triggers of %1 use come to more than the check copies")
+                                   .arg(d.table.name),
+                               d.table.name);
+    copySequence(db, d.copy, d.table.name);
+    for (const CopiedTable& other : others)
+        copySequence(db, d.copy, other.name);
     exec(d.copy, QStringLiteral("COMMIT"));
     read.Release();
-    // An index or trigger the copy cannot make (one naming another table, say) is left out:
-    // the copy is for the task's statement on this table.
-    for (const auto& [trigger, sql] : later) {
+    // An index or trigger the copy cannot make is left out: a trigger that then cannot run
+    // makes the check refuse.
+    for (const QString& sql : later) {
         try {
             exec(d.copy, sql);
-            if (!trigger.isEmpty())
-                d.triggers << trigger;
         } catch (const EDatabaseError&) {
         }
     }
     return snapshot;
+}
+
+bool SqliteTableCopy::ChangedElsewhere()
+{
+    engine_.FollowFile();
+    sqlite3* db = engine_.Connection();
+    // Another connection means the file was replaced under the program.
+    return db != d_->source || dataVersion(db) != d_->version;
 }
 
 void SqliteTableCopy::CompareAfter(const QString& text, const Compare& compare)
@@ -221,10 +353,14 @@ void SqliteTableCopy::CompareAfter(const QString& text, const Compare& compare)
     Savepoint trial(d_->copy, "quervo_expected");
     while (change.Step()) {
     }
-    const QString list = d_->columns.join(u',');
-    SqliteCheckedRows live(Statement(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->quotedTable())));
-    SqliteCheckedRows expected(Statement(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->quotedTable())));
+    const QString list = d_->table.columns.join(u',');
+    SqliteCheckedRows live(Statement(db, QStringLiteral("SELECT %1 FROM main.%2").arg(list, d_->table.quoted())));
+    SqliteCheckedRows expected(Statement(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(list, d_->table.quoted())));
     Savepoint read(db, "quervo_check");
+    // Rows another program committed since the copy was taken would be told as the learner's.
+    if (ChangedElsewhere())
+        throw ETaskRefused(ETaskRefused::Reason::ChangedElsewhere,
+                           QStringLiteral("Another program wrote to the database while the change was checked"));
     compare(live, expected);
     read.Release();
 }
@@ -238,19 +374,18 @@ Statement SqliteTableCopy::prepareChange(const QString& text) const
     } catch (const ETaskRefused&) {
         throw;
     } catch (const EDatabaseError&) {
-        if (d_->triggers.isEmpty())
+        if (!d_->triggers)
             throw;
-        // A trigger that writes another table cannot run on the copy, which holds only this
-        // one; what the change does to this table is compared without it.
-        for (const QString& trigger : std::as_const(d_->triggers))
-            exec(d_->copy, QStringLiteral("DROP TRIGGER %1").arg(SqlText::QuoteName(trigger)));
-        d_->triggers.clear();
-        change = guard.Prepare(text);
+        // The statement runs on the file: what the copy lacks is something a trigger uses.
+        throw ETaskRefused(ETaskRefused::Reason::TriggersReachFurther,
+                           QStringLiteral("The triggers of %1 use what the check does not copy").arg(d_->table.name),
+                           d_->table.name);
     }
     if (guard.ChangesSchema() || guard.Written().size() != 1
-        || guard.Written().first().compare(d_->table, Qt::CaseInsensitive) != 0)
+        || guard.Written().first().compare(d_->table.name, Qt::CaseInsensitive) != 0)
         throw ETaskRefused(ETaskRefused::Reason::ChangesAnotherTable,
-                           QStringLiteral("The task's statement does not change the table %1").arg(d_->table), d_->table);
+                           QStringLiteral("The task's statement does not change the table %1").arg(d_->table.name),
+                           d_->table.name);
     return change;
 }
 
@@ -262,22 +397,16 @@ void SqliteTableCopy::Restore()
     // The table comes back as it was, not as its triggers would make it; and clearing it
     // before the rows go back must not reach the rows of other tables that refer to it, as a
     // foreign key's ON DELETE CASCADE or SET NULL would.
-    const auto off = [db](int setting) {
-        int was = 0;
-        sqlite3_db_config(db, setting, -1, &was);
-        sqlite3_db_config(db, setting, 0, nullptr);
-        return qScopeGuard([db, setting, was] { sqlite3_db_config(db, setting, was, nullptr); });
-    };
-    const auto triggersBack = off(SQLITE_DBCONFIG_ENABLE_TRIGGER);
-    const auto keysBack = off(SQLITE_DBCONFIG_ENABLE_FKEY);
-    const int values = int(d_->columns.size()) + (d_->rowids ? 1 : 0);
+    const auto triggersBack = heldOff(db, SQLITE_DBCONFIG_ENABLE_TRIGGER);
+    const auto keysBack = heldOff(db, SQLITE_DBCONFIG_ENABLE_FKEY);
+    const CopiedTable& table = d_->table;
     Savepoint write(db, "quervo_restore");
-    Statement clear(db, QStringLiteral("DELETE FROM main.%1").arg(d_->quotedTable()));
+    Statement clear(db, QStringLiteral("DELETE FROM main.%1").arg(table.quoted()));
     while (clear.Step()) {
     }
-    Statement rows(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(d_->rowList(), d_->quotedTable()));
-    Statement insert = inserter(db, QStringLiteral("main."), d_->quotedTable(), d_->rowList(), values);
+    Statement rows(d_->copy, QStringLiteral("SELECT %1 FROM %2").arg(table.rowList(), table.quoted()));
+    Statement insert = inserter(db, QStringLiteral("main."), table.quoted(), table.rowList(), table.values());
     while (rows.Step())
-        bindRow(insert, rows.Handle(), values);
+        bindRow(insert, rows.Handle(), table.values());
     write.Release();
 }

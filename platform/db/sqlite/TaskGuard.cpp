@@ -19,6 +19,7 @@ Statement TaskGuard::Prepare(const QString& engineSql)
 {
     refusal_.reset();
     written_.clear();
+    reached_.clear();
     schema_ = false;
     try {
         Statement stmt = SqliteEngine::PrepareOne(db_, engineSql);
@@ -64,15 +65,17 @@ int TaskGuard::check(void* context, int action, const char* arg1, const char* ar
     case SQLITE_ALTER_TABLE:
         guard->schema_ = true;
         break;
+    case SQLITE_READ:
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
         // Internal bookkeeping (AUTOINCREMENT's sqlite_sequence) and a trigger's own writes
         // are part of the change, not another table it names.
-        if (!trigger && arg1 && qstrnicmp(arg1, "sqlite_", 7) != 0 && (!database || qstricmp(database, "main") == 0)) {
+        if (arg1 && qstrnicmp(arg1, "sqlite_", 7) != 0 && (!database || qstricmp(database, "main") == 0)) {
             const QString table = QString::fromUtf8(arg1);
-            if (!guard->written_.contains(table, Qt::CaseInsensitive))
-                guard->written_.append(table);
+            QStringList& list = trigger ? guard->reached_ : guard->written_;
+            if ((trigger || action != SQLITE_READ) && !list.contains(table, Qt::CaseInsensitive))
+                list.append(table);
         }
         break;
     default:

@@ -27,6 +27,8 @@ public:
     // The tables of the main database the last statement prepared writes itself (not through
     // a trigger), each once.
     const QStringList& Written() const { return written_; }
+    // The tables of the main database the last statement's triggers read or write, each once.
+    const QStringList& Reached() const { return reached_; }
     // Whether it creates, drops or alters a table, index, view or trigger.
     bool ChangesSchema() const { return schema_; }
 
@@ -38,5 +40,6 @@ private:
     SqliteEngine* engine_;
     std::optional<ETaskRefused> refusal_;
     QStringList written_;
+    QStringList reached_;
     bool schema_ = false;
 };
