@@ -163,7 +163,10 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
     AnswerDifference d;
     for (const Kept* k : extra)
         if (k->count > 0) {
-            d.What = AnswerDifference::Kind::ExtraRow;
+            // Equal rows share a partition: if the expected side holds it, it was kept too.
+            const bool repeated =
+                std::any_of(expected.begin(), expected.end(), [&](const Kept& e) { return RowsEqual(e.row, k->row); });
+            d.What = repeated ? AnswerDifference::Kind::RepeatedRow : AnswerDifference::Kind::ExtraRow;
             d.Example = k->row;
             return d;
         }
@@ -271,7 +274,7 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             // A row that should not be there says more than the counts; one pass looks for it.
             // A row the answer lacks would give away a row of the expected result.
             const AnswerDifference example = findExample(answer, expected, columns, pass, 1);
-            if (example.What == Kind::ExtraRow) {
+            if (example.What == Kind::ExtraRow || example.What == Kind::RepeatedRow) {
                 d.What = example.What;
                 d.Example = example.Example;
             } else {
