@@ -92,6 +92,7 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event)
                 ListBox1->SetItemIndex(number - 1);
             return true;
         }
+        typedNumber_.clear();  // another key ends the number
     }
     return TForm::eventFilter(watched, event);
 }

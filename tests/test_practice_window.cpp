@@ -391,19 +391,19 @@ void TestPracticeWindow::verdictWordings_data()
     QTest::newRow("one value") << "select avg(vek) from tib" << "O:select sum(vek) / count(*) from tib"
                                << QStringList{"Výsledkem je hodnota ", ", úloha ale chce jinou."}
                                << QStringList{"sum(vek)", "řádek"};
-    QTest::newRow("= null") << "select * from tib where adresa is null" << "O:select * from tib where adresa = null"
+    QTest::newRow("= null") << "select * from tib where jmeno is null" << "O:select * from tib where jmeno = null"
                             << QStringList{"Tip: podmínka „= null“", "„is null“"} << QStringList{};
-    QTest::newRow("<> null") << "select * from tib where adresa is not null"
-                             << "O:select * from tib where adresa <> NULL" << QStringList{"„is not null“"} << QStringList{};
+    QTest::newRow("<> null") << "select * from tib where jmeno is not null"
+                             << "O:select * from tib where jmeno <> NULL" << QStringList{"„is not null“"} << QStringList{};
     QTest::newRow("= with a pattern") << "select jmeno from tib where jmeno like 'P%'"
                                       << "O:select jmeno from tib where jmeno = 'P%'"
                                       << QStringList{"Tip: znak „%“", "„like“", "znaménkem „=“"} << QStringList{};
     QTest::newRow("= with a double-quoted pattern") << "select jmeno from tib where jmeno like 'P%'"
                                                     << "O:select jmeno from tib where jmeno = \"P%\""
                                                     << QStringList{"„like“"} << QStringList{};
-    QTest::newRow("= null in a change") << "delete from tib where adresa is null"
-                                        << "E:delete from tib where adresa = null"
-                                        << QStringList{"V tabulce", "„is null“"} << QStringList{};
+    QTest::newRow("!= null in a change") << "delete from tib where jmeno is not null"
+                                         << "E:delete from tib where jmeno != null"
+                                         << QStringList{"Tabulka má", "„is not null“"} << QStringList{};
     QTest::newRow("no hint for a right answer")
         << "select jmeno from tib where jmeno like 'P%'" << "O:select jmeno from tib where jmeno like 'P%' or jmeno = 'P%'"
         << QStringList{"Správně!"} << noHint;
@@ -419,7 +419,9 @@ void TestPracticeWindow::verdictWordings()
     QFETCH(QStringList, told);
     QFETCH(QStringList, notTold);
     openWithTask(expected);
-    QCOMPARE(RunCommands({answer}), QStringList{"-"});
+    // A change is run with a query open, for the grid to show the table again.
+    const QStringList steps = answer.startsWith(u'E') ? QStringList{"O:select * from tib", answer} : QStringList{answer};
+    QCOMPARE(RunCommands(steps), QStringList(steps.size(), QStringLiteral("-")));
     const QString verdict = Form6->Label4->text();
     QVERIFY(!verdict.isEmpty());
     for (const QString& part : told)
@@ -431,8 +433,8 @@ void TestPracticeWindow::verdictWordings()
 void TestPracticeWindow::longVerdictShownWhole()
 {
     // Counts, a whole row of the table and a hint: the longest kind of verdict.
-    openWithTask(QStringLiteral("select * from tib where adresa is null"));
-    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where adresa = null or vek > 60")}), QStringList{"-"});
+    openWithTask(QStringLiteral("select * from tib where jmeno is null"));
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where jmeno = null or vek > 60")}), QStringList{"-"});
     const QString verdict = Form6->Label4->text();
     QVERIFY2(verdict.contains(QStringLiteral("plat: ")) && verdict.contains(QStringLiteral("Tip:")), qPrintable(verdict));
     QTRY_VERIFY(Form6->Label4->document()->size().height() <= Form6->Label4->viewport()->height());
@@ -462,8 +464,13 @@ void TestPracticeWindow::reachedByMenuAndKeys()
     QTest::keyClick(Form6->windowHandle(), Qt::Key_3);
     QCOMPARE(Form6->ListBox1->ItemIndex(), 2);
     QCOMPARE(Form6->RichEdit1->PlainText(), Form6->Tasks().Tasks.at(2).Text);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_Down);  // any other key ends a number
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 3);
     QTest::keyClicks(Form6->ListBox1, QStringLiteral("12"));
     QCOMPARE(Form6->ListBox1->ItemIndex(), 11);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_0);  // no such task: the choice stays
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 12);
 
     // Ctrl+U goes back to the main window, and the practice window stays open.
     QTest::keyClick(Form6->windowHandle(), Qt::Key_U, Qt::ControlModifier);

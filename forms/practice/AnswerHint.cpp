@@ -7,12 +7,17 @@ QString For(const QString& statement)
 {
     using SqlText::Token;
     const std::vector<Token> tokens = SqlText::Tokenize(statement);
-    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-        const bool equals = tokens[i].is(statement, "=") || tokens[i].is(statement, "==");
-        const bool differs = tokens[i].is(statement, "<>") || tokens[i].is(statement, "!=");
+    auto is = [&](size_t i, const char* symbol) { return i < tokens.size() && tokens[i].is(statement, symbol); };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        // Symbols come one character a token: <> and != are two, == too.
+        const bool differs = (is(i, "<") && is(i + 1, ">")) || (is(i, "!") && is(i + 1, "="));
+        const bool equals = is(i, "=") && !(i > 0 && (is(i - 1, "<") || is(i - 1, ">") || is(i - 1, "!") || is(i - 1, "=")));
         if (!equals && !differs)
             continue;
-        const Token& next = tokens[i + 1];
+        const size_t after = differs || is(i + 1, "=") ? i + 2 : i + 1;
+        if (after >= tokens.size())
+            break;
+        const Token& next = tokens[after];
         if (next.is(statement, "null"))
             return equals ? QStringLiteral("Tip: podmínka „= null“ neplatí pro žádný řádek, ani pro ten bez hodnoty."
                                            " Chybějící hodnotu najde „is null“.")

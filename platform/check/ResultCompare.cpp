@@ -163,10 +163,10 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
     AnswerDifference d;
     for (const Kept* k : extra)
         if (k->count > 0) {
+            d.What = AnswerDifference::Kind::ExtraRow;
             // Equal rows share a partition: if the expected side holds it, it was kept too.
-            const bool repeated =
+            d.Repeated =
                 std::any_of(expected.begin(), expected.end(), [&](const Kept& e) { return RowsEqual(e.row, k->row); });
-            d.What = repeated ? AnswerDifference::Kind::RepeatedRow : AnswerDifference::Kind::ExtraRow;
             d.Example = k->row;
             return d;
         }
@@ -274,9 +274,10 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             // A row that should not be there says more than the counts; one pass looks for it.
             // A row the answer lacks would give away a row of the expected result.
             const AnswerDifference example = findExample(answer, expected, columns, pass, 1);
-            if (example.What == Kind::ExtraRow || example.What == Kind::RepeatedRow) {
+            if (example.What == Kind::ExtraRow) {
                 d.What = example.What;
                 d.Example = example.Example;
+                d.Repeated = example.Repeated;
             } else {
                 d.What = Kind::RowCount;
             }
@@ -299,6 +300,7 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             }
             d.What = example.What;
             d.Example = example.Example;
+            d.Repeated = example.Repeated;
             return d;
         }
     }

@@ -19,9 +19,9 @@ struct ResultOrder {
 // Reads both from their start (more than once when their rows differ) and compares
 // the first `columns` columns of their rows. The verdict, the first that applies:
 // - RowCount when the counts differ, unless the answer holds a row the expected rows lack
-//   (then ExtraRow or RepeatedRow, with the counts too);
+//   (then ExtraRow, with the counts too);
 // - ColumnValues when the counts agree and so do the rows once one column is left out;
-// - ExtraRow with a row of the answer that should not be there (RepeatedRow: there too often);
+// - ExtraRow with a row of the answer that should not be there, or not so often (Repeated);
 // - Order when the rows agree but their order breaks the expected sorting.
 // Rows and ExpectedRows are filled in; the caller fills in the columns' names.
 AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order);
