@@ -24,10 +24,12 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Zavt1 = new TMenuItem(this, QStringLiteral("&Zavřít"));
     PkazySQL1 = new TMenuItem(this, QStringLiteral("&Příkazy SQL"));
     About1 = new TMenuItem(this, QStringLiteral("&About ..."));
+    Procviovn1 = new TMenuItem(this, QStringLiteral("Pro&cvičování"));
     Soubor1->Add(Zavt1);
     MainMenu1->Add(Soubor1);
     MainMenu1->Add(PkazySQL1);
     MainMenu1->Add(About1);
+    MainMenu1->Add(Procviovn1);
     SetMenu(MainMenu1);
 
     Query1 = new TQuery(this);
@@ -99,6 +101,7 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     Zavt1->OnClick = [this] { Zavt1Click(Zavt1); };
     PkazySQL1->OnClick = [this] { PkazySQL1Click(PkazySQL1); };
     About1->OnClick = [this] { About1Click(About1); };
+    Procviovn1->OnClick = [this] { OpenPractice(); };
     AddKey(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { OpenPractice(); });
 }
 
@@ -218,6 +221,10 @@ void TForm1::OpenPractice()
         connect(this, &TForm1::ChangeRan, Form6, &TForm6::ChangeRan);
         connect(this, &TForm1::StatementFailed, Form6, &TForm6::StatementFailed);
         connect(Form6, &TForm6::TableRestored, this, &TForm1::reopenGrid);
+        connect(Form6, &TForm6::MainWindowWanted, this, [this] {
+            raise();
+            activateWindow();
+        });
     }
     Form6->Show();
 }

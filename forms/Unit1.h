@@ -21,6 +21,7 @@ public:
     TMenuItem* Zavt1;
     TMenuItem* PkazySQL1;
     TMenuItem* About1;
+    TMenuItem* Procviovn1;  // after the others: opens the practice window, as Ctrl+U does
 
     TDBGrid* DBGrid1;
     TMemo* Memo1;

@@ -1,19 +1,19 @@
 #include "Unit6.h"
 #include "db/DBTables.h"
 #include "db/Session.h"
+#include "practice/AnswerHint.h"
 #include "practice/Progress.h"
 #include "practice/FailureExplanation.h"
 #include "practice/VerdictText.h"
 #include "toolkit/Application.h"
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 
 TForm6* Form6 = nullptr;
 
 namespace {
-
-const QColor Green(0, 128, 0);
-const QColor Red(255, 0, 0);
 
 QString itemText(int index, const PracticeTask& task, bool solved)
 {
@@ -25,7 +25,7 @@ QString itemText(int index, const PracticeTask& task, bool solved)
 TForm6::TForm6(QWidget* owner) : TForm(owner)
 {
     SetCaption(QStringLiteral("Procvičování SQL"));
-    SetClientSize(360, 417);
+    SetClientSize(360, 473);
     SetBorderIcons(biSystemMenu | biMinimize);
     QWidget* client = Client();
 
@@ -36,37 +36,65 @@ TForm6::TForm6(QWidget* owner) : TForm(owner)
     RichEdit1 = new TRichEdit(client);
     SetBounds(RichEdit1, 8, 168, 344, 65);
     Label3 = new TLabel(client, QStringLiteral("Kontrola:"), 8, 240);
-    Label4 = new TLabel(client, QString(), 8, 256);
-    Label4->SetWordWrap(344, 39);
-    Label5 = new TLabel(client, QStringLiteral("Proč příkaz selhal:"), 8, 296);
+    // Room for six lines: a row of the table with a hint below it fits whole.
+    Label4 = new TVerdictBox(client);
+    SetBounds(Label4, 8, 256, 344, 89);
+    Label5 = new TLabel(client, QStringLiteral("Proč příkaz selhal:"), 8, 352);
     RichEdit2 = new TRichEdit(client);
-    SetBounds(RichEdit2, 8, 312, 344, 65);
+    SetBounds(RichEdit2, 8, 368, 344, 65);
     Button1 = new TButton(client, QStringLiteral("Začít znovu"));
-    SetBounds(Button1, 8, 384, 100, 25);
+    SetBounds(Button1, 8, 440, 100, 25);
     Button1->setToolTip(QStringLiteral("Vrátí tabulku do stavu před prvním pokusem o tuto úlohu"));
     Button1->setEnabled(false);
     Button2 = new TButton(client, QStringLiteral("Zavřít"));
-    SetBounds(Button2, 272, 384, 80, 25);
+    SetBounds(Button2, 272, 440, 80, 25);
 
     Label1->setBuddy(ListBox1);
     Label2->setBuddy(RichEdit1);
+    Label3->setBuddy(Label4);
     Label5->setBuddy(RichEdit2);
     SetAccessibleText(ListBox1, QStringLiteral("Úlohy"), QStringLiteral("Seznam úloh; vyřešené jsou označeny fajfkou"));
     SetAccessibleText(RichEdit1, QStringLiteral("Zadání úlohy"), QString());
-    SetAccessibleText(Label4, QStringLiteral("Výsledek kontroly"), QString());
+    SetAccessibleText(Label4, QStringLiteral("Výsledek kontroly"),
+                      QStringLiteral("Co kontrola řekla o poslední odpovědi na zvolenou úlohu"));
     SetAccessibleText(RichEdit2, QStringLiteral("Proč příkaz selhal"),
                       QStringLiteral("Vysvětlení poslední chyby s vyznačeným místem v příkazu"));
     SetAccessibleText(Button1, Button1->text(), Button1->toolTip());
     SetAccessibleText(Button2, Button2->text(), QStringLiteral("Zavře okno procvičování"));
 
     QWidget::setTabOrder(ListBox1, RichEdit1);
-    QWidget::setTabOrder(RichEdit1, RichEdit2);
+    QWidget::setTabOrder(RichEdit1, Label4);
+    QWidget::setTabOrder(Label4, RichEdit2);
     QWidget::setTabOrder(RichEdit2, Button1);
     QWidget::setTabOrder(Button1, Button2);
 
     ListBox1->OnClick = [this] { ListBox1Click(ListBox1); };
     Button1->OnClick = [this] { Button1Click(Button1); };
     Button2->OnClick = [this] { Button2Click(Button2); };
+    ListBox1->installEventFilter(this);
+    AddKey(QKeySequence(Qt::Key_Escape), [this] { Close(); });
+    AddKey(QKeySequence(Qt::CTRL | Qt::Key_U), [this] { emit MainWindowWanted(); });
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (typed.size() == 1 && typed.front().isDigit() && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Digits typed in quick succession are one number, as a list's letters are one word.
+            if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
+                typedNumber_.clear();
+            typedAt_.start();
+            typedNumber_ += typed;
+            const int number = typedNumber_.toInt();
+            if (number >= 1 && number <= ListBox1->count())
+                ListBox1->SetItemIndex(number - 1);
+            return true;
+        }
+        typedNumber_.clear();  // another key ends the number
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 TForm6::~TForm6() = default;
@@ -147,14 +175,19 @@ void TForm6::showTask()
     RichEdit1->SetPlainText(task ? task->Text : QStringLiteral("Žádné úlohy."));
     attempt_.reset();
     attemptRefused_.clear();
-    showVerdict(QString(), true);
+    clearAttempt();
     Button1->setEnabled(firstAttempt() != nullptr);
 }
 
 void TForm6::showVerdict(const QString& text, bool right)
 {
-    Label4->SetFontColor(right ? Green : Red);
-    Label4->SetCaption(text);
+    Label4->Show(text, right);
+}
+
+void TForm6::clearAttempt()
+{
+    showVerdict(QString(), true);
+    RichEdit2->clear();
 }
 
 TableSnapshot* TForm6::firstAttempt() const
@@ -198,6 +231,7 @@ void TForm6::Button1Click(TObject*)
                                 QStringLiteral("Začít znovu"), MB_OK | MB_ICONERROR);
         return;
     }
+    clearAttempt();
     showVerdict(QStringLiteral("Tabulka „%1“ je zase jako před prvním pokusem.").arg(before->Table()), true);
     // The grid shows the table as it is now, as after ExecSQL.
     emit TableRestored();
@@ -212,6 +246,7 @@ void TForm6::QueryOpened(TQuery* query)
 {
     if (!isVisible())
         return;
+    clearAttempt();
     const PracticeTask* task = CurrentTask();
     if (!task)
         return;
@@ -220,17 +255,20 @@ void TForm6::QueryOpened(TQuery* query)
                     false);
         return;
     }
-    check([&] { return CheckQuery(*Session, query->SQL->Text(), task->Expected); }, VerdictText::Subject::Result,
-          QStringLiteral("Tuto odpověď nelze zkontrolovat: %1"));
+    const QString answer = query->SQL->Text();
+    check([&] { return CheckQuery(*Session, answer, task->Expected); }, VerdictText::Subject::Result,
+          QStringLiteral("Tuto odpověď nelze zkontrolovat: %1"), AnswerHint::For(answer));
 }
 
 void TForm6::check(const std::function<AnswerDifference()>& compare, VerdictText::Subject subject,
-                   const QString& refused)
+                   const QString& refused, const QString& hint)
 {
     try {
         const AnswerDifference difference = compare();
-        showVerdict(VerdictText::Of(difference, subject), difference.What == AnswerDifference::Kind::None);
-        if (difference.What == AnswerDifference::Kind::None)
+        const bool right = difference.What == AnswerDifference::Kind::None;
+        const QString verdict = VerdictText::Of(difference, subject);
+        showVerdict(right || hint.isEmpty() ? verdict : verdict + u' ' + hint, right);
+        if (right)
             solved(ListBox1->ItemIndex());
     } catch (const ETaskRefused& e) {
         showVerdict(refused.arg(VerdictText::Refusal(e)), false);
@@ -243,8 +281,10 @@ void TForm6::ChangeAboutToRun(const QString& statement)
 {
     if (!isVisible())
         return;
+    clearAttempt();
     attempt_.reset();
     attemptRefused_.clear();
+    attemptHint_ = AnswerHint::For(statement);
     // Only a change is an attempt: begin, commit or a select run through ExecSQL is not.
     attempting_ = ChangesRows(statement);
     const PracticeTask* task = CurrentTask();
@@ -283,7 +323,7 @@ void TForm6::ChangeRan()
         return;
     }
     check([&] { return attempt_->CompareAfter(*Session, task->Expected); }, VerdictText::Subject::Table,
-          QStringLiteral("Tuto změnu nelze zkontrolovat: %1"));
+          QStringLiteral("Tuto změnu nelze zkontrolovat: %1"), attemptHint_);
     attempt_.reset();
 }
 
@@ -291,6 +331,9 @@ void TForm6::StatementFailed(TMemo* box, std::exception_ptr failure, TFailedComm
 {
     if (!isVisible())
         return;
+    // A query run again after ExecSQL belongs to the change's attempt, whose verdict stays.
+    if (command != TFailedCommand::Refresh)
+        showVerdict(QString(), true);
     const TFailureExplanation why = ExplainFailure(*box, failure, command);
     const QString text = box->toPlainText();
     QString statement;

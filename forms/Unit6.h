@@ -3,11 +3,13 @@
 // the last statement failed.
 #include "check/AnswerCheck.h"
 #include "practice/FailureExplanation.h"
+#include "practice/VerdictBox.h"
 #include "practice/VerdictText.h"
 #include "practice/TaskSet.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
+#include <QElapsedTimer>
 #include <exception>
 #include <functional>
 #include <map>
@@ -28,7 +30,7 @@ public:
     TLabel* Label2;        // "Zadání:"
     TRichEdit* RichEdit1;  // the current task's text
     TLabel* Label3;        // "Kontrola:"
-    TLabel* Label4;        // the verdict
+    TVerdictBox* Label4;   // the verdict
     TLabel* Label5;        // "Proč příkaz selhal:"
     TRichEdit* RichEdit2;  // the explanation of the last failure
     TButton* Button1;      // "Začít znovu"
@@ -53,13 +55,21 @@ public:
 signals:
     // Začít znovu put a table back as it was: the main window's grid shows it again.
     void TableRestored();
+    // Ctrl+U here: the learner goes back to the main window.
+    void MainWindowWanted();
 
 private:
     void showTask();
     void showVerdict(const QString& text, bool right);
+    // A new attempt or another task: the verdict and the explanation of the last one go.
+    void clearAttempt();
     // Shows the verdict compare comes to, refused (with %1 for the reason) if the task or the
     // answer may not be run.
-    void check(const std::function<AnswerDifference()>& compare, VerdictText::Subject subject, const QString& refused);
+    // A wrong verdict ends with hint, if any.
+    void check(const std::function<AnswerDifference()>& compare, VerdictText::Subject subject, const QString& refused,
+               const QString& hint);
+    // Typing a task's number in the list selects it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showItem(int index);
     void solved(int index);
     void saveProgress();
@@ -73,6 +83,9 @@ private:
     std::map<int, std::shared_ptr<TableSnapshot>> firstAttempts_;
     std::shared_ptr<TableSnapshot> attempt_;  // before the attempt running now
     QString attemptRefused_;                  // why the attempt running now cannot be checked
+    QString attemptHint_;                     // a slip in the statement ExecSQL runs now
+    QString typedNumber_;                     // the digits typed in the list lately
+    QElapsedTimer typedAt_;                   // when the last of them was typed
     bool loading_ = false;
     bool attempting_ = false;  // the statement ExecSQL runs now changes rows
     bool saveFaultTold_ = false;  // the learner knows their progress is not being saved

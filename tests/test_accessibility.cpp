@@ -4,7 +4,9 @@
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "Unit6.h"
 #include <QAccessible>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QTableView>
 #include <algorithm>
@@ -21,6 +23,7 @@ private slots:
     void currentCellWheneverRowsShown_data();
     void currentCellWheneverRowsShown();
     void closedSplashIsNoWindow();
+    void verdictRead();
 
 private:
     MainWindowFixture fixture_;
@@ -212,6 +215,26 @@ void TestAccessibility::closedSplashIsNoWindow()
     for (int i = 0; i < app->childCount(); ++i)
         windows << app->child(i)->text(QAccessible::Name);
     QCOMPARE(windows, QStringList{Form1->Caption()});
+}
+
+void TestAccessibility::verdictRead()
+{
+    Form1->OpenPractice();
+    QVERIFY(QTest::qWaitForWindowExposed(Form6));
+    const int task = FirstPracticeTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const auto restore = qScopeGuard([] {
+        Form6->Close();
+        Application->Release(Form6);
+    });
+
+    QCOMPARE(RunCommands({QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected}), QStringList{"-"});
+    QAccessibleInterface* verdict = accessible(Form6->Label4);
+    QCOMPARE(verdict->text(QAccessible::Name), QStringLiteral("Výsledek kontroly"));
+    QVERIFY(verdict->textInterface());
+    QCOMPARE(verdict->textInterface()->text(0, verdict->textInterface()->characterCount()), QStringLiteral("Správně!"));
+    QVERIFY(verdict->state().readOnly);
 }
 
 QUERVO_TEST_MAIN(TestAccessibility)

@@ -6,6 +6,7 @@
 #include "db/DBTables.h"
 #include "db/Session.h"
 #include "practice/TaskSet.h"
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -35,6 +36,7 @@ class TestBuiltInTasks : public QObject {
 private slots:
     void answers_data();
     void answers();
+    void textsAskNoCapitals();
 };
 
 void TestBuiltInTasks::answers_data()
@@ -61,6 +63,16 @@ void TestBuiltInTasks::answers()
     QVERIFY(check(task, QString::fromUtf8(answer.NearMiss)).What != AnswerDifference::Kind::None);
     // A change task's checks leave the sample as it was.
     QCOMPARE(folder.Count(), rows);
+}
+
+
+void TestBuiltInTasks::textsAskNoCapitals()
+{
+    // The check, as the engine resolves names, does not count capitals in a column's title: a
+    // task asking for a capital letter would ask for what it does not check.
+    const QRegularExpression capitals(QStringLiteral("(velk|mal)\\w* (počáteční\\w* )?písmen"));
+    for (const PracticeTask& task : BuiltInTasks().Tasks)
+        QVERIFY2(!capitals.match(task.Text).hasMatch(), qPrintable(task.Title + QStringLiteral(": ") + task.Text));
 }
 
 QTEST_GUILESS_MAIN(TestBuiltInTasks)

@@ -136,6 +136,12 @@ void TestFailureExplanation::explains_data()
     QTest::newRow("through wrap points")
         << "O" << "select jmeno, prijmeni, adresa, vek, plat from tib where vek > 30 and plat > 1000 ordr by vek"
         << QStringList{"Nechtěli jste napsat order?"} << "ordr" << true << "ordr";
+    QTest::newRow("order without by") << "O" << "select * from tib order vek"
+                                      << QStringList{"poblíž slova „vek“. Za slovem order chybí by: order by vek."}
+                                      << "vek" << false << "vek";
+    QTest::newRow("group without by") << "O" << "select adresa, count(*) from tib GROUP adresa"
+                                      << QStringList{"Za slovem group chybí by: group by adresa."} << "adresa"
+                                      << false << "adresa";
     QTest::newRow("missing comma") << "O" << "select jmeno, prijmeni adresa vek from tib"
                                    << QStringList{"poblíž slova „vek“", "Nechybí mezi názvy sloupců čárka?"} << "vek"
                                    << false << "";

@@ -121,12 +121,14 @@ void TestMainWindow::tabOrder()
 void TestMainWindow::menu()
 {
     const QList<QAction*> bar = Form1->MainMenu1->actions();
-    QCOMPARE(bar.size(), 3);
+    // The practice window's command comes after the window's own three.
+    QCOMPARE(bar.size(), 4);
     QCOMPARE(bar[0]->text(), QStringLiteral("&Soubor"));
     QCOMPARE(bar[1]->text(), QStringLiteral("&Příkazy SQL"));
     QCOMPARE(bar[2]->text(), QStringLiteral("&About ..."));
+    QCOMPARE(bar[3]->text(), QStringLiteral("Pro&cvičování"));
     QVERIFY(bar[0]->menu());
-    QVERIFY(!bar[1]->menu() && !bar[2]->menu());  // commands on the bar itself
+    QVERIFY(!bar[1]->menu() && !bar[2]->menu() && !bar[3]->menu());  // commands on the bar itself
     const QList<QAction*> soubor = Form1->Soubor1->DropDown()->actions();
     QCOMPARE(soubor.size(), 1);
     QCOMPARE(soubor[0], static_cast<QAction*>(Form1->Zavt1));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QWindow>
@@ -29,6 +30,17 @@ void openPractice()
 {
     Form1->OpenPractice();
     QVERIFY(QTest::qWaitForWindowExposed(Form6));
+}
+
+// The practice window with one task of the test's own, chosen.
+void openWithTask(const QString& expected)
+{
+    openPractice();
+    TaskSet set;
+    set.Id = QStringLiteral("test");
+    set.Tasks.append(PracticeTask{QStringLiteral("Úloha"), QStringLiteral("Zadání"), expected});
+    Form6->LoadTasks(set);
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 0);
 }
 
 }  // namespace
@@ -50,6 +62,11 @@ private slots:
     void closedWindowHearsNothing();
     void otevriChangeCanBeUndone();
     void anotherProgramToldBeforeStartingAgain();
+    void attemptOwnsVerdictAndExplanation();
+    void verdictWordings_data();
+    void verdictWordings();
+    void longVerdictShownWhole();
+    void reachedByMenuAndKeys();
 
 private:
     MainWindowFixture fixture_;
@@ -360,6 +377,162 @@ void TestPracticeWindow::anotherProgramToldBeforeStartingAgain()
         QVERIFY2(no.seen.first().text.contains(QStringLiteral("jiný program")), qPrintable(no.seen.first().text));
     }
     QCOMPARE(fixture_.Folder().Count(), rows);
+}
+
+void TestPracticeWindow::attemptOwnsVerdictAndExplanation()
+{
+    openPractice();
+    const int task = FirstPracticeTask(false);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    const QString right = QStringLiteral("O:") + Form6->Tasks().Tasks.at(task).Expected;
+
+    // A failure, then the right answer: "Správně!" stands alone.
+    QCOMPARE(RunCommands({QStringLiteral("O:select * form tib")}), QStringList{"A"});
+    QVERIFY(!Form6->RichEdit2->PlainText().isEmpty());
+    QCOMPARE(RunCommands({right}), QStringList{"-"});
+    QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+    QCOMPARE(Form6->RichEdit2->PlainText(), QString());
+
+    // The next statement fails, through either box: no verdict is left above its explanation.
+    for (const QString& failing : {QStringLiteral("O:select * form tib"), QStringLiteral("E:delete from tabulka")}) {
+        QCOMPARE(RunCommands({right}), QStringList{"-"});
+        QCOMPARE(Form6->Label4->text(), QStringLiteral("Správně!"));
+        QCOMPARE(RunCommands({failing}), QStringList{"A"});
+        QCOMPARE(Form6->Label4->text(), QString());
+        QVERIFY(!Form6->RichEdit2->PlainText().isEmpty());
+    }
+
+    // Another task clears both.
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where vek < 0")}), QStringList{"-"});
+    QVERIFY(!Form6->Label4->text().isEmpty());
+    QCOMPARE(RunCommands({QStringLiteral("O:select * form tib")}), QStringList{"A"});
+    QCOMPARE(RunCommands({right}), QStringList{"-"});
+    QCOMPARE(RunCommands({QStringLiteral("E:delete from tabulka")}), QStringList{"A"});
+    Form6->ListBox1->SetItemIndex(task + 1);
+    QCOMPARE(Form6->Label4->text(), QString());
+    QCOMPARE(Form6->RichEdit2->PlainText(), QString());
+}
+
+void TestPracticeWindow::verdictWordings_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("answer");  // O: through Otevři, E: through ExecSQL
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("notTold");
+    const QStringList noHint{QStringLiteral("Tip:")};
+
+    QTest::newRow("columns in another order")
+        << "select jmeno, prijmeni from tib" << "O:select prijmeni, jmeno from tib"
+        << QStringList{"Výsledek má sloupce, které úloha chce, ale v jiném pořadí."} << QStringList{"nemá být"};
+    QTest::newRow("columns in another order, capitals aside")
+        << "select jmeno, vek from tib where vek > 60" << "O:select VEK, Jmeno from tib"
+        << QStringList{"v jiném pořadí"} << QStringList{};
+    QTest::newRow("distinct forgotten")
+        << "select distinct adresa from tib" << "O:select adresa from tib"
+        << QStringList{"Ve výsledku je řádek víckrát, než v něm má být: adresa: "} << QStringList{"nemá být"};
+    QTest::newRow("a row twice in the table")
+        << "insert into tib (jmeno) values ('Eva')" << "E:insert into tib (jmeno) values ('Eva'), ('Eva')"
+        << QStringList{"V tabulce je řádek víckrát, než v něm má být: jmeno: Eva"} << QStringList{"nemá být"};
+    QTest::newRow("a row of the answer's own") << "select jmeno, vek from tib where vek > 60"
+                                               << "O:select jmeno, vek from tib where vek >= 58"
+                                               << QStringList{"je řádek, který tam nemá být: jmeno: "} << noHint;
+    QTest::newRow("one value") << "select avg(vek) from tib" << "O:select sum(vek) / count(*) from tib"
+                               << QStringList{"Výsledkem je hodnota ", ", úloha ale chce jinou."}
+                               << QStringList{"sum(vek)", "řádek"};
+    QTest::newRow("= null") << "select * from tib where jmeno is null" << "O:select * from tib where jmeno = null"
+                            << QStringList{"Tip: podmínka „= null“", "„is null“"} << QStringList{};
+    QTest::newRow("<> null") << "select * from tib where jmeno is not null"
+                             << "O:select * from tib where jmeno <> NULL" << QStringList{"„is not null“"} << QStringList{};
+    QTest::newRow("= with a pattern") << "select jmeno from tib where jmeno like 'P%'"
+                                      << "O:select jmeno from tib where jmeno = 'P%'"
+                                      << QStringList{"Tip: znak „%“", "„like“", "znaménkem „=“"} << QStringList{};
+    QTest::newRow("= with a double-quoted pattern") << "select jmeno from tib where jmeno like 'P%'"
+                                                    << "O:select jmeno from tib where jmeno = \"P%\""
+                                                    << QStringList{"„like“"} << QStringList{};
+    QTest::newRow("!= null in a change") << "delete from tib where jmeno is not null"
+                                         << "E:delete from tib where jmeno != null"
+                                         << QStringList{"Tabulka má", "„is not null“"} << QStringList{};
+    QTest::newRow("no hint for a right answer")
+        << "select jmeno from tib where jmeno like 'P%'" << "O:select jmeno from tib where jmeno like 'P%' or jmeno = 'P%'"
+        << QStringList{"Správně!"} << noHint;
+    QTest::newRow("a pattern with like is no slip") << "select jmeno from tib where vek > 60"
+                                                    << "O:select jmeno from tib where jmeno like 'P%'"
+                                                    << QStringList{} << noHint;
+}
+
+void TestPracticeWindow::verdictWordings()
+{
+    QFETCH(QString, expected);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, notTold);
+    openWithTask(expected);
+    // A change is run with a query open, for the grid to show the table again.
+    const QStringList steps = answer.startsWith(u'E') ? QStringList{"O:select * from tib", answer} : QStringList{answer};
+    QCOMPARE(RunCommands(steps), QStringList(steps.size(), QStringLiteral("-")));
+    const QString verdict = Form6->Label4->text();
+    QVERIFY(!verdict.isEmpty());
+    for (const QString& part : told)
+        QVERIFY2(verdict.contains(part), qPrintable(verdict));
+    for (const QString& part : notTold)
+        QVERIFY2(!verdict.contains(part), qPrintable(verdict));
+}
+
+void TestPracticeWindow::longVerdictShownWhole()
+{
+    // Counts, a whole row of the table and a hint: the longest kind of verdict.
+    openWithTask(QStringLiteral("select * from tib where jmeno is null"));
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib where jmeno = null or vek > 60")}), QStringList{"-"});
+    const QString verdict = Form6->Label4->text();
+    QVERIFY2(verdict.contains(QStringLiteral("plat: ")) && verdict.contains(QStringLiteral("Tip:")), qPrintable(verdict));
+    QTRY_VERIFY(Form6->Label4->document()->size().height() <= Form6->Label4->viewport()->height());
+    QCOMPARE(Form6->Label4->verticalScrollBar()->maximum(), 0);
+    // Tab reaches it, after the task's text.
+    Form6->RichEdit1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form6->RichEdit1));
+    QTest::keyClick(Form6->RichEdit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form6->Label4));
+}
+
+void TestPracticeWindow::reachedByMenuAndKeys()
+{
+    QTRY_VERIFY(isFocused(Form1));
+    const QList<QAction*> bar = Form1->MainMenu1->actions();
+    QCOMPARE(bar.last(), static_cast<QAction*>(Form1->Procviovn1));
+    QVERIFY(!Form1->Procviovn1->menu());
+    QTest::mouseClick(Form1->MainMenu1, Qt::LeftButton, {}, Form1->MainMenu1->actionGeometry(Form1->Procviovn1).center());
+    QTRY_VERIFY(Form6 && Form6->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(Form6));
+    QTRY_VERIFY(isFocused(Form6));
+    settleFocus();
+
+    // A task's number typed in the list chooses it; two digits at once are one number.
+    Form6->ListBox1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form6->ListBox1));
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_3);
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 2);
+    QCOMPARE(Form6->RichEdit1->PlainText(), Form6->Tasks().Tasks.at(2).Text);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_Down);  // any other key ends a number
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 3);
+    QTest::keyClicks(Form6->ListBox1, QStringLiteral("12"));
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 11);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_0);  // no such task: the choice stays
+    QCOMPARE(Form6->ListBox1->ItemIndex(), 12);
+
+    // Ctrl+U goes back to the main window, and the practice window stays open.
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_U, Qt::ControlModifier);
+    QTRY_VERIFY(isFocused(Form1));
+    QVERIFY(Form6->isVisible());
+    settleFocus();
+
+    // Esc closes it.
+    Form6->activateWindow();
+    QTRY_VERIFY(isFocused(Form6));
+    settleFocus();
+    QTest::keyClick(Form6->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!Form6->isVisible());
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)

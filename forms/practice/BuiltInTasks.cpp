@@ -55,7 +55,7 @@ constexpr TaskText Tasks[] = {
      "select prijmeni, plat/vek as vysledek from tib"},
     {"Nadpisy s diakritikou",
      "Vypište jména a příjmení všech osob, v tomto pořadí. Sloupec se jménem nazvěte Jméno a sloupec "
-     "s příjmením Příjmení (s velkým počátečním písmenem a s diakritikou).",
+     "s příjmením Příjmení (s diakritikou).",
      "select jmeno as Jméno, prijmeni as Příjmení from tib"},
     {"Věk za deset let",
      "Vypište u všech osob příjmení a věk, kterého dosáhnou za deset let. Sloupec s tímto věkem "

@@ -152,6 +152,12 @@ void explainSyntax(const HandedOver& s, QString near, qsizetype offset, TFailure
     s.markToken(e, at);
     if (at < 0)
         return;
+    // "order vek": the by is forgotten.
+    if (at >= 1 && s.tokens[at - 1].isWordAmong(s.text, {"order", "group"}) && !s.tokens[at].is(s.text, "by")) {
+        const QString keyword = s.textOf(at - 1).toLower();
+        e.Sentence += QStringLiteral(" Za slovem %1 chybí by: %1 by %2.").arg(keyword, shortened(s.textOf(at)));
+        return;
+    }
     // The word the engine stopped at, or the one before it, may be a misspelt keyword: "were
     // vek" stops at vek.
     for (int candidate : {at, at - 1}) {

@@ -68,10 +68,17 @@ QString Of(const AnswerDifference& d, Subject subject)
     case Kind::Order:
         return QStringLiteral("Řádky jsou správné, ale ve špatném pořadí.");
     case Kind::ExtraRow: {
-        const QString extra =
-            QStringLiteral("%1 je řádek, který tam nemá být: %2.").arg(in, Row(d.ColumnNames, d.Example));
+        // One value against one value: the learner's value, not a "row" of a column name.
+        if (d.Rows == 1 && d.ExpectedRows == 1 && d.Example.size() == 1 && !d.Repeated)
+            return QStringLiteral("%1 je hodnota %2, úloha ale chce jinou.")
+                .arg(table ? QStringLiteral("V tabulce") : QStringLiteral("Výsledkem"), value(d.Example.at(0)));
+        const QString extra = (d.Repeated ? QStringLiteral("%1 je řádek víckrát, než v něm má být: %2.")
+                                          : QStringLiteral("%1 je řádek, který tam nemá být: %2."))
+                                  .arg(in, Row(d.ColumnNames, d.Example));
         return d.Rows == d.ExpectedRows ? extra : rowCount + u' ' + extra;
     }
+    case Kind::ColumnOrder:
+        return QStringLiteral("%1 sloupce, které úloha chce, ale v jiném pořadí.").arg(has);
     case Kind::MissingRow:
         return QStringLiteral("%1 chybí některé řádky, které tam mají být.").arg(in);
     case Kind::ColumnValues:

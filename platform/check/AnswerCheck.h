@@ -15,9 +15,12 @@ class TSession;
 // 1e-9. When several kinds apply, the first of these is told:
 // ColumnCount, ColumnName (only where the expected statement gives the column an alias; capitals
 // do not count, as the engine does not count them in names),
+// ColumnOrder (the rows differ, and the answer's columns are named as the expected ones but in
+// another order),
 // RowCount (unless the answer holds a row the expected result lacks: ExtraRow, with the counts),
 // ColumnValues (the same count, and the rows agree once one column is left out),
-// ExtraRow (a row of the answer's own), MissingRow (only when no extra row can be named, which
+// ExtraRow (a row of the answer's own, or one it holds more often than the expected result:
+// Repeated), MissingRow (only when no extra row can be named, which
 // the bounded second pass may leave: it shows a row of the expected result), and Order (the
 // right rows; order matters only where the expected statement sorts at its top level, and only
 // between rows its sort keys tell apart). Rows and ExpectedRows are filled in from RowCount on.
@@ -31,6 +34,7 @@ struct AnswerDifference {
         ExtraRow,      // Example is a row of the answer the expected result does not hold
         MissingRow,    // Example is a row of the expected result the answer lacks
         ColumnValues,  // the rows differ only in the values of the column Column
+        ColumnOrder,   // the expected columns, by their names, in another order
     };
     Kind What = Kind::None;
     int Columns = 0;
@@ -41,6 +45,7 @@ struct AnswerDifference {
     QString Name;         // the answer's column name
     QString ExpectedName;
     TRow Example;              // one row, as the answer or the expected result holds it
+    bool Repeated = false;     // ExtraRow: the expected result holds Example too, fewer times
     QStringList ColumnNames;   // the answer's (or, for a table, the table's) column names
 };
 

@@ -98,6 +98,23 @@ ResultOrder orderOf(const Shape& shape, const QString& text, std::unique_ptr<Che
     return order;
 }
 
+// Whether names are the expected names, each once, in another order; capitals do not count,
+// as the engine does not count them in names.
+bool reordered(const QStringList& names, const QStringList& expectedNames)
+{
+    QStringList mine = names;
+    QStringList theirs = expectedNames;
+    for (QString& n : mine)
+        n = n.toLower();
+    for (QString& n : theirs)
+        n = n.toLower();
+    if (mine == theirs || mine.removeDuplicates() > 0)
+        return false;
+    mine.sort();
+    theirs.sort();
+    return mine == theirs;
+}
+
 }  // namespace
 
 AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const QString& expectedSql)
@@ -140,6 +157,10 @@ AnswerDifference CheckQuery(TSession& session, const QString& answerSql, const Q
         }
     }
     AnswerDifference rows = CompareRows(*answer, *expected, d.Columns, order);
+    if (rows.What != AnswerDifference::Kind::None && reordered(d.ColumnNames, expectedNames)) {
+        d.What = AnswerDifference::Kind::ColumnOrder;
+        return d;
+    }
     rows.ColumnNames = d.ColumnNames;
     rows.Columns = rows.ExpectedColumns = d.Columns;
     if (rows.What == AnswerDifference::Kind::ColumnValues)

@@ -164,6 +164,9 @@ AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
     for (const Kept* k : extra)
         if (k->count > 0) {
             d.What = AnswerDifference::Kind::ExtraRow;
+            // Equal rows share a partition: if the expected side holds it, it was kept too.
+            d.Repeated =
+                std::any_of(expected.begin(), expected.end(), [&](const Kept& e) { return RowsEqual(e.row, k->row); });
             d.Example = k->row;
             return d;
         }
@@ -274,6 +277,7 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             if (example.What == Kind::ExtraRow) {
                 d.What = example.What;
                 d.Example = example.Example;
+                d.Repeated = example.Repeated;
             } else {
                 d.What = Kind::RowCount;
             }
@@ -296,6 +300,7 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             }
             d.What = example.What;
             d.Example = example.Example;
+            d.Repeated = example.Repeated;
             return d;
         }
     }

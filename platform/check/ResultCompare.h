@@ -21,7 +21,7 @@ struct ResultOrder {
 // - RowCount when the counts differ, unless the answer holds a row the expected rows lack
 //   (then ExtraRow, with the counts too);
 // - ColumnValues when the counts agree and so do the rows once one column is left out;
-// - ExtraRow with a row of the answer that should not be there;
+// - ExtraRow with a row of the answer that should not be there, or not so often (Repeated);
 // - Order when the rows agree but their order breaks the expected sorting.
 // Rows and ExpectedRows are filled in; the caller fills in the columns' names.
 AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order);
