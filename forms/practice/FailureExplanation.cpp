@@ -384,7 +384,7 @@ QString FailureSentence(const Exception& failure)
     case TErrorKind::PermissionDenied:
         return QStringLiteral("Databáze to nedovolila.");
     case TErrorKind::NoSuchTable:
-        return QStringLiteral("Tabulka %1 v databázi není.").arg(quoted(error->Name));
+        return QStringLiteral("Tabulka %1 v databázi není.").arg(quoted(error->Name.section(u'.', -1)));
     case TErrorKind::NoSuchColumn:
         return QStringLiteral("V tabulce není sloupec %1.").arg(quoted(error->Name));
     case TErrorKind::Syntax:

@@ -13,7 +13,8 @@ namespace {
 constexpr qint64 StepMs = 200;
 // A change on a copy made within StepMs: one that runs longer would keep every answer waiting.
 constexpr qint64 ChangeMs = 2000;
-// All runs of one file; past it solutions are only prepared.
+// The first rows and copies of one file, the part that grows with the tables; past it
+// solutions are only prepared. A change on a quick copy has its own limit, ChangeMs.
 constexpr qint64 BudgetMs = 1500;
 
 // Failures that tell of the database now, not of the solution.
@@ -40,7 +41,7 @@ bool stoppedByLimit(const EDatabaseError& e)
 
 class Checker {
 public:
-    explicit Checker(TSession& session) : engine_(session.Engine()) { clock_.start(); }
+    explicit Checker(TSession& session) : engine_(session.Engine()) {}
 
     // Throws what the solution fails with; false when it does not end on a quick copy.
     bool Runs(const PracticeTask& task)
@@ -53,7 +54,15 @@ public:
     }
 
 private:
-    bool withinBudget() const { return clock_.elapsed() < BudgetMs; }
+    bool withinBudget() const { return spentMs_ < BudgetMs; }
+
+    // Counts the time of what runs within it against the budget.
+    struct Spending {
+        explicit Spending(qint64& spent) : spent(spent) { clock.start(); }
+        ~Spending() { spent += clock.elapsed(); }
+        qint64& spent;
+        QElapsedTimer clock;
+    };
 
     void queryRuns(const QString& text)
     {
@@ -66,6 +75,7 @@ private:
             return;
         std::vector<CheckedValue> values;
         try {
+            const Spending spending(spentMs_);
             TSession::Work first(true, StepMs);
             rows->NextValues(values);
         } catch (const EDatabaseError& e) {
@@ -77,8 +87,6 @@ private:
     bool changeRuns(const QString& text)
     {
         const QString table = engine_.TableWritten(text);
-        if (!withinBudget())
-            return true;
         ChangeSandbox* copy = copyOf(table);
         if (!copy)
             return true;
@@ -100,8 +108,11 @@ private:
         const auto known = copies_.find(table);
         if (known != copies_.end())
             return known->second.get();
+        if (!withinBudget())
+            return nullptr;
         std::unique_ptr<ChangeSandbox> copy;
         try {
+            const Spending spending(spentMs_);
             TSession::Work copying(true, StepMs);
             copy = engine_.TakeSandbox(table);
         } catch (const ETaskRefused&) {
@@ -114,7 +125,7 @@ private:
     }
 
     Engine& engine_;
-    QElapsedTimer clock_;
+    qint64 spentMs_ = 0;
     std::map<QString, std::unique_ptr<ChangeSandbox>> copies_;
 };
 
