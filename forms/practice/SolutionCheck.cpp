@@ -15,7 +15,7 @@ constexpr qint64 StepMs = 200;
 constexpr qint64 ChangeMs = 2000;
 // The first rows and copies of one file, the part that grows with the tables; past it
 // solutions are only prepared. A change on a quick copy has its own limit, ChangeMs.
-constexpr qint64 BudgetMs = 1500;
+constexpr qint64 BudgetMs = 500;
 
 // Failures that tell of the database now, not of the solution.
 bool ofTheDatabase(TErrorKind kind)
