@@ -4,6 +4,7 @@
 #include "practice/AnswerHint.h"
 #include "practice/Progress.h"
 #include "practice/FailureExplanation.h"
+#include "practice/SolutionCheck.h"
 #include "practice/VerdictText.h"
 #include "toolkit/Application.h"
 #include <QApplication>
@@ -102,6 +103,8 @@ TForm6::~TForm6() = default;
 void TForm6::LoadTasks(TaskSet tasks)
 {
     tasks_ = std::move(tasks);
+    // A teacher's solution that cannot run is the teacher's to hear, with the file's faults.
+    CheckSolutions(*Session, tasks_);
     progress_ = std::make_unique<Progress>();
     if (!tasks_.Name.isEmpty())
         SetCaption(QStringLiteral("Procvičování SQL – %1").arg(tasks_.Name));
@@ -227,7 +230,7 @@ void TForm6::Button1Click(TObject*)
     try {
         before->Restore(*Session);
     } catch (const Exception& e) {
-        Application->MessageBox(QStringLiteral("Tabulku se nepodařilo vrátit: %1").arg(e.Message),
+        Application->MessageBox(FailureText(QStringLiteral("Tabulku se nepodařilo vrátit."), e),
                                 QStringLiteral("Začít znovu"), MB_OK | MB_ICONERROR);
         return;
     }
@@ -273,7 +276,7 @@ void TForm6::check(const std::function<AnswerDifference()>& compare, VerdictText
     } catch (const ETaskRefused& e) {
         showVerdict(refused.arg(VerdictText::Refusal(e)), false);
     } catch (const Exception& e) {
-        showVerdict(QStringLiteral("Kontrola se nezdařila: %1").arg(e.Message), false);
+        showVerdict(FailureText(QStringLiteral("Kontrola se nezdařila."), e), false);
     }
 }
 
@@ -302,7 +305,7 @@ void TForm6::ChangeAboutToRun(const QString& statement)
     } catch (const ETaskRefused& e) {
         attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(VerdictText::Refusal(e));
     } catch (const Exception& e) {
-        attemptRefused_ = QStringLiteral("Tuto změnu nelze zkontrolovat: %1").arg(e.Message);
+        attemptRefused_ = FailureText(QStringLiteral("Tuto změnu nelze zkontrolovat."), e);
     }
 }
 

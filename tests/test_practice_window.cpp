@@ -67,6 +67,8 @@ private slots:
     void verdictWordings();
     void longVerdictShownWhole();
     void reachedByMenuAndKeys();
+    void teacherSolutionsTriedOnLoad();
+    void restoreFailureToldInCzech();
 
 private:
     MainWindowFixture fixture_;
@@ -533,6 +535,68 @@ void TestPracticeWindow::reachedByMenuAndKeys()
     settleFocus();
     QTest::keyClick(Form6->windowHandle(), Qt::Key_Escape);
     QTRY_VERIFY(!Form6->isVisible());
+}
+
+void TestPracticeWindow::teacherSolutionsTriedOnLoad()
+{
+    const QString file = QDir(fixture_.Folder().Path()).filePath(QStringLiteral("ulohy.txt"));
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("Sada: Zkouška\n"
+                  "Úloha: Věky\nVypište příjmení a věk.\nŘešení: select prijmeni, vekk from tib\n\n"
+                  "Úloha: Nekonečná\nZvyšte věk.\nŘešení: update tib set vek = (with recursive r(n) as\n"
+                  "  (select 1 union all select n + 1 from r) select max(n) from r)\n\n"
+                  "Úloha: Jiná tabulka\nSmažte vše.\nŘešení: delete from neni\n\n"
+                  "Úloha: Mění strukturu\nText.\nŘešení: create table x (a)\n\n"
+                  "Úloha: Chyba za běhu\nText.\nŘešení: select json(prijmeni) from tib\n\n"
+                  "Úloha: Jména\nVypište jména.\nŘešení: select jmeno from tib\n\n"
+                  "Úloha: Mladí\nSmažte mladé.\nŘešení: delete from tib where vek < 18\n");
+    }
+    const QString table = QStringLiteral("select vek || prijmeni from tib order by rowid");
+    const QStringList before = fixture_.Folder().Column(table);
+    Form1->PracticeFile = file;
+    BoxWatcher ok(QStringLiteral("OK"));
+    openPractice();
+    QTRY_COMPARE(ok.seen.size(), 1);
+    const QStringList lines = ok.seen.first().text.split(u'\n');
+    QCOMPARE(lines.mid(1), (QStringList{
+        "Řádek 2: řešení úlohy „Věky“ na databázi nejde spustit: v tabulce není sloupec „vekk“ (hlášení databáze: "
+        "no such column: vekk); úloha se nenačte.",
+        "Řádek 6: řešení úlohy „Nekonečná“ neskončilo ani za 2 s na kopii tabulky, kterou mění; kontrola každé "
+        "odpovědi by čekala až do časového limitu; úloha se nenačte.",
+        "Řádek 11: řešení úlohy „Jiná tabulka“ na databázi nejde spustit: tabulka „neni“ v databázi není "
+        "(hlášení databáze: no such table: neni); úloha se nenačte.",
+        "Řádek 15: řešení úlohy „Mění strukturu“ nelze použít: řešení úlohy není dotaz, který jen čte data; "
+        "úloha se nenačte.",
+        "Řádek 19: řešení úlohy „Chyba za běhu“ na databázi nejde spustit: databáze ohlásila chybu (hlášení "
+        "databáze: malformed JSON); úloha se nenačte."}));
+    QCOMPARE(Form6->ListBox1->count(), 2);
+    QCOMPARE(Form6->Tasks().Tasks.at(0).Title, QStringLiteral("Jména"));
+    QCOMPARE(Form6->Tasks().Tasks.at(1).Title, QStringLiteral("Mladí"));
+    // Trying them changed nothing of the learner's.
+    QCOMPARE(fixture_.Folder().Column(table), before);
+    QCOMPARE(fixture_.Folder().Column(QStringLiteral("select count(*) from sqlite_master where name = 'x'")),
+             QStringList{"0"});
+}
+
+void TestPracticeWindow::restoreFailureToldInCzech()
+{
+    openPractice();
+    const int task = FirstPracticeTask(true);
+    QVERIFY(task >= 0);
+    Form6->ListBox1->SetItemIndex(task);
+    // The grid's query cannot run again once the table is gone: message A.
+    QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib"),
+                          QStringLiteral("E:drop table tib")}),
+             (QStringList{"-", "-", "A"}));
+    BoxWatcher yes(QStringLiteral("Yes"));
+    QTest::mouseClick(Form6->Button1, Qt::LeftButton);
+    QTRY_COMPARE(yes.seen.size(), 2);
+    const QStringList lines = yes.seen.at(1).text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("Tabulku se nepodařilo vrátit. Tabulka „tib“ v databázi není."));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("Hlášení databáze: no such table")), qPrintable(lines.at(1)));
 }
 
 QUERVO_TEST_MAIN(TestPracticeWindow)

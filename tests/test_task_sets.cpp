@@ -12,12 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -103,6 +108,10 @@ private slots:
     void corruptProgressFile();
     void unwritableProgressFile();
     void saveKeepsOtherRunsSets();
+    void saveMergesWithWhatTheFileHoldsNow();
+    void racingRunsLoseNoSolvedTask();
+    void progressFileThatIsALink();
+    void fullDiskKeepsTheOldFile();
 };
 
 void TestTaskSets::initTestCase()
@@ -216,6 +225,28 @@ void TestTaskSets::fileFaults_data()
     QTest::newRow("faults counted in CRLF lines")
         << QByteArray("\xEF\xBB\xBF# x\r\nÚloha: A\r\nText\r\n\r\nÚloha: B\r\nText\r\nŘešení: select 1\r\n")
         << QStringList{"Řádek 2: úloha „A“ nemá řešení (chybí řádek „Řešení:“)."} << QStringList{"B"};
+    // What one task may hold; the file stays far within its own 1 MB.
+    const QByteArray longLine(400000, 'x');
+    QTest::newRow("a very long line of text")
+        << QByteArray("Úloha: Dlouhá\nÚvod.\n") + longLine + "\nŘešení: select 1\n" + good
+        << QStringList{"Řádek 3: zadání úlohy „Dlouhá“ je tu delší než 20000 znaků, víc se do zadání nevejde; "
+                       "úloha se nenačte."}
+        << QStringList{"Dobrá"};
+    QByteArray manyLines = "Úloha: Mnoho řádků\n";
+    for (int i = 0; i < 400; ++i)
+        manyLines += QByteArray(99, 'y') + '\n';  // 100 characters a line with its break
+    QTest::newRow("text longer than a task holds, over many lines")
+        << manyLines + "Řešení: select 1\n" + good
+        << QStringList{"Řádek 202: zadání úlohy „Mnoho řádků“ je tu delší než 20000 znaků, víc se do zadání "
+                       "nevejde; úloha se nenačte."}
+        << QStringList{"Dobrá"};
+    QTest::newRow("text just within")
+        << QByteArray("Úloha: Akorát\n") + QByteArray(19999, 'z') + "\nŘešení: select 1\n"
+        << QStringList{} << QStringList{"Akorát"};
+    QTest::newRow("a very long title")
+        << QByteArray("Úloha: ") + QByteArray(500000, 'T') + "\nText\nŘešení: select 1\n" + good
+        << QStringList{"Řádek 1: název úlohy „" + QString(40, u'T') + "…“ má 500000 znaků; smí mít nejvýše 200."}
+        << QStringList{"Dobrá"};
     QTest::newRow("several faults, each once")
         << QByteArray("Úloha:\n\nŘešení: x\n") + good + "\nvolný text\ndalší řádek\n"
         << QStringList{"Řádek 1: úloha nemá název (za „Úloha:“ napište krátký název).",
@@ -604,6 +635,121 @@ void TestTaskSets::saveKeepsOtherRunsSets()
     // The file is JSON keyed by the sets' ids.
     const QJsonObject sets = QJsonDocument::fromJson(fileBytes(Progress::DefaultFile())).object()["sets"].toObject();
     QCOMPARE(sets.keys(), QStringList({"/skola/ulohy.txt", "vestavene"}));
+}
+
+void TestTaskSets::saveMergesWithWhatTheFileHoldsNow()
+{
+    // Two runs on one set, both started before either saved.
+    const TaskSet set = threeTasks();
+    Progress one;
+    Progress two;
+    one.SetSolved(set, 0);
+    one.SetSolved(set, 2);
+    QVERIFY(one.Save());
+    two.SetSolved(set, 1);
+    two.SetCurrentTask(set, 1);
+    QVERIFY(two.Save());
+    QCOMPARE(Progress().SolvedCount(set), 3);
+    // A task one run takes back stays taken back; the other's current task stays.
+    one.SetSolved(set, 2, false);
+    QVERIFY(one.Save());
+    Progress later;
+    QVERIFY(later.IsSolved(set, 0) && later.IsSolved(set, 1) && !later.IsSolved(set, 2));
+    QCOMPARE(later.CurrentTask(set), 1);
+    // The run that saved took in what the other had solved.
+    QVERIFY(one.IsSolved(set, 1));
+}
+
+void TestTaskSets::racingRunsLoseNoSolvedTask()
+{
+    // Two processes solve tasks of one set at once, each saving after every task.
+    constexpr int Count = 60;
+    const QString file = Progress::DefaultFile();
+    QProcess a;
+    QProcess b;
+    const auto stop = qScopeGuard([&] {
+        for (QProcess* p : {&a, &b})
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished();
+            }
+    });
+    a.start(QString::fromUtf8(QUERVO_PROGRESS_CHILD), {file, QStringLiteral("a"), QString::number(Count)});
+    b.start(QString::fromUtf8(QUERVO_PROGRESS_CHILD), {file, QStringLiteral("b"), QString::number(Count)});
+    QVERIFY(a.waitForStarted() && b.waitForStarted());
+    a.write("go\n");
+    b.write("go\n");
+    for (QProcess* p : {&a, &b}) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardOutput());
+    }
+    const QJsonObject sets = QJsonDocument::fromJson(fileBytes(file)).object()["sets"].toObject();
+    QCOMPARE(sets["sada"].toObject()["solved"].toArray().size(), 2 * Count);
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".lock")));
+}
+
+void TestTaskSets::progressFileThatIsALink()
+{
+    QTemporaryDir dir;
+    const QString target = writeFile(dir, QStringLiteral("dulezite.txt"), "someone's own text\n");
+    const QString file = Progress::DefaultFile();
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    const TaskSet set = threeTasks();
+    for (const QString& pointsTo : {target, dir.filePath(QStringLiteral("zatim-neni.txt"))}) {
+        QFile::remove(file);
+        QVERIFY(QFile::link(pointsTo, file));
+        Progress progress;
+        QVERIFY2(progress.Error().contains(QStringLiteral("odkaz")), qPrintable(progress.Error()));
+        progress.SetSolved(set, 0);
+        QVERIFY(!progress.Save());
+        QVERIFY2(progress.Error().contains(QStringLiteral("odkaz")), qPrintable(progress.Error()));
+        QVERIFY(progress.IsSolved(set, 0));  // kept in memory
+        QCOMPARE(fileBytes(target), QByteArray("someone's own text\n"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("zatim-neni.txt"))));
+        QVERIFY(QFileInfo(file).isSymLink());
+    }
+}
+
+void TestTaskSets::fullDiskKeepsTheOldFile()
+{
+    const TaskSet set = threeTasks();
+    const QString file = Progress::DefaultFile();
+    {
+        Progress progress;
+        progress.SetSolved(set, 0);
+        QVERIFY(progress.Save());
+    }
+    const QByteArray before = fileBytes(file);
+    // Files may not grow past 1 KB, as on a disk with that much room left; the new progress
+    // needs more.
+    TaskSet many;
+    many.Id = QStringLiteral("velka-sada");
+    for (int i = 0; i < 100; ++i)
+        many.Tasks.append({QStringLiteral("úloha %1").arg(i), QStringLiteral("t"), QStringLiteral("select %1").arg(i)});
+    Progress progress;
+    for (int i = 0; i < many.Tasks.size(); ++i)
+        progress.SetSolved(many, i);
+    rlimit fileSize{};
+    getrlimit(RLIMIT_FSIZE, &fileSize);
+    const auto tooLarge = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        std::signal(SIGXFSZ, tooLarge);
+    });
+    rlimit small = fileSize;
+    small.rlim_cur = 1024;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QVERIFY(!progress.Save());
+    QVERIFY2(progress.Error().contains(QStringLiteral("disk plný")), qPrintable(progress.Error()));
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList{"progress.json"});
+    // With room again, the next save writes it all.
+    setrlimit(RLIMIT_FSIZE, &fileSize);
+    QVERIFY(progress.Save());
+    Progress later;
+    QVERIFY(later.Error().isEmpty());
+    QVERIFY(later.IsSolved(set, 0));
+    QCOMPARE(later.SolvedCount(many), 100);
 }
 
 QTEST_GUILESS_MAIN(TestTaskSets)

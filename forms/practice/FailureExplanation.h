@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 
+class Exception;
 class TMemo;
 
 enum class TFailedCommand {
@@ -33,3 +34,9 @@ QStringList EngineColumnsOf(const QString& table);
 // columnsOf gives for the tables the statement names, for a near-identical name to suggest.
 TFailureExplanation ExplainFailure(const TMemo& box, std::exception_ptr failure, TFailedCommand command,
                                    const TColumnsOf& columnsOf = EngineColumnsOf);
+
+// A failure of the window's own work (the check, a copy, a restore) for a box: lead, a Czech
+// sentence on what went wrong, and on a line below the failure's own words.
+QString FailureText(const QString& lead, const Exception& failure);
+// The Czech sentence alone.
+QString FailureSentence(const Exception& failure);

@@ -7,16 +7,34 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 
 constexpr qint64 MaxFileBytes = qint64(16) << 20;
+// Another run holds the lock only while it reads and writes the file.
+constexpr int LockWaitMs = 5000;
 
 QString shown(const QString& file)
 {
     return QStringLiteral("„%1“").arg(QDir::toNativeSeparators(file));
+}
+
+// A link could lead the write to any file of the user's: it is neither read nor written.
+QString linkFault(const QString& file)
+{
+    return QStringLiteral("Soubor s postupem v úlohách %1 je odkaz na jiný soubor; program ho nečte ani "
+                          "nepřepisuje, a postup se proto neuloží. Odkaz smažte, soubor pak vznikne znovu.")
+        .arg(shown(file));
+}
+
+QString unwritable(const QString& file)
+{
+    return QStringLiteral("Postup v úlohách nelze uložit do souboru %1 (do složky nelze zapisovat, nebo je "
+                          "disk plný); úlohy jdou řešit dál, jen se postup neuloží.")
+        .arg(shown(file));
 }
 
 }  // namespace
@@ -29,10 +47,18 @@ QString Progress::DefaultFile()
 
 Progress::Progress(const QString& file) : file_(file)
 {
-    if (read(&sets_) == FileState::Corrupt)
+    switch (read(&sets_)) {
+    case FileState::Corrupt:
         error_ = QStringLiteral("Uložený postup v úlohách nejde přečíst (soubor %1 je poškozený); "
                                 "začíná se od začátku.")
                      .arg(shown(file_));
+        break;
+    case FileState::Link:
+        error_ = linkFault(file_);
+        break;
+    default:
+        break;
+    }
 }
 
 QString Progress::TaskKey(const PracticeTask& task)
@@ -65,7 +91,7 @@ void Progress::SetSolved(const TaskSet& set, int task, bool solved)
         keys.insert(key);
     else
         keys.remove(key);
-    changed_.insert(set.Id);
+    changed_[set.Id].solved.insert(key, solved);
 }
 
 int Progress::SolvedCount(const TaskSet& set) const
@@ -95,12 +121,14 @@ void Progress::SetCurrentTask(const TaskSet& set, int task)
     if (sets_.value(set.Id).current == key)
         return;
     sets_[set.Id].current = key;
-    changed_.insert(set.Id);
+    changed_[set.Id].current = true;
 }
 
 Progress::FileState Progress::read(Sets* sets) const
 {
     sets->clear();
+    if (!file_.isEmpty() && QFileInfo(file_).isSymLink())
+        return FileState::Link;
     QFile file(file_);
     if (file_.isEmpty() || !file.exists())
         return FileState::Missing;
@@ -133,18 +161,55 @@ bool Progress::Save()
         error_ = QStringLiteral("Postup v úlohách nelze uložit: není známa složka pro data uživatele.");
         return false;
     }
+    QDir().mkpath(QFileInfo(file_).absolutePath());
+    // Runs of the program save one after another, each onto what the one before wrote.
+    QLockFile lock(file_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(LockWaitMs)) {
+        error_ = lock.error() == QLockFile::LockFailedError
+                     ? QStringLiteral("Postup v úlohách se teď nepodařilo uložit do souboru %1: jiný spuštěný "
+                                      "program Quervo ho právě zapisuje. Uloží se při další změně.")
+                           .arg(shown(file_))
+                     : unwritable(file_);
+        return false;
+    }
     Sets onDisk;
-    if (read(&onDisk) == FileState::Corrupt) {
+    switch (read(&onDisk)) {
+    case FileState::Link:
+        error_ = linkFault(file_);
+        return false;
+    case FileState::Corrupt: {
         // Kept aside rather than overwritten, in case someone wants to look at it.
         const QString aside = file_ + QStringLiteral(".corrupt");
         QFile::remove(aside);
         QFile::copy(file_, aside);
+        break;
     }
-    for (const QString& id : std::as_const(changed_))
-        onDisk.insert(id, sets_.value(id));
+    default:
+        break;
+    }
+    for (auto it = changed_.cbegin(); it != changed_.cend(); ++it) {
+        SetProgress& merged = onDisk[it.key()];
+        for (auto task = it->solved.cbegin(); task != it->solved.cend(); ++task)
+            if (task.value())
+                merged.solved.insert(task.key());
+            else
+                merged.solved.remove(task.key());
+        if (it->current)
+            merged.current = sets_.value(it.key()).current;
+    }
+    if (!write(onDisk))
+        return false;
+    // What the others wrote is now ours too, so later answers build on it.
+    sets_ = onDisk;
+    changed_.clear();
+    error_.clear();
+    return true;
+}
 
+bool Progress::write(const Sets& sets)
+{
     QJsonObject all;
-    for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it) {
+    for (auto it = sets.cbegin(); it != sets.cend(); ++it) {
         QStringList solved(it->solved.cbegin(), it->solved.cend());
         solved.sort();
         QJsonObject entry;
@@ -157,19 +222,16 @@ bool Progress::Save()
     root.insert(QLatin1String("version"), 1);
     root.insert(QLatin1String("sets"), all);
 
-    QDir().mkpath(QFileInfo(file_).absolutePath());
+    // The new text goes to a file of its own and replaces the old one only once all of it is
+    // written: a full disk leaves the old file whole. Unbuffered, so that a write the disk cut
+    // short is seen here: a buffered one reports it nowhere, and the cut file would replace the
+    // old one.
+    const QByteArray bytes = QJsonDocument(root).toJson();
     QSaveFile file(file_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        error_ = QStringLiteral("Postup v úlohách nelze uložit do souboru %1 (do složky nelze zapisovat, "
-                                "nebo je disk plný); úlohy jdou řešit dál, jen se postup neuloží.")
-                     .arg(shown(file_));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+        || !file.commit()) {
+        error_ = unwritable(file_);
         return false;
     }
-    // What the others wrote is now ours too, so later answers build on it.
-    for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it)
-        if (!changed_.contains(it.key()))
-            sets_.insert(it.key(), it.value());
-    changed_.clear();
-    error_.clear();
     return true;
 }

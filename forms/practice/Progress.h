@@ -22,10 +22,12 @@ public:
     int CurrentTask(const TaskSet& set) const;
     void SetCurrentTask(const TaskSet& set, int task);
 
-    // Writes the sets changed since loading or the last Save, keeping what the file holds of
-    // the others (another run of the program may have written them); does nothing when
-    // nothing changed. False, with a Czech message in Error(), when the file cannot be
-    // written: the progress stays in memory and a later Save tries again.
+    // Writes what changed since loading or the last Save into what the file holds now, under
+    // a lock beside it: another run of the program may have solved other tasks, of this set
+    // or others, and those stay. Does nothing when nothing changed. False, with a Czech
+    // message in Error(), when the file cannot be written (the old one then stays whole) or
+    // is a symbolic link, which is never followed: the progress stays in memory and a later
+    // Save tries again.
     bool Save();
     QString Error() const { return error_; }
 
@@ -40,11 +42,18 @@ private:
         QString current;
     };
     using Sets = QHash<QString, SetProgress>;
-    enum class FileState { Missing, Read, Corrupt };
+    // What this run did to a set since the last Save: tasks marked solved (true) or not, and
+    // whether it moved to another task.
+    struct SetChanges {
+        QHash<QString, bool> solved;
+        bool current = false;
+    };
+    enum class FileState { Missing, Read, Corrupt, Link };
     FileState read(Sets* sets) const;
+    bool write(const Sets& sets);
 
     QString file_;
     Sets sets_;
-    QSet<QString> changed_;
+    QHash<QString, SetChanges> changed_;
     QString error_;
 };

@@ -21,6 +21,10 @@
 namespace {
 
 constexpr qint64 MaxFileBytes = 1 << 20;
+// What one task may hold: a title fits a line of the list, and a text fits the window's box
+// many times over and still lays out at once when the task is chosen.
+constexpr qsizetype MaxTitleChars = 200;
+constexpr qsizetype MaxTextChars = 20000;
 
 enum class Keyword { None, Set, Task, Solution };
 
@@ -57,6 +61,12 @@ Keyword keywordOf(const QString& line, QString* rest)
 QString quoted(const QString& s)
 {
     return QStringLiteral("„%1“").arg(s);
+}
+
+// A title in a message; one too long to show is named by its beginning.
+QString taskName(const QString& title)
+{
+    return quoted(title.size() <= MaxTitleChars ? title : title.left(40) + u'…');
 }
 
 QString atLine(int line, const QString& message)
@@ -152,6 +162,9 @@ private:
         switch (state_) {
         case State::Text:
             task_.text.append(trimmedRight(text));
+            task_.textChars += task_.text.last().size() + 1;
+            if (task_.textChars > MaxTextChars && task_.overLine == 0)
+                task_.overLine = number;
             break;
         case State::Solution:
             task_.solution.append(trimmedRight(text));
@@ -185,7 +198,7 @@ private:
             state_ = State::Solution;
         } else if (state_ == State::Solution) {
             fault(atLine(number, QStringLiteral("úloha %1 už jedno řešení má (z řádku %2); úloha se nenačte.")
-                                     .arg(quoted(task_.title))
+                                     .arg(taskName(task_.title))
                                      .arg(task_.solutionLine)));
             task_.faulty = true;
         } else {
@@ -203,7 +216,7 @@ private:
         state_ = State::Outside;
         if (task_.faulty)
             return;
-        const QString name = task_.title.isEmpty() ? QStringLiteral("bez názvu") : quoted(task_.title);
+        const QString name = task_.title.isEmpty() ? QStringLiteral("bez názvu") : taskName(task_.title);
         const QString text = task_.text.join(u'\n').trimmed();
         const QString solution = task_.solution.join(u'\n').trimmed();
         bool ok = true;
@@ -211,7 +224,20 @@ private:
             fault(atLine(task_.line, QStringLiteral("úloha nemá název (za „Úloha:“ napište krátký název).")));
             ok = false;
         }
-        if (text.isEmpty()) {
+        if (task_.title.size() > MaxTitleChars) {
+            fault(atLine(task_.line, QStringLiteral("název úlohy %1 má %2 znaků; smí mít nejvýše %3.")
+                                         .arg(name)
+                                         .arg(task_.title.size())
+                                         .arg(MaxTitleChars)));
+            ok = false;
+        }
+        if (task_.overLine > 0) {
+            fault(atLine(task_.overLine, QStringLiteral("zadání úlohy %1 je tu delší než %2 znaků, víc se do "
+                                                        "zadání nevejde; úloha se nenačte.")
+                                             .arg(name)
+                                             .arg(MaxTextChars)));
+            ok = false;
+        } else if (text.isEmpty()) {
             fault(atLine(task_.line, QStringLiteral("úloha %1 nemá zadání (mezi řádky „Úloha:“ a „Řešení:“ "
                                                     "chybí text).")
                                          .arg(name)));
@@ -246,6 +272,8 @@ private:
         QString title;
         QStringList text;
         QStringList solution;
+        qsizetype textChars = 0;  // the text's lines so far, with their line breaks
+        int overLine = 0;         // where the text grew past MaxTextChars
         bool faulty = false;
     };
 

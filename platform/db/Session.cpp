@@ -183,10 +183,11 @@ void TSession::queueDeferred()
     });
 }
 
-TSession::Work::Work(bool timeLimited)
+TSession::Work::Work(bool timeLimited, qint64 limitMs)
 {
     if (Session->workDepth_++ == 0) {
         Session->workLimited_ = timeLimited;
+        Session->workLimitMs_ = limitMs;
         Session->work_.start();
         Session->lastPump_ = 0;
         Session->cancelled_ = false;
@@ -230,7 +231,7 @@ bool TSession::KeepGoing()
     if (ms - lastPump_ < 50)
         return !cancelled_;
     lastPump_ = ms;
-    const qint64 limit = WorkLimitMs();
+    const qint64 limit = workLimitMs_ > 0 ? workLimitMs_ : WorkLimitMs();
     if (limit > 0 && ms > limit && workLimited_)
         cancelled_ = stoppedByLimit_ = true;
     if (!cancelled_ && ms >= 100 && hooks_.KeepPainted) {

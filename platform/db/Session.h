@@ -61,10 +61,11 @@ public:
     TErrorKind StopKind() const { return stoppedByLimit_ ? TErrorKind::StoppedByTimeLimit : TErrorKind::StoppedByUser; }
 
     // Marks a command that may run long: from its start, the statements it runs can be
-    // interrupted, by Esc and (timeLimited) by the time limit. Nests; the outermost decides.
+    // interrupted, by Esc and (timeLimited) by the time limit, or by limitMs when that is
+    // given (above 0). Nests; the outermost decides.
     class Work {
     public:
-        explicit Work(bool timeLimited = true);
+        explicit Work(bool timeLimited = true, qint64 limitMs = 0);
         ~Work();
         Work(const Work&) = delete;
         Work& operator=(const Work&) = delete;
@@ -128,6 +129,7 @@ private:
     std::set<OpenReader*> cursors_;
     int workDepth_ = 0;
     bool workLimited_ = true;
+    qint64 workLimitMs_ = 0;  // the outermost work's own limit; 0 for WorkLimitMs()
     QElapsedTimer work_;
     qint64 lastPump_ = 0;
     bool pumping_ = false;
