@@ -19,8 +19,6 @@ public:
     {
     }
     QStringList Columns() const override { return columns_; }
-    // PostgreSQL's deterministic collations hold only identical texts equal.
-    KeyCollation DeclaredCollation(int) const override { return KeyCollation::Binary; }
     void Rewind() override
     {
         conn_.Exec(QStringLiteral("CLOSE %1").arg(cursor_));
