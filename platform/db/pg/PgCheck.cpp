@@ -74,7 +74,8 @@ std::unique_ptr<CheckedRows> openCursor(PgConnection& conn, const QString& curso
     try {
         alone(conn, [&] { conn.Exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, sql)); });
     } catch (const EDatabaseError&) {
-        conn.Describe(sql);  // throws the statement's own fault, if it has one
+        // Throws the statement's own fault, if it has one, leaving the transaction usable.
+        alone(conn, [&] { conn.Describe(sql); });
         return nullptr;
     }
     QStringList names;
