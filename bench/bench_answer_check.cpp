@@ -20,6 +20,10 @@ const Task Tasks[] = {
     {"Unsorted", "select jmeno, prijmeni, adresa, vek, plat from tib where vek >= 0", "select * from tib"},
     {"Sorted", "select adresa, vek from tib order by vek, adresa desc", "select adresa, vek from tib order by vek"},
     {"SortedByHiddenKey", "select adresa from tib order by vek, adresa desc", "select adresa from tib order by vek"},
+    // The sort's collation on a column it does not show; and the right rows in an order it refuses.
+    {"SortedNocaseHiddenKey", "select vek from tib order by lower(adresa), vek desc",
+     "select vek from tib order by adresa collate nocase"},
+    {"SortedWrongOrder", "select adresa, vek from tib order by vek desc", "select adresa, vek from tib order by vek"},
     // One integer differs: the first pass's digests tell the column.
     {"OneIntegerWrong", "select jmeno, prijmeni, adresa, case when rowid = 20 then -1 else vek end, plat from tib",
      "select * from tib"},

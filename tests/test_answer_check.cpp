@@ -5,6 +5,9 @@
 #include "TestFolder.h"
 #include "check/AnswerCheck.h"
 #include "db/Session.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -42,6 +45,9 @@ class TestAnswerCheck : public QObject {
 private slots:
     void queryVerdicts_data();
     void queryVerdicts();
+    void sortRules_data();
+    void sortRules();
+    void orderOracle();
     void verdictDetails();
     void largeResults();
     void refusedTasks_data();
@@ -89,7 +95,7 @@ void TestAnswerCheck::queryVerdicts_data()
                                               << "select prijmeni from tib order by vek" << Kind::Order;
     QTest::newRow("key not in result, text ties") << "select jmeno from tib order by adresa, jmeno"
                                                   << "select jmeno from tib order by adresa" << Kind::None;
-    // DISTINCT rows cannot carry a key they do not show: the exact order is asked for.
+    // DISTINCT rows sorted by a key they do not show.
     QTest::newRow("distinct, key not in result") << "select distinct adresa from tib where jmeno like 'J%' order by vek"
                                                  << "select distinct adresa from tib where jmeno like 'J%' order by vek"
                                                  << Kind::None;
@@ -169,6 +175,109 @@ void TestAnswerCheck::queryVerdicts()
     makeValues(folder);
     const AnswerDifference d = check(answer, expected);
     QCOMPARE(d.What, verdict);
+}
+
+// Sorts as the engine resolves and collates their terms: names of the result before those of
+// the table, declared collations, collations in the select list and on numbered terms.
+void TestAnswerCheck::sortRules_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Kind>("verdict");
+
+    const QString byNumber = QStringLiteral("select name from nc order by 1 collate nocase");
+    QTest::newRow("numbered term with collation, unsorted") << "select name from nc" << byNumber << Kind::Order;
+    QTest::newRow("numbered term with collation, reversed") << byNumber + " desc" << byNumber << Kind::Order;
+    QTest::newRow("numbered term with collation, ties") << "select name from nc order by lower(name), name desc"
+                                                        << byNumber << Kind::None;
+
+    // The alias g names the result's second column, not the table's g.
+    const QString shadowing = QStringLiteral("select g as x, name as g from nc order by g");
+    QTest::newRow("alias shadows a column, sorted by the column")
+        << "select g as x, name as g from nc order by x" << shadowing << Kind::Order;
+    QTest::newRow("alias shadows a column, tied on the column only")  // Bob before Adam, both of g 'a'
+        << "select g as x, name as g from nc order by case id when 2 then 'Bob' when 6 then 'Bobb' else name end, id desc"
+        << shadowing << Kind::Order;
+    QTest::newRow("alias shadows a column, ties") << "select g as x, name as g from nc order by name, x desc"
+                                                  << shadowing << Kind::None;
+
+    const QString overAlias = QStringLiteral("select w as v, name from nc order by -v");
+    QTest::newRow("expression over an alias, ties") << "select w as v, name from nc order by v desc, name"
+                                                    << overAlias << Kind::None;
+    QTest::newRow("expression over an alias, wrong") << "select w as v, name from nc order by v" << overAlias
+                                                     << Kind::Order;
+
+    const QString byCity = QStringLiteral("select name from nc order by city");
+    QTest::newRow("nocase column not selected, ties") << "select name from nc order by lower(city), name desc"
+                                                      << byCity << Kind::None;
+    QTest::newRow("nocase column not selected, wrong") << "select name from nc order by city collate binary"
+                                                       << byCity << Kind::Order;
+    QTest::newRow("rtrim column not selected, ties") << "select name from nc order by rtrim(tag), name desc"
+                                                     << "select name from nc order by tag" << Kind::None;
+    QTest::newRow("nocase column behind a star, ties") << "select * from nc order by lower(city), id desc"
+                                                       << "select * from nc order by city" << Kind::None;
+    QTest::newRow("nocase column qualified, ties") << "select name from nc order by city collate nocase, name desc"
+                                                   << "select nc.name from nc order by nc.city" << Kind::None;
+
+    const QString selectedNocase = QStringLiteral("select name collate nocase as j from nc order by j");
+    QTest::newRow("collation in the select list, ties")
+        << "select name as j from nc order by lower(name), name desc" << selectedNocase << Kind::None;
+    QTest::newRow("collation in the select list, wrong") << "select name as j from nc order by name"
+                                                         << selectedNocase << Kind::Order;
+
+    const QString compound =
+        QStringLiteral("select name from nc where w < 2 union all select name from nc where w >= 2 order by 1 collate nocase");
+    QTest::newRow("compound, numbered term with collation, ties")
+        << "select name from nc order by lower(name), name desc" << compound << Kind::None;
+    QTest::newRow("compound, numbered term with collation, wrong") << "select name from nc order by name" << compound
+                                                                   << Kind::Order;
+}
+
+void TestAnswerCheck::sortRules()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, expected);
+    QFETCH(Kind, verdict);
+    TestFolder folder;
+    folder.Exec("create table nc (id integer primary key, g text, name text, w int, city text collate nocase,"
+                " tag text collate rtrim);"
+                "insert into nc values (1, 'b', 'eva', 2, 'Praha', 'a'), (2, 'a', 'Adam', 1, 'brno', 'b  '),"
+                " (3, 'c', 'adam', 2, 'praha', 'a '), (4, 'a', 'Bob', 3, 'Brno', 'b'), (5, 'd', 'cyril', 1, 'Aš', 'c'),"
+                " (6, 'e', 'Bob', 2, 'brno', 'd')");
+    QCOMPARE(check(answer, expected).What, verdict);
+}
+
+// Generated sorts over columns with and without declared collations, each with its rows in a
+// valid tie order, with two rows of different keys swapped, shuffled and reversed: the verdict
+// agrees with one decided from the generator's own model of the table.
+void TestAnswerCheck::orderOracle()
+{
+    for (const int seed : {1, 2, 3}) {
+        QProcess oracle;
+        oracle.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(QUERVO_SOURCE_DIR "/tests/order_oracle.py"), QString::number(seed), QStringLiteral("80")});
+        QVERIFY2(oracle.waitForFinished(60000) && oracle.exitCode() == 0, oracle.readAllStandardError().constData());
+        const QList<QByteArray> lines = oracle.readAllStandardOutput().split('\n');
+        TestFolder folder;
+        folder.Exec(QJsonDocument::fromJson(lines.front()).object().value(u"schema").toString());
+        int cases = 0;
+        int inOrder = 0;
+        for (const QByteArray& line : lines.mid(1)) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject c = QJsonDocument::fromJson(line).object();
+            const QString expected = c.value(u"expected").toString();
+            const QString answer = c.value(u"answer").toString();
+            const bool valid = c.value(u"inOrder").toBool();
+            const Kind verdict = check(answer, expected).What;
+            QVERIFY2(verdict == (valid ? Kind::None : Kind::Order),
+                     qPrintable(QStringLiteral("seed %1: %2\nanswer %3\nverdict %4").arg(seed).arg(expected, answer).arg(int(verdict))));
+            ++cases;
+            inOrder += valid;
+        }
+        // Both verdicts came up, many times each.
+        QVERIFY(inOrder > cases / 10 && inOrder < cases * 9 / 10);
+    }
 }
 
 void TestAnswerCheck::verdictDetails()

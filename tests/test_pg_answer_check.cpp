@@ -65,6 +65,44 @@ private slots:
         QVERIFY(!Session->InTransaction());
     }
 
+    // Sorts as the server resolves their terms; where it cannot sort a column to break ties,
+    // the exact order is asked for.
+    void sortRules_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<Kind>("verdict");
+        // The alias g names the result's second column, not the table's g.
+        const QString shadowing = QStringLiteral("select g as x, name as g from nc order by g");
+        QTest::newRow("alias shadows a column, tied on the column only")  // Bob before Adam, both of g 'a'
+            << "select g as x, name as g from nc order by case id when 2 then 'Bob' when 6 then 'Bobb' else name end, id desc"
+            << shadowing << Kind::Order;
+        QTest::newRow("alias shadows a column, ties") << "select g as x, name as g from nc order by name, x desc"
+                                                      << shadowing << Kind::None;
+        const QString negated = QStringLiteral("select name from nc order by -w");
+        QTest::newRow("expression not selected, ties") << "select name from nc order by w desc, name" << negated << Kind::None;
+        QTest::newRow("expression not selected, wrong") << "select name from nc order by w" << negated << Kind::Order;
+        const QString compound = QStringLiteral("select w, name from nc where w < 2 union all select w, name from nc where w >= 2 order by 1");
+        QTest::newRow("compound, ties") << "select w, name from nc order by w, name desc" << compound << Kind::None;
+        QTest::newRow("compound, wrong") << "select w, name from nc order by w desc" << compound << Kind::Order;
+        const QString points = QStringLiteral("select point(w, 0) as p, name from nc order by w");
+        QTest::newRow("unsortable column, same order") << points << points << Kind::None;
+        QTest::newRow("unsortable column, ties asked in order")
+            << "select point(w, 0) as p, name from nc order by w, id desc" << points + ", id" << Kind::Order;
+    }
+    void sortRules()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        QFETCH(Kind, verdict);
+        QCOMPARE(psql("drop table if exists nc; create table nc (id int primary key, g text, name text, w int);"
+                      "insert into nc values (1, 'b', 'eva', 2), (2, 'a', 'Adam', 1), (3, 'c', 'adam', 2), (4, 'a', 'Bob', 3),"
+                      " (5, 'd', 'cyril', 1), (6, 'e', 'Bob', 2); select 'ok'"),
+                 QStringLiteral("ok"));
+        QCOMPARE(CheckQuery(*Session, answer, expected).What, verdict);
+        QVERIFY(!Session->InTransaction());
+    }
+
     // What may not be run is refused before it runs, and nothing of it stays.
     void refusals_data()
     {

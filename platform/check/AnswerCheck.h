@@ -1,7 +1,8 @@
 #pragma once
 // Checks a learner's answer against an expected statement on the same connection: a query's
 // result against the expected query's, or a table after a change against a copy of it on which
-// the expected change ran. Memory stays bounded whatever the results' size.
+// the expected change ran. Memory stays bounded whatever the results' size, but for a bit a row
+// of a sorted expected result (where its runs of tied rows end).
 #include "db/DB.h"
 #include "db/TaskCheck.h"
 #include <QStringList>

@@ -1,6 +1,7 @@
 // CheckQuery: a learner's query against the task's expected one.
 #include "check/AnswerCheck.h"
 #include "check/ResultCompare.h"
+#include "check/TiedRuns.h"
 #include "db/Session.h"
 #include "sql/SelectShape.h"
 
@@ -24,77 +25,36 @@ int resultColumn(const Shape& shape, int written, int columns)
     return at >= 0 && at < columns ? at : -1;
 }
 
-// The result column a sort term names: by number, by alias, or as the same expression; -1 for
-// an expression the result does not hold.
-int sortColumn(const Shape& shape, const Shape::SortTerm& term, const QStringList& names)
+// The statement with terms added to its sort that break its ties by every column, exactly.
+QString tiesBroken(const QString& text, const Shape& shape, int columns, const CheckRead& read, bool descending)
 {
-    const int columns = int(names.size());
-    bool number = false;
-    const int n = term.expression.toInt(&number);
-    if (number)
-        return n >= 1 && n <= columns ? n - 1 : -1;
-    for (int i = 0; i < int(shape.columns.size()); ++i) {
-        const int at = resultColumn(shape, i, columns);
-        if (at < 0)
-            continue;
-        if (shape.columns[i].aliased && names[at].compare(term.expression, Qt::CaseInsensitive) == 0)
-            return at;
-        if (!shape.columns[i].star && shape.columns[i].expression == term.expression)
-            return at;
-    }
-    if (shape.compound)  // the terms of a compound select name its columns
-        for (int i = 0; i < columns; ++i)
-            if (names[i].compare(term.expression, Qt::CaseInsensitive) == 0)
-                return i;
-    return -1;
+    QString terms;
+    for (int c = 1; c <= columns; ++c)
+        terms += QStringLiteral(", ") + read.ExactSortTerm(c) + (descending ? QStringLiteral(" DESC") : QString());
+    return QString(text).insert(shape.orderEnd, terms);
 }
 
-// How the expected statement orders its rows. Sort keys the result does not hold are read
-// through a variant of the statement that yields them as further columns, which then stands
-// in for it; where no such variant can be made (a compound or DISTINCT select, or one the
-// engine refuses), only identical rows tie.
+// How the expected statement orders its rows. Its sort is left to the engine: the statement
+// with its ties broken both ways stands in for it, and tells which rows tie (TiedRuns). Where
+// the engine refuses those (a column of a kind it cannot sort), only identical rows tie.
 ResultOrder orderOf(const Shape& shape, const QString& text, std::unique_ptr<CheckedRows>& expected, CheckRead& read)
 {
     ResultOrder order;
-    if (shape.order.empty())
+    if (shape.orderEnd < 0)
         return order;
     order.sorted = true;
-    const QStringList names = expected->Columns();
-    const int columns = int(names.size());
-    QString further;  // the key columns a variant adds
-    int added = 0;
-    bool resolved = true;
-    for (const Shape::SortTerm& term : shape.order) {
-        int column = sortColumn(shape, term, names);
-        if (column < 0) {
-            if (shape.compound || shape.distinct || shape.columnsEnd < 0) {
-                resolved = false;
-                break;
-            }
-            column = columns + added++;
-            further += QStringLiteral(", (%1) AS quervo_sort_%2").arg(term.text).arg(added);
-        }
-        order.keys.push_back(column);
-        order.collations.push_back(term.collation.isEmpty() && column < columns ? expected->DeclaredCollation(column)
-                                                                                : KeyCollationNamed(term.collation));
+    const int columns = int(expected->Columns().size());
+    try {
+        std::unique_ptr<CheckedRows> ascending = read.Query(tiesBroken(text, shape, columns, read, false));
+        std::unique_ptr<CheckedRows> descending = read.Query(tiesBroken(text, shape, columns, read, true));
+        if (!ascending || !descending || ascending->Columns().size() != columns || descending->Columns().size() != columns)
+            return order;
+        expected = std::make_unique<TiedRuns>(std::move(ascending), std::move(descending));
+    } catch (const EDatabaseError&) {
+        return order;
     }
-    if (resolved && added > 0) {
-        try {
-            QString variant = text;
-            variant.insert(shape.columnsEnd, further);
-            std::unique_ptr<CheckedRows> withKeys = read.Query(variant);
-            if (withKeys && withKeys->Columns().size() == columns + added)
-                expected = std::move(withKeys);
-            else
-                resolved = false;
-        } catch (const EDatabaseError&) {
-            resolved = false;
-        }
-    }
-    if (!resolved) {
-        order.keys.clear();
-        order.collations.clear();
-    }
+    order.keys = {columns};
+    order.collations = {KeyCollation::Binary};
     return order;
 }
 

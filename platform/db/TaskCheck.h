@@ -39,17 +39,6 @@ public:
 // in the capitals of ASCII letters, RTrim also those differing in trailing spaces.
 enum class KeyCollation { Binary, NoCase, RTrim };
 
-// The collation a collation's name (in small letters) stands for: SQLite's NOCASE and RTRIM,
-// any other compared as Binary.
-inline KeyCollation KeyCollationNamed(const QString& name)
-{
-    if (name == QLatin1String("nocase"))
-        return KeyCollation::NoCase;
-    if (name == QLatin1String("rtrim"))
-        return KeyCollation::RTrim;
-    return KeyCollation::Binary;
-}
-
 // One value of a stream's current row as the engine holds it, read without converting it: the
 // check hashes every row but decodes only the few it keeps. Text comes in the stream's own
 // encoding, so that hashes of text agree only between streams of one engine.
@@ -67,9 +56,6 @@ class CheckedRows {
 public:
     virtual ~CheckedRows() = default;
     virtual QStringList Columns() const = 0;
-    // The collation the result column sorts by when a sort term names none: its table
-    // column's, Binary for an expression.
-    virtual KeyCollation DeclaredCollation(int column) const = 0;
     // Next then gives the first row again.
     virtual void Rewind() = 0;
     // Every column of the next row into row (an invalid QVariant for NULL; integers as qint64,
@@ -131,6 +117,9 @@ public:
     // Throws ETaskRefused when it attaches a file or runs a pragma, EDatabaseError when it
     // cannot be prepared.
     virtual std::unique_ptr<CheckedRows> Query(const QString& engineSql) = 0;
+    // An ORDER BY term that sorts by the result column (counted from 1) and holds equal only
+    // the values the check holds equal (no collation of the column's own).
+    virtual QString ExactSortTerm(int column) const = 0;
 };
 
 // A table as it was before a change, in which a change task's expected statement is run to

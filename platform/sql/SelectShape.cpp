@@ -37,16 +37,6 @@ bool endsExpression(const QString& sql, const Token& t)
                             "current_timestamp"});
 }
 
-QString normalised(const QString& sql, const Tokens& tk, size_t begin, size_t end)
-{
-    QStringList parts;
-    for (size_t i = begin; i < end; ++i)
-        parts << (tk[i].kind == Token::Word ? tk[i].text(sql).toString().toLower()
-                  : isName(tk[i])           ? NameOf(sql, tk[i]).toLower()
-                                            : tk[i].text(sql).toString());
-    return parts.join(u' ');
-}
-
 // The pieces of [begin, end) between top-level commas.
 std::vector<std::pair<size_t, size_t>> splitAtCommas(const QString& sql, const Tokens& tk, size_t begin, size_t end)
 {
@@ -79,23 +69,7 @@ SelectShape::Column columnOf(const QString& sql, const Tokens& tk, size_t begin,
         const bool blob = last.kind == Token::String && before.is(sql, "x") && before.pos + before.len == last.pos;
         column.aliased = before.is(sql, "as") || (!blob && !takesOperand(sql, before) && !endsExpression(sql, last));
     }
-    const size_t exprEnd = column.aliased ? (tk[end - 2].is(sql, "as") ? end - 2 : end - 1) : end;
-    column.expression = normalised(sql, tk, begin, exprEnd);
     return column;
-}
-
-SelectShape::SortTerm termOf(const QString& sql, const Tokens& tk, size_t begin, size_t end)
-{
-    SelectShape::SortTerm term;
-    if (end - begin >= 2 && tk[end - 2].is(sql, "nulls") && tk[end - 1].isWordAmong(sql, {"first", "last"}))
-        end -= 2;
-    if (end - begin >= 2 && tk[end - 1].isWordAmong(sql, {"asc", "desc"}))
-        end -= 1;
-    if (end - begin >= 3 && tk[end - 2].is(sql, "collate"))
-        term.collation = NameOf(sql, tk[end - 1]).toLower();
-    term.text = sql.mid(tk[begin].pos, tk[end - 1].pos + tk[end - 1].len - tk[begin].pos);
-    term.expression = normalised(sql, tk, begin, end);
-    return term;
 }
 
 }  // namespace
@@ -131,7 +105,6 @@ SelectShape ShapeOf(const QString& sql)
         if (select == n && t.isWordAmong(sql, {"select", "values"}))
             select = i;
         else if (select < n && t.isWordAmong(sql, {"union", "intersect", "except"})) {
-            shape.compound = true;
             orderBy = n;  // an ORDER BY before it belonged to no core: only the last one sorts all
             limit = n;
         } else if (select < n && t.is(sql, "order") && i + 1 < n && tk[i + 1].is(sql, "by")) {
@@ -145,10 +118,8 @@ SelectShape ShapeOf(const QString& sql)
         return shape;
     if (tk[select].is(sql, "select")) {
         size_t begin = select + 1;
-        if (begin < stop && tk[begin].isWordAmong(sql, {"distinct", "all"})) {
-            shape.distinct = tk[begin].is(sql, "distinct");
+        if (begin < stop && tk[begin].isWordAmong(sql, {"distinct", "all"}))
             ++begin;
-        }
         size_t end = begin;
         for (int d = 0; end < stop; ++end) {
             if (tk[end].is(sql, "("))
@@ -163,11 +134,8 @@ SelectShape ShapeOf(const QString& sql)
         if (end > begin)
             shape.columnsEnd = tk[end - 1].pos + tk[end - 1].len;
     }
-    if (orderBy < n) {
-        const size_t end = std::min(limit, stop);
-        for (const auto& [from, to] : splitAtCommas(sql, tk, orderBy, end))
-            shape.order.push_back(termOf(sql, tk, from, to));
-    }
+    if (const size_t end = std::min(limit, stop); orderBy < end)
+        shape.orderEnd = tk[end - 1].pos + tk[end - 1].len;
     return shape;
 }
 

@@ -19,8 +19,6 @@ public:
     {
     }
     QStringList Columns() const override { return columns_; }
-    // PostgreSQL's deterministic collations hold only identical texts equal.
-    KeyCollation DeclaredCollation(int) const override { return KeyCollation::Binary; }
     void Rewind() override
     {
         conn_.Exec(QStringLiteral("CLOSE %1").arg(cursor_));
@@ -76,7 +74,8 @@ std::unique_ptr<CheckedRows> openCursor(PgConnection& conn, const QString& curso
     try {
         alone(conn, [&] { conn.Exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR %2").arg(cursor, sql)); });
     } catch (const EDatabaseError&) {
-        conn.Describe(sql);  // throws the statement's own fault, if it has one
+        // Throws the statement's own fault, if it has one, leaving the transaction usable.
+        alone(conn, [&] { conn.Describe(sql); });
         return nullptr;
     }
     QStringList names;

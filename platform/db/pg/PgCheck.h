@@ -28,6 +28,9 @@ class PgCheckRead : public CheckRead {
 public:
     explicit PgCheckRead(PgEngine& engine);
     std::unique_ptr<CheckedRows> Query(const QString& engineSql) override;
+    // The column's own collation: deterministic ones hold only identical texts equal, and a
+    // COLLATE would turn the number into a constant expression.
+    QString ExactSortTerm(int column) const override { return QString::number(column); }
 
 private:
     PgEngine& engine_;

@@ -12,20 +12,6 @@ QStringList SqliteCheckedRows::Columns() const
     return names;
 }
 
-KeyCollation SqliteCheckedRows::DeclaredCollation(int column) const
-{
-    const char* database = sqlite3_column_database_name(stmt_.Handle(), column);
-    const char* table = sqlite3_column_table_name(stmt_.Handle(), column);
-    const char* origin = sqlite3_column_origin_name(stmt_.Handle(), column);
-    const char* collation = nullptr;
-    if (!table || !origin
-        || sqlite3_table_column_metadata(stmt_.Connection(), database, table, origin, nullptr, &collation, nullptr,
-                                         nullptr, nullptr) != SQLITE_OK
-        || !collation)
-        return KeyCollation::Binary;
-    return KeyCollationNamed(QString::fromUtf8(collation).toLower());
-}
-
 bool SqliteCheckedRows::Next(TRow& row)
 {
     if (!stmt_.Step())

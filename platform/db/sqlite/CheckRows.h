@@ -15,7 +15,6 @@ class SqliteCheckedRows : public CheckedRows {
 public:
     explicit SqliteCheckedRows(Statement stmt);
     QStringList Columns() const override;
-    KeyCollation DeclaredCollation(int column) const override;
     void Rewind() override { stmt_.Reset(); }
     bool Next(TRow& row) override;
     // Straight from SQLite's values: text as its UTF-8 bytes.
@@ -35,6 +34,7 @@ public:
     explicit SqliteCheckRead(SqliteEngine& engine);
     ~SqliteCheckRead() override;
     std::unique_ptr<CheckedRows> Query(const QString& engineSql) override;
+    QString ExactSortTerm(int column) const override { return QStringLiteral("%1 COLLATE BINARY").arg(column); }
 
 private:
     TaskGuard guard_;
