@@ -229,6 +229,11 @@ void TestAnswerCheck::sortRules_data()
         QStringLiteral("select name from nc where w < 2 union all select name from nc where w >= 2 order by 1 collate nocase");
     QTest::newRow("compound, numbered term with collation, ties")
         << "select name from nc order by lower(name), name desc" << compound << Kind::None;
+    // Ties broken otherwise would keep other rows at the cut.
+    const QString limited = QStringLiteral("select name from nc order by w limit 3");
+    QTest::newRow("limit cutting through ties, the task's own statement") << limited << limited << Kind::None;
+    QTest::newRow("limit cutting through ties, other rows kept")
+        << "select name from nc order by w, name limit 3" << limited << Kind::ExtraRow;
     QTest::newRow("compound, numbered term with collation, wrong") << "select name from nc order by name" << compound
                                                                    << Kind::Order;
 }

@@ -43,6 +43,9 @@ ResultOrder orderOf(const Shape& shape, const QString& text, std::unique_ptr<Che
     if (shape.orderEnd < 0)
         return order;
     order.sorted = true;
+    // Breaking the ties would change which tied rows a LIMIT keeps: only identical rows tie.
+    if (shape.limited)
+        return order;
     const int columns = int(expected->Columns().size());
     try {
         std::unique_ptr<CheckedRows> ascending = read.Query(tiesBroken(text, shape, columns, read, false));

@@ -134,8 +134,10 @@ SelectShape ShapeOf(const QString& sql)
         if (end > begin)
             shape.columnsEnd = tk[end - 1].pos + tk[end - 1].len;
     }
-    if (const size_t end = std::min(limit, stop); orderBy < end)
+    if (const size_t end = std::min(limit, stop); orderBy < end) {
         shape.orderEnd = tk[end - 1].pos + tk[end - 1].len;
+        shape.limited = limit < stop;
+    }
     return shape;
 }
 

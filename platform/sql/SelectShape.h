@@ -20,6 +20,8 @@ struct SelectShape {
     // Just past the last term of the top-level ORDER BY (its ASC, DESC, NULLS FIRST or LAST
     // included); -1 when the statement does not sort at its top level.
     qsizetype orderEnd = -1;
+    // A LIMIT follows that sort: which of the tied rows at its cut are kept is the engine's choice.
+    bool limited = false;
 };
 
 // The shape of a query's engine text (double-quoted constants already rewritten).
