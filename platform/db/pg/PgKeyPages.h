@@ -3,6 +3,7 @@
 // statement, with the key's columns as its last result columns, read within bounds on the
 // key. The statement's own conditions decide which rows belong; nothing is held between reads.
 #include "db/pg/PgConnection.h"
+#include <QSet>
 #include <vector>
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
     // the keys in skipped; keys in the row store's encoding.
     struct Range {
         QByteArray after, before;
-        const std::vector<QByteArray>* skipped = nullptr;
+        const QSet<QByteArray>* skipped = nullptr;
     };
     // Up to limit rows of range after passing offset of them, in key order or backwards from
     // the end; with keysOnly, the keys alone.

@@ -1,0 +1,209 @@
+#pragma once
+// The places of a keyed result, in result order: runs of known keys, each after a gap of rows
+// counted but not placed yet. A run grows at either end, from the gaps beside it; its bounds are
+// the keys the reads on its sides stood at, which bound those gaps. Places of counted rows found
+// gone stay, without a key; keys the grid wrote have their places already, and every later read
+// passes them.
+//
+// Keys is a list of keys (KeySet for rowids, KeyList for anything else). How a gap is read, and
+// when, is the engine's: this only keeps the places.
+#include <QSet>
+#include <optional>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+// A plain list with KeySet's calls.
+template <typename Key>
+class KeyList {
+public:
+    qint64 size() const { return qint64(keys_.size()); }
+    const Key& at(qint64 index) const { return keys_.at(size_t(index)); }
+    void push_back(Key key) { keys_.push_back(std::move(key)); }
+    void set(qint64 index, Key key) { keys_.at(size_t(index)) = std::move(key); }
+    void insert(qint64 index, Key key) { keys_.insert(keys_.begin() + index, std::move(key)); }
+    void erase(qint64 index) { keys_.erase(keys_.begin() + index); }
+
+private:
+    std::vector<Key> keys_;
+};
+
+template <typename Keys>
+class KeyRuns {
+public:
+    using Key = std::decay_t<decltype(std::declval<const Keys&>().at(0))>;
+
+    struct Run {
+        qint64 gapBefore = 0;  // rows counted but not placed between the run before and this one
+        Keys down;             // placed before the run's first place, the nearest first
+        Keys up;               // from that place on
+        std::optional<Key> low, high;  // where the reads on its sides stood; none before any
+        qint64 size() const { return down.size() + up.size(); }
+        Key at(qint64 i) const { return i < down.size() ? down.at(down.size() - 1 - i) : up.at(i - down.size()); }
+    };
+    // Where a place is: in a run, or in the gap before it (run == Runs().size(): past the last).
+    struct Place {
+        size_t run = 0;
+        qint64 offset = 0;
+        bool inGap = false;
+    };
+
+    const std::vector<Run>& Runs() const { return runs_; }
+    // A run, for its bounds; its keys and gap change through the calls below.
+    Run& At(size_t run) { return runs_.at(run); }
+
+    qint64 Places() const
+    {
+        qint64 places = 0;
+        for (const Run& run : runs_)
+            places += run.gapBefore + run.size();
+        return places;
+    }
+    qint64 Gaps() const
+    {
+        qint64 rows = 0;
+        for (const Run& run : runs_)
+            rows += run.gapBefore;
+        return rows;
+    }
+    qint64 StartOf(size_t run) const
+    {
+        qint64 pos = runs_[run].gapBefore;
+        for (size_t r = 0; r < run; ++r)
+            pos += runs_[r].gapBefore + runs_[r].size();
+        return pos;
+    }
+    Place Locate(qint64 index) const
+    {
+        qint64 pos = 0;
+        for (size_t r = 0; r < runs_.size(); ++r) {
+            const Run& run = runs_[r];
+            if (index < pos + run.gapBefore)
+                return {r, index - pos, true};
+            pos += run.gapBefore;
+            if (index < pos + run.size())
+                return {r, index - pos, false};
+            pos += run.size();
+        }
+        return {runs_.size(), index - pos, true};
+    }
+    // The key at a place in a run.
+    Key KeyAt(qint64 index) const
+    {
+        const Place place = Locate(index);
+        return runs_.at(place.run).at(place.offset);
+    }
+
+    // Places a key at the end of run, from the gap after it (if there is a run after it), or
+    // before its first, from the gap before it; returns its place.
+    qint64 Append(size_t run, Key key)
+    {
+        runs_[run].up.push_back(std::move(key));
+        if (run + 1 < runs_.size())
+            --runs_[run + 1].gapBefore;
+        return StartOf(run) + runs_[run].size() - 1;
+    }
+    qint64 Prepend(size_t run, Key key)
+    {
+        runs_[run].down.push_back(std::move(key));
+        --runs_[run].gapBefore;
+        return StartOf(run);
+    }
+    // Puts a run in the gap before the run now at `at`, run.gapBefore rows after its start; the
+    // rest of the gap stays before the run after it.
+    void InsertRun(size_t at, Run run)
+    {
+        if (at < runs_.size())
+            runs_[at].gapBefore -= run.gapBefore + run.size();
+        runs_.insert(runs_.begin() + qint64(at), std::move(run));
+    }
+    // Runs with no gap between them become one, its bounds the outer ones.
+    void Join()
+    {
+        for (size_t r = 1; r < runs_.size();) {
+            if (runs_[r].gapBefore > 0) {
+                ++r;
+                continue;
+            }
+            Run& before = runs_[r - 1];
+            Run& run = runs_[r];
+            // The shorter run's keys move over, in order.
+            if (before.size() >= run.size()) {
+                for (qint64 i = 0; i < run.size(); ++i)
+                    before.up.push_back(run.at(i));
+            } else {
+                for (qint64 i = before.size(); i-- > 0;)
+                    run.down.push_back(before.at(i));
+                std::swap(before.down, run.down);
+                std::swap(before.up, run.up);
+            }
+            if (run.high)
+                before.high = run.high;
+            if (!before.low)
+                before.low = run.low;
+            runs_.erase(runs_.begin() + qint64(r));
+        }
+    }
+
+    // A counted row's place whose row was gone before it was placed.
+    void MarkVanished(qint64 index) { vanished_.insert(index); }
+    bool Vanished(qint64 index) const { return !vanished_.empty() && vanished_.count(index) > 0; }
+    bool AnyVanished() const { return !vanished_.empty(); }
+
+    // The grid's changes at places in runs (an insert may also go just past a run's end).
+    void Set(qint64 index, Key key)
+    {
+        vanished_.erase(index);
+        const Place place = Locate(index);
+        Run& run = runs_.at(place.run);
+        if (place.offset < run.down.size())
+            run.down.set(run.down.size() - 1 - place.offset, std::move(key));
+        else
+            run.up.set(place.offset - run.down.size(), std::move(key));
+    }
+    void Insert(qint64 index, Key key)
+    {
+        const Place place = Locate(index);
+        if (place.inGap) {  // just past the run before
+            runs_.at(place.run - 1).up.push_back(std::move(key));
+        } else {
+            Run& run = runs_[place.run];
+            if (place.offset < run.down.size())
+                run.down.insert(run.down.size() - place.offset, std::move(key));
+            else
+                run.up.insert(place.offset - run.down.size(), std::move(key));
+        }
+        shiftVanished(index, 1);
+    }
+    void Erase(qint64 index)
+    {
+        const Place place = Locate(index);
+        Run& run = runs_.at(place.run);
+        if (place.offset < run.down.size())
+            run.down.erase(run.down.size() - 1 - place.offset);
+        else
+            run.up.erase(place.offset - run.down.size());
+        vanished_.erase(index);
+        shiftVanished(index + 1, -1);
+    }
+
+    // Keys the grid wrote: a read to come may yield them elsewhere, or not at all.
+    void NoteWritten(const Key& key) { written_.insert(key); }
+    bool Written(const Key& key) const { return !written_.isEmpty() && written_.contains(key); }
+    const QSet<Key>& AllWritten() const { return written_; }
+
+private:
+    void shiftVanished(qint64 from, qint64 by)
+    {
+        if (vanished_.empty())
+            return;
+        std::set<qint64> shifted;
+        for (qint64 index : vanished_)
+            shifted.insert(index < from ? index : index + by);
+        vanished_ = std::move(shifted);
+    }
+
+    std::vector<Run> runs_ = std::vector<Run>(1);  // the first one starts the result
+    std::set<qint64> vanished_;
+    QSet<Key> written_;
+};

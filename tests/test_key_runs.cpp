@@ -1,0 +1,112 @@
+// Runs of keys against a plain list of the places: runs joining when the gap between them
+// closes, whichever of them is the longer, and the grid's changes at either end of a run.
+#include "db/KeyRuns.h"
+#include "db/KeySet.h"
+#include <QTest>
+#include <numeric>
+
+namespace {
+
+using Runs = KeyRuns<KeySet>;
+
+// The keys at every place, with -1 for a place in a gap.
+std::vector<qint64> places(const Runs& runs)
+{
+    std::vector<qint64> keys;
+    for (qint64 i = 0; i < runs.Places(); ++i)
+        keys.push_back(runs.Locate(i).inGap ? -1 : runs.KeyAt(i));
+    return keys;
+}
+
+// Keys 0..total-1 in places 0..total-1: a run of `front` from the start, then a gap, and a run
+// at the end that holds `back` keys placed backwards from the end.
+Runs frontAndBack(qint64 total, qint64 front, qint64 back)
+{
+    Runs runs;
+    for (qint64 k = 0; k < front; ++k)
+        runs.Append(0, k);
+    runs.At(0).high = front - 1;
+    Runs::Run end;
+    end.gapBefore = total - front;
+    end.low = total;
+    runs.InsertRun(1, std::move(end));
+    for (qint64 k = total - 1; k >= total - back; --k)
+        runs.Prepend(1, k);
+    runs.At(1).low = total - back;
+    return runs;
+}
+
+}  // namespace
+
+class TestKeyRuns : public QObject {
+    Q_OBJECT
+private slots:
+    void closingTheGapJoinsTheRuns_data();
+    void closingTheGapJoinsTheRuns();
+    void gridChangesKeepTheOtherPlaces();
+};
+
+void TestKeyRuns::closingTheGapJoinsTheRuns_data()
+{
+    QTest::addColumn<qint64>("front");
+    QTest::addColumn<bool>("fromFront");  // the gap closed by the run before it, or the one after
+    QTest::newRow("longer run first") << qint64(30) << false;
+    QTest::newRow("shorter run first") << qint64(3) << false;
+    QTest::newRow("closed by the first run") << qint64(3) << true;
+}
+
+void TestKeyRuns::closingTheGapJoinsTheRuns()
+{
+    QFETCH(qint64, front);
+    QFETCH(bool, fromFront);
+    constexpr qint64 Total = 40, Back = 5;
+    Runs runs = frontAndBack(Total, front, Back);
+    QCOMPARE(runs.Gaps(), Total - front - Back);
+    QVERIFY(runs.Locate(front).inGap);
+    for (qint64 n = 0, gap = runs.Gaps(); n < gap; ++n) {
+        const qint64 key = fromFront ? front + n : Total - Back - 1 - n;
+        QCOMPARE(fromFront ? runs.Append(0, key) : runs.Prepend(1, key), key);
+    }
+    runs.Join();
+    QCOMPARE(runs.Runs().size(), size_t(1));
+    std::vector<qint64> expected(Total);
+    std::iota(expected.begin(), expected.end(), 0);
+    QCOMPARE(places(runs), expected);
+    // Each bound comes from the outer run where it has one.
+    QCOMPARE(runs.Runs()[0].low, std::optional<qint64>(Total - Back));
+    QCOMPARE(runs.Runs()[0].high, std::optional<qint64>(front - 1));
+}
+
+void TestKeyRuns::gridChangesKeepTheOtherPlaces()
+{
+    // Changes at both kinds of places of a run: those placed backwards and those placed on.
+    Runs runs = frontAndBack(20, 4, 6);
+    runs.MarkVanished(15);
+    std::vector<qint64> expected = places(runs);
+    const auto insert = [&](qint64 index, qint64 key) {
+        runs.Insert(index, key);
+        expected.insert(expected.begin() + index, key);
+    };
+    const auto erase = [&](qint64 index) {
+        runs.Erase(index);
+        expected.erase(expected.begin() + index);
+    };
+    insert(14, 100);  // before the run's first place
+    insert(17, 101);  // among the keys placed backwards
+    insert(4, 102);   // just past the first run, before the gap
+    erase(2);
+    erase(15);
+    runs.Set(16, 103);
+    expected[16] = 103;
+    QCOMPARE(places(runs), expected);
+    // The vanished place moved with the rows before it, and a row set there is no longer gone.
+    QVERIFY(runs.Vanished(15));
+    QVERIFY(!runs.Vanished(16));
+    runs.Set(15, 104);
+    expected[15] = 104;
+    QVERIFY(!runs.AnyVanished());
+    QCOMPARE(places(runs), expected);
+}
+
+QTEST_GUILESS_MAIN(TestKeyRuns)
+#include "test_key_runs.moc"
