@@ -3,6 +3,8 @@
 #include "db/KeyRuns.h"
 #include "db/KeySet.h"
 #include <QTest>
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -43,6 +45,8 @@ class TestKeyRuns : public QObject {
 private slots:
     void closingTheGapJoinsTheRuns_data();
     void closingTheGapJoinsTheRuns();
+    void readPlacesFromItsSide_data();
+    void readPlacesFromItsSide();
     void gridChangesKeepTheOtherPlaces();
 };
 
@@ -75,6 +79,43 @@ void TestKeyRuns::closingTheGapJoinsTheRuns()
     // Each bound comes from the outer run where it has one.
     QCOMPARE(runs.Runs()[0].low, std::optional<qint64>(Total - Back));
     QCOMPARE(runs.Runs()[0].high, std::optional<qint64>(front - 1));
+}
+
+void TestKeyRuns::readPlacesFromItsSide_data()
+{
+    // A read of 4 places in the middle of a gap of 10 (places 4..13), found keys in result
+    // order; -2 marks a vanished place.
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<std::vector<qint64>>("found");
+    QTest::addColumn<std::vector<qint64>>("placed");
+    QTest::addColumn<bool>("beyond");
+    QTest::newRow("all, forwards") << false << std::vector<qint64>{7, 8, 9, 10} << std::vector<qint64>{7, 8, 9, 10} << false;
+    QTest::newRow("fewer, forwards") << false << std::vector<qint64>{7, 8} << std::vector<qint64>{7, 8, -2, -2} << false;
+    QTest::newRow("fewer, backwards") << true << std::vector<qint64>{9, 10} << std::vector<qint64>{-2, -2, 9, 10} << false;
+    QTest::newRow("one more, forwards") << false << std::vector<qint64>{7, 8, 9, 10, 11} << std::vector<qint64>{7, 8, 9, 10} << true;
+    QTest::newRow("one more, backwards") << true << std::vector<qint64>{6, 7, 8, 9, 10} << std::vector<qint64>{7, 8, 9, 10} << true;
+}
+
+void TestKeyRuns::readPlacesFromItsSide()
+{
+    QFETCH(bool, backwards);
+    QFETCH(std::vector<qint64>, found);
+    QFETCH(std::vector<qint64>, placed);
+    QFETCH(bool, beyond);
+    Runs runs = frontAndBack(20, 4, 6);
+    QCOMPARE(runs.PlaceRead(1, 3, 4, backwards, found), beyond);
+    QCOMPARE(runs.Runs().size(), size_t(3));  // gaps stay on both sides
+    std::vector<qint64> middle;
+    for (qint64 i = 7; i < 11; ++i)
+        middle.push_back(runs.Vanished(i) ? -2 : runs.KeyAt(i));
+    QCOMPARE(middle, placed);
+    QVERIFY(runs.Locate(6).inGap && runs.Locate(11).inGap);
+    QCOMPARE(runs.Gaps(), 6);
+    // The read's bounds are the keys it found nearest either side.
+    std::vector<qint64> keys;
+    std::copy_if(placed.begin(), placed.end(), std::back_inserter(keys), [](qint64 k) { return k >= 0; });
+    QCOMPARE(runs.Runs()[1].low, std::optional<qint64>(keys.front()));
+    QCOMPARE(runs.Runs()[1].high, std::optional<qint64>(keys.back()));
 }
 
 void TestKeyRuns::gridChangesKeepTheOtherPlaces()

@@ -117,6 +117,41 @@ public:
             runs_[at].gapBefore -= run.gapBefore + run.size();
         runs_.insert(runs_.begin() + qint64(at), std::move(run));
     }
+    // Places the keys a read found, in result order, in `wanted` places of the gap before run,
+    // `from` places into it: the read went on from the place before them, or backwards from the
+    // place after them. Fewer keys than wanted leave the places farthest from the read's start
+    // vanished. More than wanted (the read asked for one more than counted) are dropped beyond
+    // those: then true, another program put rows among those counted. The read stopped at the last
+    // key it found, or at passedTo when it passed keys beyond that (the grid's own).
+    bool PlaceRead(size_t run, qint64 from, qint64 wanted, bool backwards, std::vector<Key> found,
+                   std::optional<Key> passedTo = std::nullopt)
+    {
+        const bool beyond = qint64(found.size()) > wanted;
+        if (beyond)
+            found.erase(backwards ? found.begin() : found.begin() + wanted, backwards ? found.end() - wanted : found.end());
+        Run read;
+        read.gapBefore = from;
+        const qint64 first = backwards ? wanted - qint64(found.size()) : 0;
+        for (qint64 at = 0; at < wanted; ++at) {
+            const qint64 i = at - first;
+            read.up.push_back(i >= 0 && i < qint64(found.size()) ? found[size_t(i)] : Key{});
+        }
+        std::optional<Key>& start = backwards ? read.high : read.low;
+        std::optional<Key>& stop = backwards ? read.low : read.high;
+        if (!found.empty()) {
+            start = backwards ? found.back() : found.front();
+            stop = backwards ? found.front() : found.back();
+        }
+        if (passedTo)
+            stop = passedTo;
+        InsertRun(run, std::move(read));
+        const qint64 place = StartOf(run);
+        for (qint64 at = 0; at < wanted; ++at)
+            if (at < first || at >= first + qint64(found.size()))
+                MarkVanished(place + at);
+        Join();
+        return beyond;
+    }
     // Runs with no gap between them become one, its bounds the outer ones.
     void Join()
     {

@@ -138,28 +138,22 @@ bool RowOrder::MakeIsland(qint64 gapIndex, const IslandAsk& ask, std::vector<qin
                  rowIds.end());
     if (qint64(rowIds.size()) <= gapIndex - ask.Offset)
         return false;  // fewer rows than counted there: reached by passing those before
-    Runs::Run island;
-    island.gapBefore = ask.Offset;
-    for (qint64 id : rowIds)
-        island.up.push_back(id);
-    island.low = rowIds.front();
-    island.high = rowIds.back();
-    runs_.InsertRun(1, std::move(island));
+    const qint64 rows = qint64(rowIds.size());
+    runs_.PlaceRead(1, ask.Offset, rows, false, std::move(rowIds));
     return true;
 }
 
-void RowOrder::Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached)
+bool RowOrder::Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached)
 {
+    // Read backwards, the rows came from the end of their places.
     const size_t r = runOf(fill);
-    const auto place = [&](qint64 id) { return fill.Backwards ? runs_.Prepend(r, id) : runs_.Append(r - 1, id); };
-    for (qint64 id : found)
-        place(id);
-    (fill.Backwards ? runs_.At(r).low : runs_.At(r - 1).high) = reached;
+    std::vector<qint64> keys = found;
+    if (fill.Backwards)
+        std::reverse(keys.begin(), keys.end());
     // Fewer rows than counted: another program deleted some. Their places stay, empty and
     // without a rowid (every 64-bit number is a rowid a table may hold).
-    for (qint64 n = qint64(found.size()); n < fill.Wanted; ++n)
-        runs_.MarkVanished(place(0));
-    runs_.Join();
+    const qint64 from = fill.Backwards ? runs_.Runs()[r].gapBefore - fill.Wanted : 0;
+    return runs_.PlaceRead(r, from, fill.Wanted, fill.Backwards, std::move(keys), reached);
 }
 
 void RowOrder::Replace(qint64 index, qint64 rowId)

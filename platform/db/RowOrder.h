@@ -77,8 +77,9 @@ public:
     // Placing every row before the island, so that it joins the rows from the start.
     Fill JoinIsland() const;
     // The rowids found for fill, in order, and the last rowid passed; fewer than wanted leave
-    // vanished places.
-    void Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached);
+    // vanished places. One more than wanted (a closing fill asks for it) is not placed: then
+    // true, another program put a row among those counted.
+    bool Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached);
 
     // The grid's changes; the place and its neighbours must have their rowids (no gap there, no
     // island).

@@ -70,30 +70,17 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     // Closing the gap, one row more tells whether another program added rows to it.
     std::vector<TRow> rows = pages_.Read({boundBefore(run), boundFrom(run), &runs_.AllWritten()}, backwards,
                                          wanted + (closes ? 1 : 0), offset, keysOnly);
-    if (closes && qint64(rows.size()) > wanted) {
-        if (mayStartOver)
-            startOver();
-        rows.resize(size_t(wanted));  // the rows placed so far keep their places
-    }
+    std::vector<QByteArray> keys;
+    for (const TRow& row : rows)
+        keys.push_back(keyOf(row));
     // Fewer rows than counted: some have gone since, and their places show empty.
-    Runs::Run island;
-    island.gapBefore = from;
-    const qint64 first = backwards ? wanted - qint64(rows.size()) : 0;
-    for (qint64 at = 0; at < wanted; ++at) {
-        const qint64 i = at - first;
-        island.up.push_back(i >= 0 && i < qint64(rows.size()) ? keyOf(rows[size_t(i)]) : QByteArray());
-        if (i >= 0 && i < qint64(rows.size()) && fresh && !keysOnly)
-            fresh->emplace_back(gapStart + from + at, std::move(rows[size_t(i)]));
+    if (runs_.PlaceRead(run, from, wanted, backwards, std::move(keys)) && mayStartOver)
+        startOver();
+    if (fresh && !keysOnly && qint64(rows.size()) <= wanted) {
+        const qint64 first = gapStart + from + (backwards ? wanted - qint64(rows.size()) : 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            fresh->emplace_back(first + qint64(i), std::move(rows[i]));
     }
-    if (!rows.empty()) {
-        island.low = island.up.at(first);
-        island.high = island.up.at(first + qint64(rows.size()) - 1);
-    }
-    runs_.InsertRun(run, std::move(island));
-    for (qint64 at = 0; at < wanted; ++at)
-        if (at < first || at >= first + qint64(rows.size()))
-            runs_.MarkVanished(gapStart + from + at);
-    runs_.Join();
 }
 
 std::vector<TRow> PgKeyedSource::ReadBlock(qint64 start, qint64 count)

@@ -281,7 +281,6 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
 {
     std::vector<qint64> found;
     qint64 from = fill.From;
-    bool beyondCount = false;
     const auto wanted = [&] { return fill.Wanted - qint64(found.size()); };
     for (bool more = true; more && wanted() > 0;) {
         const qint64 asked = wanted() + (fill.Closes ? 1 : 0);
@@ -293,7 +292,8 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
                 break;
             }
             if (wanted() == 0) {
-                beyondCount = !order_.Touched(id);
+                if (!order_.Touched(id))
+                    found.push_back(id);  // one more than counted
                 more = false;
                 break;
             }
@@ -302,8 +302,7 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
                 found.push_back(id);
         }
     }
-    order_.Place(fill, found, from);
-    if (beyondCount && mayStartOver)
+    if (order_.Place(fill, found, from) && mayStartOver)
         startOver();
 }
 
