@@ -66,6 +66,22 @@ public:
             rows += run.gapBefore;
         return rows;
     }
+    qint64 GapBefore(size_t run) const { return run < runs_.size() ? runs_[run].gapBefore : 0; }
+    // The bounds of the gap before run: where the nearest reads beside it stood.
+    std::optional<Key> BoundBefore(size_t run) const
+    {
+        for (size_t r = run; r-- > 0;)
+            if (runs_[r].high)
+                return runs_[r].high;
+        return std::nullopt;
+    }
+    std::optional<Key> BoundFrom(size_t run) const
+    {
+        for (size_t r = run; r < runs_.size(); ++r)
+            if (runs_[r].low)
+                return runs_[r].low;
+        return std::nullopt;
+    }
     qint64 StartOf(size_t run) const
     {
         qint64 pos = runs_[run].gapBefore;
@@ -189,35 +205,24 @@ public:
     void Set(qint64 index, Key key)
     {
         vanished_.erase(index);
-        const Place place = Locate(index);
-        Run& run = runs_.at(place.run);
-        if (place.offset < run.down.size())
-            run.down.set(run.down.size() - 1 - place.offset, std::move(key));
-        else
-            run.up.set(place.offset - run.down.size(), std::move(key));
+        const auto [keys, i] = slot(index);
+        keys->set(i, std::move(key));
     }
     void Insert(qint64 index, Key key)
     {
         const Place place = Locate(index);
-        if (place.inGap) {  // just past the run before
+        if (place.inGap)  // just past the run before
             runs_.at(place.run - 1).up.push_back(std::move(key));
-        } else {
-            Run& run = runs_[place.run];
-            if (place.offset < run.down.size())
-                run.down.insert(run.down.size() - place.offset, std::move(key));
-            else
-                run.up.insert(place.offset - run.down.size(), std::move(key));
-        }
+        else if (const auto [keys, i] = slot(index); keys == &runs_[place.run].down)
+            keys->insert(i + 1, std::move(key));  // the nearest first: before the place is after it
+        else
+            keys->insert(i, std::move(key));
         shiftVanished(index, 1);
     }
     void Erase(qint64 index)
     {
-        const Place place = Locate(index);
-        Run& run = runs_.at(place.run);
-        if (place.offset < run.down.size())
-            run.down.erase(run.down.size() - 1 - place.offset);
-        else
-            run.up.erase(place.offset - run.down.size());
+        const auto [keys, i] = slot(index);
+        keys->erase(i);
         vanished_.erase(index);
         shiftVanished(index + 1, -1);
     }
@@ -228,6 +233,15 @@ public:
     const QSet<Key>& AllWritten() const { return written_; }
 
 private:
+    // The list holding a place of a run, and the place's index in it.
+    std::pair<Keys*, qint64> slot(qint64 index)
+    {
+        const Place place = Locate(index);
+        Run& run = runs_.at(place.run);
+        if (place.offset < run.down.size())
+            return {&run.down, run.down.size() - 1 - place.offset};
+        return {&run.up, place.offset - run.down.size()};
+    }
     void shiftVanished(qint64 from, qint64 by)
     {
         if (vanished_.empty())

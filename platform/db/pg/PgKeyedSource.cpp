@@ -9,30 +9,9 @@ PgKeyedSource::PgKeyedSource(PgKeyPages pages, PgTableRows& table, std::vector<T
 {
 }
 
-qint64 PgKeyedSource::gapSize(size_t run) const
-{
-    return run < runs_.Runs().size() ? runs_.Runs()[run].gapBefore : 0;
-}
-
 QByteArray PgKeyedSource::keyOf(const TRow& row) const
 {
     return RowStore::Encoded(table_.KeyOf(row));
-}
-
-QByteArray PgKeyedSource::boundBefore(size_t run) const
-{
-    for (size_t r = run; r-- > 0;)
-        if (runs_.Runs()[r].high)
-            return *runs_.Runs()[r].high;
-    return {};
-}
-
-QByteArray PgKeyedSource::boundFrom(size_t run) const
-{
-    for (size_t r = run; r < runs_.Runs().size(); ++r)
-        if (runs_.Runs()[r].low)
-            return *runs_.Runs()[r].low;
-    return {};
 }
 
 void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
@@ -41,7 +20,7 @@ void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
     if (counted_ || read >= end)
         return;
     const qint64 wanted = end - read;
-    std::vector<TRow> rows = pages_.Read({boundBefore(1), {}, &runs_.AllWritten()}, false, wanted, 0, false);
+    std::vector<TRow> rows = pages_.Read({runs_.BoundBefore(1), {}, &runs_.AllWritten()}, false, wanted, 0, false);
     Runs::Run& first = runs_.At(0);
     for (TRow& row : rows) {
         const QByteArray key = keyOf(row);
@@ -58,7 +37,7 @@ void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
 
 void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to, Fresh* fresh, bool mayStartOver)
 {
-    const qint64 size = gapSize(run);
+    const qint64 size = runs_.GapBefore(run);
     const qint64 wanted = to - from;
     const qint64 fromFront = from, fromBack = size - to;
     const bool closes = from == 0 && to == size;
@@ -68,8 +47,8 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     // then come by key.
     const bool keysOnly = offset >= LongOffset;
     // Closing the gap, one row more tells whether another program added rows to it.
-    std::vector<TRow> rows = pages_.Read({boundBefore(run), boundFrom(run), &runs_.AllWritten()}, backwards,
-                                         wanted + (closes ? 1 : 0), offset, keysOnly);
+    std::vector<TRow> rows = pages_.Read({runs_.BoundBefore(run), runs_.BoundFrom(run), &runs_.AllWritten()},
+                                         backwards, wanted + (closes ? 1 : 0), offset, keysOnly);
     std::vector<QByteArray> keys;
     for (const TRow& row : rows)
         keys.push_back(keyOf(row));
@@ -97,7 +76,7 @@ std::vector<TRow> PgKeyedSource::ReadBlock(qint64 start, qint64 count)
             continue;
         }
         const qint64 gapStart = i - place.offset;
-        const qint64 to = std::min(end, gapStart + gapSize(place.run));
+        const qint64 to = std::min(end, gapStart + runs_.GapBefore(place.run));
         fillGap(place.run, gapStart, place.offset, to - gapStart, &fresh, true);
         i = to;
     }
@@ -148,7 +127,7 @@ QByteArray PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
     readOn(index + 1, nullptr);
     const Runs::Place place = runs_.Locate(index);
     if (place.inGap) {
-        if (place.offset >= gapSize(place.run))
+        if (place.offset >= runs_.GapBefore(place.run))
             throw RowGone();  // past the end
         fillGap(place.run, index - place.offset, place.offset, place.offset + 1, nullptr, mayStartOver);
     }
@@ -176,7 +155,7 @@ qint64 PgKeyedSource::Count()
         return runs_.Places();
     // The last rows, read backwards from the end, and the rows between them and those read
     // from the start counted without reading them.
-    const QByteArray after = boundBefore(1);
+    const std::optional<QByteArray> after = runs_.BoundBefore(1);
     Runs::Run end;
     for (const TRow& key : pages_.Read({after, {}, &runs_.AllWritten()}, true, BackRows, 0, true))
         end.up.push_back(RowStore::Encoded(key));

@@ -42,9 +42,6 @@ private:
     using Runs = KeyRuns<KeyList<QByteArray>>;
     using Fresh = std::vector<std::pair<qint64, TRow>>;  // rows read, with their places
 
-    qint64 gapSize(size_t run) const;
-    QByteArray boundBefore(size_t run) const;
-    QByteArray boundFrom(size_t run) const;
     // While the end is not known: reads on from the rows read so far up to end.
     void readOn(qint64 end, Fresh* fresh);
     // Reads the places [from, to) of the gap before run, starting at gapStart; from the side
