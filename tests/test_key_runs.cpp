@@ -27,14 +27,11 @@ Runs frontAndBack(qint64 total, qint64 front, qint64 back)
     Runs runs;
     for (qint64 k = 0; k < front; ++k)
         runs.Append(0, k);
-    runs.At(0).high = front - 1;
     Runs::Run end;
     end.gapBefore = total - front;
-    end.low = total;
     runs.InsertRun(1, std::move(end));
     for (qint64 k = total - 1; k >= total - back; --k)
         runs.Prepend(1, k);
-    runs.At(1).low = total - back;
     return runs;
 }
 
@@ -76,9 +73,9 @@ void TestKeyRuns::closingTheGapJoinsTheRuns()
     std::vector<qint64> expected(Total);
     std::iota(expected.begin(), expected.end(), 0);
     QCOMPARE(places(runs), expected);
-    // Each bound comes from the outer run where it has one.
-    QCOMPARE(runs.Runs()[0].low, std::optional<qint64>(Total - Back));
-    QCOMPARE(runs.Runs()[0].high, std::optional<qint64>(front - 1));
+    // Its bounds are the outer ones.
+    QCOMPARE(runs.Runs()[0].low, std::optional<qint64>(0));
+    QCOMPARE(runs.Runs()[0].high, std::optional<qint64>(Total - 1));
 }
 
 void TestKeyRuns::readPlacesFromItsSide_data()

@@ -110,19 +110,27 @@ public:
         return runs_.at(place.run).at(place.offset);
     }
 
-    // Places a key at the end of run, from the gap after it (if there is a run after it), or
-    // before its first, from the gap before it; returns its place.
+    // Places a key read on past the end of run, from the gap after it (if there is a run after
+    // it), or back from its first, from the gap before it; returns its place.
     qint64 Append(size_t run, Key key)
     {
-        runs_[run].up.push_back(std::move(key));
+        Run& into = runs_[run];
+        into.high = key;
+        if (!into.low)
+            into.low = key;
+        into.up.push_back(std::move(key));
         if (run + 1 < runs_.size())
             --runs_[run + 1].gapBefore;
-        return StartOf(run) + runs_[run].size() - 1;
+        return StartOf(run) + into.size() - 1;
     }
     qint64 Prepend(size_t run, Key key)
     {
-        runs_[run].down.push_back(std::move(key));
-        --runs_[run].gapBefore;
+        Run& into = runs_[run];
+        into.low = key;
+        if (!into.high)
+            into.high = key;
+        into.down.push_back(std::move(key));
+        --into.gapBefore;
         return StartOf(run);
     }
     // Puts a run in the gap before the run now at `at`, run.gapBefore rows after its start; the

@@ -106,13 +106,11 @@ bool RowOrder::FillDense(qint64 gapIndex)
     const bool down = backwards != descending_;
     const qint64 wanted = std::min(gap, (backwards ? gap - gapIndex : gapIndex + 1) + Spare);
     const size_t end = runs_.Runs().size() - 1;
-    std::optional<qint64>& side = backwards ? runs_.At(end).low : runs_.At(0).high;
     for (qint64 i = 0; i < wanted; ++i) {
-        *side += down ? -1 : 1;
         if (backwards)
-            runs_.Prepend(end, *side);
+            runs_.Prepend(end, back() + (down ? -1 : 1));
         else
-            runs_.Append(0, *side);
+            runs_.Append(0, front() + (down ? -1 : 1));
     }
     return true;
 }

@@ -21,13 +21,8 @@ void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
         return;
     const qint64 wanted = end - read;
     std::vector<TRow> rows = pages_.Read({runs_.BoundBefore(1), {}, &runs_.AllWritten()}, false, wanted, 0, false);
-    Runs::Run& first = runs_.At(0);
     for (TRow& row : rows) {
-        const QByteArray key = keyOf(row);
-        const qint64 at = runs_.Append(0, key);
-        if (!first.low)
-            first.low = key;
-        first.high = key;
+        const qint64 at = runs_.Append(0, keyOf(row));
         if (fresh)
             fresh->emplace_back(at, std::move(row));
     }
@@ -156,16 +151,13 @@ qint64 PgKeyedSource::Count()
     // The last rows, read backwards from the end, and the rows between them and those read
     // from the start counted without reading them.
     const std::optional<QByteArray> after = runs_.BoundBefore(1);
+    const std::vector<TRow> last = pages_.Read({after, {}, &runs_.AllWritten()}, true, BackRows, 0, true);
     Runs::Run end;
-    for (const TRow& key : pages_.Read({after, {}, &runs_.AllWritten()}, true, BackRows, 0, true))
-        end.up.push_back(RowStore::Encoded(key));
-    if (end.size() > 0) {
-        end.low = end.up.at(0);
-        end.high = end.up.at(end.size() - 1);
-    }
-    if (end.size() == BackRows)
-        end.gapBefore = pages_.Count({after, *end.low, &runs_.AllWritten()});
+    if (qint64(last.size()) == BackRows)
+        end.gapBefore = pages_.Count({after, RowStore::Encoded(last.front()), &runs_.AllWritten()});
     runs_.InsertRun(runs_.Runs().size(), std::move(end));
+    for (const TRow& key : last)
+        runs_.Append(runs_.Runs().size() - 1, RowStore::Encoded(key));
     runs_.Join();
     counted_ = true;
     return runs_.Places();
