@@ -8,6 +8,7 @@
 // Keys is a list of keys (KeySet for rowids, KeyList for anything else). How a gap is read, and
 // when, is the engine's: this only keeps the places.
 #include <QSet>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -15,17 +16,11 @@
 
 // A plain list with KeySet's calls.
 template <typename Key>
-class KeyList {
-public:
-    qint64 size() const { return qint64(keys_.size()); }
-    const Key& at(qint64 index) const { return keys_.at(size_t(index)); }
-    void push_back(Key key) { keys_.push_back(std::move(key)); }
-    void set(qint64 index, Key key) { keys_.at(size_t(index)) = std::move(key); }
-    void insert(qint64 index, Key key) { keys_.insert(keys_.begin() + index, std::move(key)); }
-    void erase(qint64 index) { keys_.erase(keys_.begin() + index); }
-
-private:
-    std::vector<Key> keys_;
+struct KeyList : std::vector<Key> {
+    qint64 size() const { return qint64(std::vector<Key>::size()); }
+    void set(qint64 index, Key key) { (*this)[size_t(index)] = std::move(key); }
+    void insert(qint64 index, Key key) { std::vector<Key>::insert(this->begin() + index, std::move(key)); }
+    void erase(qint64 index) { std::vector<Key>::erase(this->begin() + index); }
 };
 
 template <typename Keys>
@@ -52,19 +47,10 @@ public:
     // A run, for its bounds; its keys and gap change through the calls below.
     Run& At(size_t run) { return runs_.at(run); }
 
-    qint64 Places() const
-    {
-        qint64 places = 0;
-        for (const Run& run : runs_)
-            places += run.gapBefore + run.size();
-        return places;
-    }
+    qint64 Places() const { return StartOf(runs_.size() - 1) + runs_.back().size(); }
     qint64 Gaps() const
     {
-        qint64 rows = 0;
-        for (const Run& run : runs_)
-            rows += run.gapBefore;
-        return rows;
+        return std::accumulate(runs_.begin(), runs_.end(), qint64(0), [](qint64 n, const Run& run) { return n + run.gapBefore; });
     }
     qint64 GapBefore(size_t run) const { return run < runs_.size() ? runs_[run].gapBefore : 0; }
     // The bounds of the gap before run: where the nearest reads beside it stood.
@@ -160,14 +146,12 @@ public:
             const qint64 i = at - first;
             read.up.push_back(i >= 0 && i < qint64(found.size()) ? found[size_t(i)] : Key{});
         }
-        std::optional<Key>& start = backwards ? read.high : read.low;
-        std::optional<Key>& stop = backwards ? read.low : read.high;
         if (!found.empty()) {
-            start = backwards ? found.back() : found.front();
-            stop = backwards ? found.front() : found.back();
+            read.low = found.front();
+            read.high = found.back();
         }
         if (passedTo)
-            stop = passedTo;
+            (backwards ? read.low : read.high) = passedTo;
         InsertRun(run, std::move(read));
         const qint64 place = StartOf(run);
         for (qint64 at = 0; at < wanted; ++at)

@@ -1,11 +1,9 @@
 #pragma once
-// The places of a live result's rows and the rowid at each, in result order: the rowids taken
-// from the run; once the end came from the table's row count, a gap of rows counted whose rowids
-// are found when asked for, then the rows read back from the end. A gap place's rowid follows
-// from the place where the rowids between its sides are consecutive; otherwise rows are placed
-// from the nearer side, or, far from both, as an island around the place that grows either way
-// and joins a side when it meets it. Places of counted rows another program deleted stay,
-// without a rowid; the grid's own changes keep every other row in its place.
+// The places of a live result's rows by rowid (KeyRuns): the rowids taken from the run; once
+// the end came from the table's row count, a gap of rows counted whose rowids are found when
+// asked for, then the rows read back from the end. A gap place's rowid follows from the place
+// where the rowids between its sides are consecutive; otherwise rows are placed from the nearer
+// side, or, far from both, as an island around the place that joins a side when it meets it.
 //
 // No engine here: the rowids to place come from the caller, asked for as a Fill says.
 #include "db/KeyRuns.h"

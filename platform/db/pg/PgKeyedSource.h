@@ -2,12 +2,9 @@
 // The rows of a live result on a server, in primary-key order, read a page at a time by key
 // and nothing held between reads: the session is idle whenever the program waits.
 //
-// The result is a row of runs: rows whose keys are known, read from the start, from the end
-// (the count reached without reading the rows between) or from the middle (by offset from the
-// nearest known key), with gaps of counted rows between them (KeyRuns). Only the keys of rows
-// read are kept, each in the row store's encoding. Each run is bound by the first and last key
-// the statement yielded into it; rows the grid wrote keep their places and are skipped by every
-// later read, so that none shows twice.
+// Its places (KeyRuns) are read from the start, from the end (the count reached without reading
+// the rows between) or from the middle (by offset from the nearest known key); only the keys
+// are kept, in the row store's encoding. Rows the grid wrote are left out of every later read.
 #include "db/KeyRuns.h"
 #include "db/RowSource.h"
 #include "db/pg/PgKeyPages.h"
