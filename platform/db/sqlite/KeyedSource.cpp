@@ -252,15 +252,10 @@ qint64 KeyedSource::keyAt(qint64 index)
     return keyAtFilled(index, true);
 }
 
-void KeyedSource::materialize(qint64 index, bool mayStartOver)
+qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
 {
     if (const std::optional<qint64> gapIndex = order_.GapIndexOf(index))
         fillGap(*gapIndex, mayStartOver);
-}
-
-qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
-{
-    materialize(index, mayStartOver);
     return *order_.RowIdAt(index);
 }
 
@@ -394,7 +389,7 @@ void KeyedSource::InsertRow(qint64 index, const TRow& row)
 {
     joinIsland();
     if (index < order_.Count())
-        materialize(index, false);  // the row it goes before has its rowid, and its place
+        keyAtFilled(index, false);  // the row it goes before has its rowid, and its place
     order_.Insert(index, row.back().toLongLong());
 }
 
