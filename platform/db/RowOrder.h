@@ -1,17 +1,14 @@
 #pragma once
-// The places of a live result's rows and the rowid at each, in result order: the rowids taken
-// from the run; once the end came from the table's row count, a gap of rows counted whose rowids
-// are found when asked for, then the rows read back from the end. A gap place's rowid follows
-// from the place where the rowids between its sides are consecutive; otherwise rows are placed
-// from the nearer side, or, far from both, as an island around the place that grows either way
-// and joins a side when it meets it. Places of counted rows another program deleted stay,
-// without a rowid; the grid's own changes keep every other row in its place.
+// The places of a live result's rows by rowid (KeyRuns): the rowids taken from the run; once
+// the end came from the table's row count, a gap of rows counted whose rowids are found when
+// asked for, then the rows read back from the end. A gap place's rowid follows from the place
+// where the rowids between its sides are consecutive; otherwise rows are placed from the nearer
+// side, or, far from both, as an island around the place that joins a side when it meets it.
 //
 // No engine here: the rowids to place come from the caller, asked for as a Fill says.
+#include "db/KeyRuns.h"
 #include "db/KeySet.h"
 #include <optional>
-#include <set>
-#include <unordered_set>
 #include <vector>
 
 class RowOrder {
@@ -22,27 +19,27 @@ public:
     // Taking the run's rows, in result order: false for a row the grid wrote, which has its
     // place already.
     bool Take(qint64 rowId);
-    qint64 FromStart() const { return keys_.size(); }  // places known from the first on
-    qint64 StartAt(qint64 index) const { return keys_.at(index); }
+    qint64 FromStart() const { return runs_.Runs().front().size(); }  // places known from the first on
+    qint64 StartAt(qint64 index) const { return runs_.Runs().front().at(index); }
     bool TakenAny() const { return takenAny_; }
     // Whether the rowids taken so far came in the result's rowid direction, and the last of them.
     bool TakenInRowIdOrder() const { return descending_ ? fallingSoFar_ : risingSoFar_; }
     qint64 LastTaken() const { return descending_ ? lowest_ : highest_; }
 
     // Rows the grid wrote: a run again may yield them elsewhere, or not at all.
-    void NoteWritten(qint64 rowId) { touched_.insert(rowId); }
-    bool Touched(qint64 rowId) const { return !touched_.empty() && touched_.count(rowId); }
-    const std::unordered_set<qint64>& Written() const { return touched_; }
+    void NoteWritten(qint64 rowId) { runs_.NoteWritten(rowId); }
+    bool Touched(qint64 rowId) const { return runs_.Written(rowId); }
+    const QSet<qint64>& Written() const { return runs_.AllWritten(); }
 
     // The end, from the table's row count: rows places past those taken, their rowids beyond
     // the last taken.
     void EndWithGap(qint64 rows);
-    qint64 Count() const;
+    qint64 Count() const { return runs_.Places(); }
 
     // The rowid at a place, if known (or following from the place); nullopt in a gap.
     std::optional<qint64> RowIdAt(qint64 index) const;
     // Whether the place is that of a counted row gone before it was placed.
-    bool Vanished(qint64 index) const { return vanished_.count(index) > 0; }
+    bool Vanished(qint64 index) const { return runs_.Vanished(index); }
     // The gap index of a place in the gap (nullopt when its rowid is kept).
     std::optional<qint64> GapIndexOf(qint64 index) const;
 
@@ -58,7 +55,7 @@ public:
     std::optional<IslandAsk> IslandFor(qint64 gapIndex) const;
     // False if fewer rows came than reach the place: it is then placed from a side.
     bool MakeIsland(qint64 gapIndex, const IslandAsk& ask, std::vector<qint64> rowIds);
-    bool HasIsland() const { return island_.has_value(); }
+    bool HasIsland() const { return runs_.Runs().size() > 2; }
 
     // Rows to place from one side of a part of the gap (before the island, after it, or the
     // whole gap) towards its other side: the rowids past From up to Other, Down the rowids or
@@ -78,8 +75,9 @@ public:
     // Placing every row before the island, so that it joins the rows from the start.
     Fill JoinIsland() const;
     // The rowids found for fill, in order, and the last rowid passed; fewer than wanted leave
-    // vanished places.
-    void Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached);
+    // vanished places. One more than wanted (a closing fill asks for it) is not placed: then
+    // true, another program put a row among those counted.
+    bool Place(const Fill& fill, const std::vector<qint64>& found, qint64 reached);
 
     // The grid's changes; the place and its neighbours must have their rowids (no gap there, no
     // island).
@@ -90,35 +88,20 @@ public:
     static constexpr qint64 Spare = 256;  // rows placed beyond the one asked for
 
 private:
-    // Rows placed by their place in the gap, away from its sides: of the gap_ rows not placed,
-    // before are before it.
-    struct Island {
-        KeySet down;        // from its first row placed towards the start, nearest first
-        KeySet up;          // from its first row placed on
-        qint64 before = 0;  // rows of the gap before it
-        qint64 low = 0;     // the rowids at its first place and at its last
-        qint64 high = 0;
-        qint64 size() const { return down.size() + up.size(); }
-        qint64 at(qint64 i) const { return i < down.size() ? down.at(down.size() - 1 - i) : up.at(i - down.size()); }
-    };
+    // The runs: the rows from the start on, then (once the end came from the count) an island
+    // placed by its place in the gap, and the rows from the end back.
+    using Runs = KeyRuns<KeySet>;
     bool denseGap() const;
-    qint64 placeOf(qint64 gapIndex) const;
-    qint64 knownAt(qint64 index) const;
-    void joinIfClosed();
-    void shiftVanished(qint64 from, qint64 by);
+    qint64 front() const { return *runs_.Runs().front().high; }  // the gap's sides
+    qint64 back() const { return *runs_.Runs().back().low; }
+    // The run whose gap a fill reads.
+    size_t runOf(const Fill& fill) const { return fill.BeforeIsland ? 1 : runs_.Runs().size() - 1; }
 
     bool descending_;
-    KeySet keys_;  // from the first place on
     bool takenAny_ = false;
     bool risingSoFar_ = true;
     bool fallingSoFar_ = true;
     qint64 highest_ = 0;
     qint64 lowest_ = 0;
-    qint64 gap_ = 0;    // places of unknown rowid between front_ and back_
-    qint64 front_ = 0;  // the rowids at the gap's sides: the last placed from the start...
-    qint64 back_ = 0;   // ...and from the end
-    KeySet fromEnd_;    // from the last place back
-    std::optional<Island> island_;
-    std::unordered_set<qint64> touched_;
-    std::set<qint64> vanished_;
+    Runs runs_;
 };

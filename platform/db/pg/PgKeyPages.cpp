@@ -17,10 +17,10 @@ QString PgKeyPages::bindKey(const QByteArray& key, PgOwnStatement& statement) co
 QString PgKeyPages::conditions(const Range& range, PgOwnStatement& statement) const
 {
     QStringList terms;
-    if (!range.after.isEmpty())
-        terms << QStringLiteral("%1 > %2").arg(keyRow_, bindKey(range.after, statement));
-    if (!range.before.isEmpty())
-        terms << QStringLiteral("%1 < %2").arg(keyRow_, bindKey(range.before, statement));
+    if (range.after)
+        terms << QStringLiteral("%1 > %2").arg(keyRow_, bindKey(*range.after, statement));
+    if (range.before)
+        terms << QStringLiteral("%1 < %2").arg(keyRow_, bindKey(*range.before, statement));
     if (range.skipped && !range.skipped->empty()) {
         QStringList keys;
         for (const QByteArray& key : *range.skipped)

@@ -3,6 +3,8 @@
 // statement, with the key's columns as its last result columns, read within bounds on the
 // key. The statement's own conditions decide which rows belong; nothing is held between reads.
 #include "db/pg/PgConnection.h"
+#include <QSet>
+#include <optional>
 #include <vector>
 #include <memory>
 
@@ -13,11 +15,11 @@ public:
     // keyedSql: the statement yielding the result's fields, the key last under keyNames.
     PgKeyPages(PgEngine& engine, QString keyedSql, QStringList keyNames);
 
-    // The rows with keys after `after` and before `before` (each empty for no bound), none of
+    // The rows with keys after `after` and before `before` (each none for no bound), none of
     // the keys in skipped; keys in the row store's encoding.
     struct Range {
-        QByteArray after, before;
-        const std::vector<QByteArray>* skipped = nullptr;
+        std::optional<QByteArray> after, before;
+        const QSet<QByteArray>* skipped = nullptr;
     };
     // Up to limit rows of range after passing offset of them, in key order or backwards from
     // the end; with keysOnly, the keys alone.

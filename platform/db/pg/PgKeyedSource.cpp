@@ -9,80 +9,30 @@ PgKeyedSource::PgKeyedSource(PgKeyPages pages, PgTableRows& table, std::vector<T
 {
 }
 
-PgKeyedSource::Place PgKeyedSource::locate(qint64 index) const
-{
-    qint64 pos = 0;
-    for (size_t r = 0; r < runs_.size(); ++r) {
-        const Run& run = runs_[r];
-        if (index < pos + run.gapBefore)
-            return {r, index - pos, true};
-        pos += run.gapBefore;
-        if (index < pos + qint64(run.keys.size()))
-            return {r, index - pos, false};
-        pos += qint64(run.keys.size());
-    }
-    return {runs_.size(), index - pos, true};
-}
-
-qint64 PgKeyedSource::covered() const
-{
-    qint64 places = 0;
-    for (const Run& run : runs_)
-        places += run.gapBefore + qint64(run.keys.size());
-    return places;
-}
-
-qint64 PgKeyedSource::gapSize(size_t run) const
-{
-    return run < runs_.size() ? runs_[run].gapBefore : std::max<qint64>(count_ - covered(), 0);
-}
-
 QByteArray PgKeyedSource::keyOf(const TRow& row) const
 {
     return RowStore::Encoded(table_.KeyOf(row));
 }
 
-QByteArray PgKeyedSource::boundBefore(size_t run) const
-{
-    for (size_t r = run; r-- > 0;)
-        if (!runs_[r].high.isEmpty())
-            return runs_[r].high;
-    return {};
-}
-
-QByteArray PgKeyedSource::boundFrom(size_t run) const
-{
-    for (size_t r = run; r < runs_.size(); ++r)
-        if (!runs_[r].low.isEmpty())
-            return runs_[r].low;
-    return {};
-}
-
 void PgKeyedSource::readOn(qint64 end, Fresh* fresh)
 {
-    Run& first = runs_.front();
-    const qint64 read = qint64(first.keys.size());
-    if (count_ >= 0 || read >= end)
+    const qint64 read = runs_.Runs().front().size();
+    if (counted_ || read >= end)
         return;
     const qint64 wanted = end - read;
-    std::vector<TRow> rows = pages_.Read({first.high, {}, &written_}, false, wanted, 0, false);
+    std::vector<TRow> rows = pages_.Read({runs_.BoundBefore(1), {}, &runs_.AllWritten()}, false, wanted, 0, false);
     for (TRow& row : rows) {
-        first.keys.push_back(keyOf(row));
+        const qint64 at = runs_.Append(0, keyOf(row));
         if (fresh)
-            fresh->emplace_back(qint64(first.keys.size()) - 1, std::move(row));
-    }
-    if (!rows.empty()) {
-        if (first.low.isEmpty())
-            first.low = first.keys[size_t(read)];
-        first.high = first.keys.back();
+            fresh->emplace_back(at, std::move(row));
     }
     if (qint64(rows.size()) < wanted)
-        count_ = qint64(first.keys.size());
+        counted_ = true;
 }
 
 void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to, Fresh* fresh, bool mayStartOver)
 {
-    const qint64 size = gapSize(run);
+    const qint64 size = runs_.GapBefore(run);
     const qint64 wanted = to - from;
     const qint64 fromFront = from, fromBack = size - to;
     const bool closes = from == 0 && to == size;
@@ -92,50 +42,18 @@ void PgKeyedSource::fillGap(size_t run, qint64 gapStart, qint64 from, qint64 to,
     // then come by key.
     const bool keysOnly = offset >= LongOffset;
     // Closing the gap, one row more tells whether another program added rows to it.
-    std::vector<TRow> rows = pages_.Read({boundBefore(run), boundFrom(run), &written_}, backwards,
-                                         wanted + (closes ? 1 : 0), offset, keysOnly);
-    if (closes && qint64(rows.size()) > wanted) {
-        if (mayStartOver)
-            startOver();
-        rows.resize(size_t(wanted));  // the rows placed so far keep their places
-    }
+    std::vector<TRow> rows = pages_.Read({runs_.BoundBefore(run), runs_.BoundFrom(run), &runs_.AllWritten()},
+                                         backwards, wanted + (closes ? 1 : 0), offset, keysOnly);
+    std::vector<QByteArray> keys;
+    for (const TRow& row : rows)
+        keys.push_back(keyOf(row));
     // Fewer rows than counted: some have gone since, and their places show empty.
-    Run island;
-    island.gapBefore = from;
-    island.keys.resize(size_t(wanted));
-    const qint64 first = backwards ? wanted - qint64(rows.size()) : 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const qint64 at = first + qint64(i);
-        island.keys[size_t(at)] = keyOf(rows[i]);
-        if (fresh && !keysOnly)
-            fresh->emplace_back(gapStart + from + at, std::move(rows[i]));
-    }
-    if (!rows.empty()) {
-        island.low = island.keys[size_t(first)];
-        island.high = island.keys[size_t(first) + rows.size() - 1];
-    }
-    if (run < runs_.size())
-        runs_[run].gapBefore = fromBack;
-    runs_.insert(runs_.begin() + qint64(run), std::move(island));
-    joinRuns();
-}
-
-void PgKeyedSource::joinRuns()
-{
-    for (size_t r = 1; r < runs_.size();) {
-        if (runs_[r].gapBefore > 0) {
-            ++r;
-            continue;
-        }
-        Run& before = runs_[r - 1];
-        Run& run = runs_[r];
-        before.keys.insert(before.keys.end(), std::make_move_iterator(run.keys.begin()),
-                           std::make_move_iterator(run.keys.end()));
-        if (before.low.isEmpty())
-            before.low = run.low;
-        if (!run.high.isEmpty())
-            before.high = run.high;
-        runs_.erase(runs_.begin() + qint64(r));
+    if (runs_.PlaceRead(run, from, wanted, backwards, std::move(keys)) && mayStartOver)
+        startOver();
+    if (fresh && !keysOnly && qint64(rows.size()) <= wanted) {
+        const qint64 first = gapStart + from + (backwards ? wanted - qint64(rows.size()) : 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+            fresh->emplace_back(first + qint64(i), std::move(rows[i]));
     }
 }
 
@@ -143,17 +61,17 @@ std::vector<TRow> PgKeyedSource::ReadBlock(qint64 start, qint64 count)
 {
     Fresh fresh;
     readOn(start + count, &fresh);
-    const qint64 end = std::min(start + count, count_ >= 0 ? count_ : covered());
+    const qint64 end = std::min(start + count, runs_.Places());
     if (start >= end)
         return {};
     for (qint64 i = start; i < end;) {
-        const Place place = locate(i);
+        const Runs::Place place = runs_.Locate(i);
         if (!place.inGap) {
-            i += qint64(runs_[place.run].keys.size()) - place.offset;
+            i += runs_.Runs()[place.run].size() - place.offset;
             continue;
         }
         const qint64 gapStart = i - place.offset;
-        const qint64 to = std::min(end, gapStart + gapSize(place.run));
+        const qint64 to = std::min(end, gapStart + runs_.GapBefore(place.run));
         fillGap(place.run, gapStart, place.offset, to - gapStart, &fresh, true);
         i = to;
     }
@@ -170,9 +88,9 @@ std::vector<TRow> PgKeyedSource::ReadBlock(qint64 start, qint64 count)
     for (qint64 i = start; i < end; ++i) {
         if (have[size_t(i - start)])
             continue;
-        const QByteArray& key = keySlot(i);
+        const QByteArray key = runs_.KeyAt(i);
         rows[size_t(i - start)] = emptyRow(key);  // unless the table still holds it
-        if (key.isEmpty())
+        if (runs_.Vanished(i))
             continue;
         keys.push_back(RowStore::Decoded(key, table_.KeyColumns()));
         placeOf.insert(key, i);
@@ -199,22 +117,16 @@ TRow PgKeyedSource::readRow(const QByteArray& key)
     return rows.empty() ? emptyRow(key) : rows.front();
 }
 
-QByteArray& PgKeyedSource::keySlot(qint64 index)
-{
-    const Place place = locate(index);
-    return runs_.at(place.run).keys.at(size_t(place.offset));
-}
-
 QByteArray PgKeyedSource::keyAt(qint64 index, bool mayStartOver)
 {
     readOn(index + 1, nullptr);
-    const Place place = locate(index);
+    const Runs::Place place = runs_.Locate(index);
     if (place.inGap) {
-        if (place.offset >= gapSize(place.run))
+        if (place.offset >= runs_.GapBefore(place.run))
             throw RowGone();  // past the end
         fillGap(place.run, index - place.offset, place.offset, place.offset + 1, nullptr, mayStartOver);
     }
-    return keySlot(index);
+    return runs_.KeyAt(index);
 }
 
 void PgKeyedSource::FillRow(qint64 index, TRow& row)
@@ -234,85 +146,53 @@ TRow PgKeyedSource::WholeRow(qint64, const TRow& shown)
 
 qint64 PgKeyedSource::Count()
 {
-    if (count_ >= 0)
-        return count_;
+    if (counted_)
+        return runs_.Places();
     // The last rows, read backwards from the end, and the rows between them and those read
     // from the start counted without reading them.
-    Run& first = runs_.front();
-    std::vector<QByteArray> last;
-    for (const TRow& key : pages_.Read({first.high, {}, &written_}, true, BackRows, 0, true))
-        last.push_back(RowStore::Encoded(key));
-    if (qint64(last.size()) < BackRows) {
-        Run rest;
-        rest.keys = std::move(last);
-        if (!rest.keys.empty()) {
-            rest.low = rest.keys.front();
-            rest.high = rest.keys.back();
-        }
-        runs_.push_back(std::move(rest));
-    } else {
-        Run end;
-        end.gapBefore = pages_.Count({first.high, last.front(), &written_});
-        end.low = last.front();
-        end.high = last.back();
-        end.keys = std::move(last);
-        runs_.push_back(std::move(end));
-    }
-    joinRuns();
-    count_ = covered();
-    return count_;
-}
-
-void PgKeyedSource::noteWritten(const QByteArray& key)
-{
-    if (std::find(written_.begin(), written_.end(), key) == written_.end())
-        written_.push_back(key);
+    const std::optional<QByteArray> after = runs_.BoundBefore(1);
+    const std::vector<TRow> last = pages_.Read({after, {}, &runs_.AllWritten()}, true, BackRows, 0, true);
+    Runs::Run end;
+    if (qint64(last.size()) == BackRows)
+        end.gapBefore = pages_.Count({after, RowStore::Encoded(last.front()), &runs_.AllWritten()});
+    runs_.InsertRun(runs_.Runs().size(), std::move(end));
+    for (const TRow& key : last)
+        runs_.Append(runs_.Runs().size() - 1, RowStore::Encoded(key));
+    runs_.Join();
+    counted_ = true;
+    return runs_.Places();
 }
 
 void PgKeyedSource::ReplaceRow(qint64 index, const TRow& row)
 {
-    keyAt(index, false);
-    QByteArray& key = keySlot(index);
     const QByteArray now = keyOf(row);
-    if (key != now)
-        noteWritten(now);  // under its new key it may turn up again in a read to come
-    key = now;
+    if (keyAt(index, false) != now)
+        runs_.NoteWritten(now);  // under its new key it may turn up again in a read to come
+    runs_.Set(index, now);
 }
 
 void PgKeyedSource::InsertRow(qint64 index, const TRow& row)
 {
     // The row before which it goes, or else the one after which it goes, has its place.
     readOn(index + 1, nullptr);
-    const qint64 size = count_ >= 0 ? count_ : covered();
-    if (index < size)
+    if (index < runs_.Places())
         keyAt(index, false);
     else if (index > 0)
         keyAt(index - 1, false);
     const QByteArray key = keyOf(row);
-    const Place place = locate(index);
-    if (place.inGap)  // just past a run: it goes at the run's end
-        runs_.at(place.run - 1).keys.push_back(key);
-    else
-        runs_[place.run].keys.insert(runs_[place.run].keys.begin() + place.offset, key);
-    noteWritten(key);
-    if (count_ >= 0)
-        ++count_;
+    runs_.Insert(index, key);
+    runs_.NoteWritten(key);
 }
 
 void PgKeyedSource::RemoveRow(qint64 index)
 {
     keyAt(index, false);
-    const Place place = locate(index);
-    std::vector<QByteArray>& keys = runs_[place.run].keys;
-    keys.erase(keys.begin() + place.offset);
-    if (count_ >= 0)
-        --count_;
+    runs_.Erase(index);
 }
 
 void PgKeyedSource::startOver()
 {
-    runs_ = {Run{}};
-    count_ = -1;
-    written_.clear();
+    runs_ = Runs();
+    counted_ = false;
     throw EResultChanged();
 }

@@ -252,15 +252,10 @@ qint64 KeyedSource::keyAt(qint64 index)
     return keyAtFilled(index, true);
 }
 
-void KeyedSource::materialize(qint64 index, bool mayStartOver)
+qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
 {
     if (const std::optional<qint64> gapIndex = order_.GapIndexOf(index))
         fillGap(*gapIndex, mayStartOver);
-}
-
-qint64 KeyedSource::keyAtFilled(qint64 index, bool mayStartOver)
-{
-    materialize(index, mayStartOver);
     return *order_.RowIdAt(index);
 }
 
@@ -281,7 +276,6 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
 {
     std::vector<qint64> found;
     qint64 from = fill.From;
-    bool beyondCount = false;
     const auto wanted = [&] { return fill.Wanted - qint64(found.size()); };
     for (bool more = true; more && wanted() > 0;) {
         const qint64 asked = wanted() + (fill.Closes ? 1 : 0);
@@ -293,7 +287,8 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
                 break;
             }
             if (wanted() == 0) {
-                beyondCount = !order_.Touched(id);
+                if (!order_.Touched(id))
+                    found.push_back(id);  // one more than counted
                 more = false;
                 break;
             }
@@ -302,8 +297,7 @@ void KeyedSource::fill(const RowOrder::Fill& fill, bool mayStartOver)
                 found.push_back(id);
         }
     }
-    order_.Place(fill, found, from);
-    if (beyondCount && mayStartOver)
+    if (order_.Place(fill, found, from) && mayStartOver)
         startOver();
 }
 
@@ -395,7 +389,7 @@ void KeyedSource::InsertRow(qint64 index, const TRow& row)
 {
     joinIsland();
     if (index < order_.Count())
-        materialize(index, false);  // the row it goes before has its rowid, and its place
+        keyAtFilled(index, false);  // the row it goes before has its rowid, and its place
     order_.Insert(index, row.back().toLongLong());
 }
 

@@ -109,7 +109,6 @@ private:
     // mayStartOver, a row another program put among rows counted is left without a place rather
     // than the result starting over (EResultChanged).
     qint64 keyAtFilled(qint64 index, bool mayStartOver);
-    void materialize(qint64 index, bool mayStartOver);
     void fillGap(qint64 gapIndex, bool mayStartOver);
     // Finds the rowids a fill asks for, passing the rows the grid wrote.
     void fill(const RowOrder::Fill& fill, bool mayStartOver);
