@@ -71,7 +71,7 @@ public:
 class EResultChanged : public EDatabaseError {
 public:
     EResultChanged()
-        : EDatabaseError(QStringLiteral("The result has changed since it was read; it is shown again from its first row"))
+        : EDatabaseError(QStringLiteral("Výsledek se od přečtení změnil, a proto se ukazuje znovu od prvního řádku"))
     {
     }
 };

@@ -1,4 +1,5 @@
 #include "dbctrls/EngineWindows.h"
+#include "db/FailureText.h"
 #include "db/Session.h"
 #include "toolkit/Application.h"
 #include "toolkit/StatementWait.h"
@@ -39,7 +40,7 @@ bool AskToEndTransaction()
     try {
         Session->EndTransaction(answer == IDYES);
     } catch (const EDatabaseError& e) {
-        Application->ShowException(e);
+        Application->ShowException(Exception(FailureMessage(e)));
         return false;
     }
     return true;

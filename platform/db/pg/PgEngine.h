@@ -28,6 +28,7 @@ public:
     std::unique_ptr<CheckRead> BeginCheckRead() override;
     QString TableWritten(const QString& changeSql) override;
     std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) override;
+    bool TextHoldsNul() const override { return false; }  // libpq's texts end at a NUL
 
     TSession& Session() const { return session_; }
     // The connection, for a command of the program's own: the stream running on it (a
