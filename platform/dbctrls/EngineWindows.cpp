@@ -22,6 +22,14 @@ void ConnectEngineToWindows(QObject* owner)
             CloseWindowsAskedToClose();
         };
         hooks.KeepPainted = &KeepWindowsPainted;
+        hooks.LockWait = [](bool waiting) {
+            if (waiting)
+                ShowWaitSign(QStringLiteral("Jiný uživatel databáze právě drží řádek, který se má změnit (jeho"
+                                            " transakce ještě neskončila), a příkaz na něj čeká. Čekání"
+                                            " zastavíte klávesou Esc."));
+            else
+                HideWaitSign();
+        };
         Session->SetWaitHooks(std::move(hooks));
     }
     if (Application)

@@ -66,7 +66,10 @@ bool succeeded(const PGresult* result)
 
 }  // namespace
 
-PgConnection::PgConnection(QString conninfo) : conninfo_(std::move(conninfo)) {}
+PgConnection::PgConnection(QString conninfo, QByteArray applicationName)
+    : conninfo_(std::move(conninfo)), applicationName_(std::move(applicationName))
+{
+}
 
 PgConnection::~PgConnection()
 {
@@ -82,7 +85,7 @@ void PgConnection::Connect()
     // The string may be a URI or key=value settings (expanded from dbname); the session always
     // talks UTF-8, whatever the string or the environment says.
     const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {info.constData(), "UTF8", "quervo", nullptr};
+    const char* values[] = {info.constData(), "UTF8", applicationName_.constData(), nullptr};
     PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
         throw EDatabaseError(TErrorKind::CannotOpen, QStringLiteral("Pro připojení k serveru není dost paměti"));
