@@ -310,7 +310,7 @@ void TestGridEditing::refusedWriteShowsErrorBox()
         QTableView* view = Form1->DBGrid1->View();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QStringLiteral("'500-' is not a valid integer value."));
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("„500-“ není platné celé číslo."));
     }
     QCOMPARE(q->RecNo(), qint64(0));
     QCOMPARE(Form1->DBGrid1->CurrentWindowRow(), 0);

@@ -320,7 +320,7 @@ void TestLiveResults::failedWriteKeepsBuffer()
         q_->Post();
         QFAIL("a value that does not convert was written");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message, QStringLiteral("'1-2' is not a valid integer value"));
+        QCOMPARE(e.Message, QStringLiteral("„1-2“ není platné celé číslo"));
     }
     q_->SetFieldText(1, "5");
     q_->SetFieldText(0, "");

@@ -29,7 +29,7 @@ TQuery::~TQuery()
 EngineText TQuery::statementText()
 {
     if (sql_.Count() == 0)
-        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
     return Session->Engine().StatementText(sql_.Text(), ParamCheck);
 }
 

@@ -60,8 +60,12 @@ QString FailureMessage(const Exception& failure)
     const auto* error = dynamic_cast<const EDatabaseError*>(&failure);
     if (!error)
         return failure.Message;
-    if (error->Kind == TErrorKind::StoppedByUser || error->Kind == TErrorKind::StoppedByTimeLimit)
-        return error->Code.isEmpty() && !error->Message.isEmpty() ? error->Message : FailureSentence(failure);
+    if (error->Kind == TErrorKind::StoppedByUser || error->Kind == TErrorKind::StoppedByTimeLimit) {
+        QString told = FailureSentence(failure);
+        if (error->TransactionLost)
+            told += QStringLiteral(" Otevřená transakce se tím vrátila zpět a její změny jsou ztraceny.");
+        return told;
+    }
     if (error->Code.isEmpty())
         return error->Message;
     return QStringLiteral("%1\nHlášení databáze: %2").arg(FailureSentence(failure), error->Message);

@@ -343,14 +343,14 @@ bool PgConnection::takeNext(TRow* row)
                 streamRowsAffected_ = QByteArray(tuples).toLongLong();
             break;
         case PGRES_EMPTY_QUERY:
-            streamFailure_ = EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+            streamFailure_ = EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
             break;
         case PGRES_COPY_IN:
-            streamFailure_ = EDatabaseError(QStringLiteral("COPY from the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("Příkaz COPY s daty od klienta tu nelze použít"));
             PQputCopyEnd(conn_, "COPY from the client is not available");
             break;
         case PGRES_COPY_OUT: {
-            streamFailure_ = EDatabaseError(QStringLiteral("COPY to the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("Příkaz COPY s výstupem ke klientovi tu nelze použít"));
             char* data = nullptr;
             while (PQgetCopyData(conn_, &data, 0) > 0)
                 PQfreemem(data);

@@ -147,7 +147,8 @@ void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
         throw error;
     }
     transactionOpen_ = false;
-    const EDatabaseError lost = error.Retold(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"));
+    EDatabaseError lost = error.Retold(error.Message + QStringLiteral("; transakce byla vrácena zpět a její změny jsou ztraceny"));
+    lost.TransactionLost = true;
     session_.TransactionWasLost();
     throw lost;
 }

@@ -207,7 +207,7 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
         tail = rest;
     }
     if (!stmt)
-        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
     if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
         throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("Příkaz obsahuje parametr bez hodnoty"),
                              parameterFrom(sql, characterAt(text, stmtTail - begin)));
@@ -233,10 +233,12 @@ void SqliteEngine::FailStatement(sqlite3* db, bool wasInTransaction)
     if (wasInTransaction && sqlite3_get_autocommit(db)) {
         // A statement that writes and is stopped (or hits a full disk) takes the whole
         // transaction with it: the engine cannot undo only the statement.
-        message += QStringLiteral("; the transaction was rolled back, its changes are gone");
+        message += QStringLiteral("; transakce byla vrácena zpět a její změny jsou ztraceny");
         session_.TransactionWasLost();
     }
-    throw SqliteError(db, sqlite3_extended_errcode(db)).Retold(message);
+    EDatabaseError error = SqliteError(db, sqlite3_extended_errcode(db)).Retold(message);
+    error.TransactionLost = wasInTransaction && sqlite3_get_autocommit(db);
+    throw error;
 }
 
 int SqliteEngine::authorize(void* engine, int action, const char* arg1, const char* arg2, const char* database, const char*)
