@@ -293,7 +293,8 @@ void TestGridEditing::refusedWriteShowsErrorBox()
         QCOMPARE(box.title, Application->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
-        QCOMPARE(box.text, QStringLiteral("CHECK constraint failed: n < 100."));
+        // The engine's own words stand below a Czech sentence.
+        QCOMPARE(box.text, QStringLiteral("Změnu odmítlo omezení tabulky.\nHlášení databáze: CHECK constraint failed: n < 100."));
     }
     // The row stays, in editing, with the typing; the table is as it was.
     QCOMPARE(q->RecNo(), qint64(0));

@@ -695,7 +695,7 @@ void TestLiveResults::readBackFailureToldApart()
         q_->Post();
         QFAIL("the failed read-back was not reported");
     } catch (const ENotReadBack& e) {
-        QVERIFY2(e.Message.startsWith(QStringLiteral("The row was saved, but it could not be read back: ")),
+        QVERIFY2(e.Message.startsWith(QStringLiteral("Řádek se uložil, ale znovu ho přečíst se nepodařilo.\nHlášení databáze: ")),
                  qPrintable(e.Message));
     }
     // Written, and out of editing.

@@ -9,6 +9,7 @@
 #include "db/pg/PgConnection.h"
 #include "dbctrls/GridModel.h"
 #include <QLabel>
+#include <QTableView>
 #include <QTimer>
 
 namespace {

@@ -56,7 +56,7 @@ void TestToolkit::messageBoxKeys_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("buttons");
     const QStringList ok{"OK"}, okCancel{"OK", "Cancel"}, yesNo{"Ano", "Ne"},
-                      yesNoCancel{"Ano", "Ne", "Storno"};
+                      yesNoCancel{"Storno", "Ano", "Ne"};
     QTest::newRow("OK box, Enter") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Return) << int(IDOK) << ok;
     QTest::newRow("OK box, Esc") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Escape) << int(IDOK) << ok;
     QTest::newRow("OK/Cancel, Enter") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDOK)
