@@ -672,7 +672,7 @@ private slots:
         TQuery q;
         q.SQL->Add(QStringLiteral("select * from tib"));
         const QString failure = failureOf([&] { q.Open(); });
-        QVERIFY2(failure.contains(QLatin1String("connect"), Qt::CaseInsensitive), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("Připojování k serveru")), qPrintable(failure));
         QVERIFY2(!failure.contains(password), qPrintable(failure));
         QVERIFY(kept > 0);
         QVERIFY(!q.Active());
