@@ -54,7 +54,7 @@ std::vector<TField> fieldsOf(const QList<PgColumn>& columns, TReadOnlyReason rea
 }  // namespace
 
 PgEngine::PgEngine(TSession& session, QString conninfo)
-    : session_(session), conn_(conninfo), lockWatch_(std::move(conninfo))
+    : session_(session), conn_(conninfo), lockWatch_(std::move(conninfo), [this] { return session_.KeepGoing(); })
 {
     // Esc and the time limit stop a statement on the server as they stop one on a file. A
     // command that waits for another user's lock says so meanwhile.

@@ -1,6 +1,10 @@
 #include "db/pg/PgLockWatch.h"
 
-PgLockWatch::PgLockWatch(QString conninfo) : conn_(std::move(conninfo), "quervo (lock watch)") {}
+PgLockWatch::PgLockWatch(QString conninfo, PgConnection::Progress progress)
+    : conn_(std::move(conninfo), "quervo (lock watch)")
+{
+    conn_.SetProgress(std::move(progress));
+}
 
 std::optional<bool> PgLockWatch::Check(int pid, qint64 elapsedMs)
 {

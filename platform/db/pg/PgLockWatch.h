@@ -7,7 +7,9 @@
 
 class PgLockWatch {
 public:
-    explicit PgLockWatch(QString conninfo);
+    // progress: asked while the watch waits for the server, as the command's own connection
+    // asks it, so that Esc and the time limit stop the watch as well.
+    PgLockWatch(QString conninfo, PgConnection::Progress progress);
 
     // Called as a command runs, elapsedMs into it, on the session of server process pid: from
     // FirstAskMs on, and then every AskEveryMs, asks whether that session waits for another's
