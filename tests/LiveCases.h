@@ -21,9 +21,9 @@ inline void StaleRowCases()
     QTest::addColumn<bool>("deleting");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("after");
-    const QString changed = QStringLiteral("The row was changed by another program");
+    const QString changed = QStringLiteral("Řádek mezitím změnil jiný program");
     QTest::newRow("changed, then edited") << "update lide set jmeno = 'Eve' where id = 1" << false << changed << "Eve|30";
-    QTest::newRow("gone, then edited") << "delete from lide where id = 1" << false << "The row is no longer in the table"
+    QTest::newRow("gone, then edited") << "delete from lide where id = 1" << false << "Řádek už v tabulce není"
                                        << "";
     QTest::newRow("another column changed, then edited") << "update lide set plat = 5 where id = 1" << false << ""
                                                          << "eva|30";

@@ -218,13 +218,13 @@ inline void RefusedWithItsPlaceCases()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("at");  // what the lines hold at the failure's place
-    QTest::newRow(":name") << QStringList{"insert into tib (jmeno)", "values (:jmeno)"} << "parameter" << ":jmeno";
-    QTest::newRow("$1") << QStringList{"insert into tib (jmeno)", "  values ($1)"} << "parameter" << "$1";
+    QTest::newRow(":name") << QStringList{"insert into tib (jmeno)", "values (:jmeno)"} << "parametr" << ":jmeno";
+    QTest::newRow("$1") << QStringList{"insert into tib (jmeno)", "  values ($1)"} << "parametr" << "$1";
     QTest::newRow("two statements") << QStringList{"insert into tib (jmeno) values (\"x\");", "delete from tib"}
-                                    << "one statement" << "delete";
+                                    << "jen jeden příkaz" << "delete";
     QTest::newRow("two statements after a quote")
         << QStringList{"delete from tib where jmeno = \"a;b\";", "-- and then", "  delete from tib"}
-        << "one statement" << "delete from tib";
+        << "jen jeden příkaz" << "delete from tib";
     QTest::newRow("a fault the engine finds")
         << QStringList{"delete from tib", "where jmeno = \"Žofie\" and", "  nosuch = 1"} << "nosuch" << "nosuch";
     QTest::newRow("a fault after a character beyond 16 bits")

@@ -152,7 +152,8 @@ void TestBadInput::endlessStatementsAreInterrupted()
     QVERIFY(pastLimit);
     QVERIFY(QTest::qWaitFor([&] { return !watcher.seen.isEmpty(); }, 8000));
     QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
-    QVERIFY(watcher.seen[0].text.contains(QStringLiteral("interrupt")));
+    // The box says who stopped it, not the engine's word on an interrupt.
+    QCOMPARE(watcher.seen[0].text, QStringLiteral("Zastavili jste to dřív, než to doběhlo."));
     QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("1"));
     QCOMPARE(run({"O:select * from tib"}), QStringList{"-"});
     QCOMPARE(Form1->DBGrid1->Model()->rowCount(), 3);

@@ -231,7 +231,7 @@ void TestGridCells::bigResultAsksFirst()
                                           " insert into big select n from k;"));
     const auto copyAll = [] {
         QGuiApplication::clipboard()->setText(QStringLiteral("-"));
-        BoxWatcher watcher(QStringLiteral("No"));
+        BoxWatcher watcher(QStringLiteral("Ne"));
         PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         return watcher.seen;
     };
@@ -251,10 +251,10 @@ void TestGridCells::bigResultAsksFirst()
     QCOMPARE(seen[0].title, QStringLiteral("Confirm"));
     QCOMPARE(seen[0].text, QStringLiteral("Výsledek má více než 100 000 řádků. Zkopírovat ho celý?"));
     QCOMPARE(seen[0].icon, QMessageBox::Question);
-    QCOMPARE(seen[0].buttons, (QStringList{"Yes", "No"}));
+    QCOMPARE(seen[0].buttons, (QStringList{"Ano", "Ne"}));
     QCOMPARE(clipboard(), QStringLiteral("-"));
     {
-        BoxWatcher watcher(QStringLiteral("Yes"));
+        BoxWatcher watcher(QStringLiteral("Ano"));
         PressKey(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(watcher.seen.size(), 1);
     }

@@ -293,7 +293,8 @@ void TestGridEditing::refusedWriteShowsErrorBox()
         QCOMPARE(box.title, Application->Title());
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QStringList{"OK"});
-        QCOMPARE(box.text, QStringLiteral("CHECK constraint failed: n < 100."));
+        // The engine's own words stand below a Czech sentence.
+        QCOMPARE(box.text, QStringLiteral("Změnu odmítlo omezení tabulky.\nHlášení databáze: CHECK constraint failed: n < 100."));
     }
     // The row stays, in editing, with the typing; the table is as it was.
     QCOMPARE(q->RecNo(), qint64(0));
@@ -310,7 +311,7 @@ void TestGridEditing::refusedWriteShowsErrorBox()
         QTableView* view = Form1->DBGrid1->View();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
         QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QStringLiteral("'500-' is not a valid integer value."));
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("„500-“ není platné celé číslo."));
     }
     QCOMPARE(q->RecNo(), qint64(0));
     QCOMPARE(Form1->DBGrid1->CurrentWindowRow(), 0);

@@ -320,7 +320,7 @@ void TestLiveResults::failedWriteKeepsBuffer()
         q_->Post();
         QFAIL("a value that does not convert was written");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message, QStringLiteral("'1-2' is not a valid integer value"));
+        QCOMPARE(e.Message, QStringLiteral("„1-2“ není platné celé číslo"));
     }
     q_->SetFieldText(1, "5");
     q_->SetFieldText(0, "");
@@ -651,7 +651,7 @@ void TestLiveResults::rowTakenByAnotherProgramNotWritten()
         deleting ? q_->Delete() : q_->Post();
         QFAIL("a row the grid did not show was written");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message, QStringLiteral("The row was changed by another program"));
+        QCOMPARE(e.Message, QStringLiteral("Řádek mezitím změnil jiný program"));
     }
     QCOMPARE(folder_->Column("select quote(jmeno) || vek || plat from tib order by rowid"), before);
     QCOMPARE(q_->State(), deleting ? TDataSetState::dsBrowse : TDataSetState::dsEdit);
@@ -695,7 +695,7 @@ void TestLiveResults::readBackFailureToldApart()
         q_->Post();
         QFAIL("the failed read-back was not reported");
     } catch (const ENotReadBack& e) {
-        QVERIFY2(e.Message.startsWith(QStringLiteral("The row was saved, but it could not be read back: ")),
+        QVERIFY2(e.Message.startsWith(QStringLiteral("Řádek se uložil, ale znovu ho přečíst se nepodařilo.\nHlášení databáze: ")),
                  qPrintable(e.Message));
     }
     // Written, and out of editing.
@@ -821,7 +821,7 @@ void TestLiveResults::vanishedPlacesHaveNoRowId()
         q_->Post();
         QFAIL("a vanished row was written");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message, QStringLiteral("The row is no longer in the table"));
+        QCOMPARE(e.Message, QStringLiteral("Řádek už v tabulce není"));
     }
     QCOMPARE(folder_->Column("select n from big where rowid = -9223372036854775808"), QStringList{"-1"});
     QCOMPARE(folder_->Column("select count(*) from big where n = 5"), QStringList{"1"});
@@ -880,7 +880,7 @@ void TestLiveResults::longValuesKeptAsPreviews()
         q_->SetFieldText(0, QStringLiteral("Jina"));
         QFAIL("a row the grid did not show went into editing");
     } catch (const EDatabaseError& e) {
-        QCOMPARE(e.Message, QStringLiteral("The row was changed by another program"));
+        QCOMPARE(e.Message, QStringLiteral("Řádek mezitím změnil jiný program"));
     }
     QCOMPARE(q_->State(), TDataSetState::dsBrowse);
     QVERIFY(shownText(1).startsWith(u'T'));

@@ -233,7 +233,7 @@ void TestOneRun::randomMovesWhileAnotherProgramWrites()
             counted = putAmongCounted = false;
         } catch (const EDatabaseError& e) {
             // Typed into a row another program changed or deleted: the typing stays unwritten.
-            QVERIFY2(e.Message.startsWith(QLatin1String("The row")), qPrintable(e.Message));
+            QVERIFY2(e.Message.startsWith(QStringLiteral("Řádek")), qPrintable(e.Message));
             steps << e.Message;
             q.Cancel();
         }

@@ -345,16 +345,16 @@ private slots:
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("at");  // the text the failure's place starts with
-        QTest::newRow("$1") << "insert into tib (jmeno) values ($1)" << "parameter" << "$1";
-        QTest::newRow(":name") << "insert into tib (jmeno) values (:jmeno)" << "parameter" << ":jmeno";
+        QTest::newRow("$1") << "insert into tib (jmeno) values ($1)" << "parametr" << "$1";
+        QTest::newRow(":name") << "insert into tib (jmeno) values (:jmeno)" << "parametr" << ":jmeno";
         QTest::newRow("two statements") << "insert into tib (jmeno) values ('x'); delete from tib"
-                                        << "one statement" << "delete";
+                                        << "jen jeden příkaz" << "delete";
         QTest::newRow("a semicolon in a string first")
-            << "delete from tib where jmeno = 'a;b'; delete from tib" << "one statement" << "delete from tib";
+            << "delete from tib where jmeno = 'a;b'; delete from tib" << "jen jeden příkaz" << "delete from tib";
         QTest::newRow("after a comment and an empty one")
-            << "delete from tib -- all\n;  ; /* ; */ insert into tib (jmeno) values (\"y\")" << "one statement" << "insert";
+            << "delete from tib -- all\n;  ; /* ; */ insert into tib (jmeno) values (\"y\")" << "jen jeden příkaz" << "insert";
         QTest::newRow("inside a body, then another")
-            << "select $$;$$; delete from tib" << "one statement" << "delete";
+            << "select $$;$$; delete from tib" << "jen jeden příkaz" << "delete";
     }
     void refusedBeforeRunning()
     {
@@ -460,13 +460,15 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QString failure;
+        TErrorKind kind = TErrorKind::Other;
         try {
             pg.Query(QStringLiteral("select pg_sleep(30) from tib limit 1"));
         } catch (const EDatabaseError& e) {
             failure = e.Message;
+            kind = e.Kind;
         }
         QVERIFY(cancelled);
-        QVERIFY2(failure.contains(QStringLiteral("cancel")), qPrintable(failure));
+        QVERIFY2(kind == TErrorKind::StoppedByUser, qPrintable(failure));
         QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
         pg.SetProgress({});
         QCOMPARE(pg.Transaction(), PgTransaction::Idle);

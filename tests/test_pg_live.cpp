@@ -351,6 +351,9 @@ private slots:
         QTest::newRow("not json") << 5 << "{" << "invalid input syntax for type json";
         QTest::newRow("a key another row has") << 0 << "2" << "duplicate key value violates unique constraint";
         QTest::newRow("numeric too large") << 3 << "123456789012" << "numeric field overflow";
+        // The server's texts end at a NUL: refused before the write, not cut off there.
+        QTest::newRow("text with a NUL") << 1 << QStringLiteral("a") + QChar(0) + u'b'
+                                         << "Text ve sloupci „jmeno“ obsahuje znak NUL";
     }
     void refusedEdit()
     {

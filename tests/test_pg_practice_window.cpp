@@ -86,7 +86,7 @@ private slots:
         QVERIFY(Form6->Label4->text() != Right);
         QVERIFY(!marked(task));
         {
-            BoxWatcher yes(QStringLiteral("Yes"));
+            BoxWatcher yes(QStringLiteral("Ano"));
             QTest::mouseClick(Form6->Button1, Qt::LeftButton);
             QCOMPARE(yes.seen.size(), 1);
         }

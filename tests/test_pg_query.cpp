@@ -478,7 +478,7 @@ private slots:
             else
                 exec(QStringLiteral("commit"));
         });
-        QVERIFY2(failure.contains(QLatin1String("the transaction was rolled back")), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("transakce byla vrácena zpět")), qPrintable(failure));
         QCOMPARE(lost, 1);
         QVERIFY(!Session->InTransaction());
         QCOMPARE(tibCount(), 40);
@@ -609,7 +609,7 @@ private slots:
                 exec(QStringLiteral("insert into tib (jmeno) values (\"Po\")"));
         });
         QVERIFY2(failure.contains(QLatin1String("connection")), qPrintable(failure));
-        QCOMPARE(failure.contains(QLatin1String("the transaction was rolled back")), inTransaction);
+        QCOMPARE(failure.contains(QStringLiteral("transakce byla vrácena zpět")), inTransaction);
         QCOMPARE(lost, inTransaction ? 1 : 0);
         QVERIFY(!Session->InTransaction());
         exec(QStringLiteral("insert into tib (jmeno) values (\"Znovu\")"));
@@ -672,7 +672,7 @@ private slots:
         TQuery q;
         q.SQL->Add(QStringLiteral("select * from tib"));
         const QString failure = failureOf([&] { q.Open(); });
-        QVERIFY2(failure.contains(QLatin1String("connect"), Qt::CaseInsensitive), qPrintable(failure));
+        QVERIFY2(failure.contains(QStringLiteral("Připojování k serveru")), qPrintable(failure));
         QVERIFY2(!failure.contains(password), qPrintable(failure));
         QVERIFY(kept > 0);
         QVERIFY(!q.Active());

@@ -1,15 +1,28 @@
 // The main window's three commands on a PostgreSQL server of the test's own, through its
-// buttons: the same cases as on a file, a cell typed into the grid of a table with a key, and a
-// server that cannot be reached.
+// buttons: the same cases as on a file, a cell typed into the grid of a table with a key (also
+// while another user holds its row), and a server that cannot be reached.
 #include "PgServer.h"
 #include "StatementCommandCases.h"
 #include "TestSupport.h"
 #include "Unit1.h"
 #include "db/Session.h"
+#include "db/pg/PgConnection.h"
 #include "dbctrls/GridModel.h"
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
 
 namespace {
 const QString Database = QStringLiteral("trida");
+
+// The note shown while a command waits for another user's lock; null while none shows.
+QLabel* waitSign()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("WaitSign") && window->isVisible())
+            return qobject_cast<QLabel*>(window);
+    return nullptr;
+}
 }
 
 class TestPgStatementCommands : public QObject {
@@ -23,6 +36,7 @@ class TestPgStatementCommands : public QObject {
 private slots:
     void initTestCase()
     {
+        qputenv("QUERVO_STATEMENT_LIMIT", "3");  // for a write that waits on another user's lock
         QUERVO_START_CLASS_SERVER(server_, Database);
     }
 
@@ -64,6 +78,52 @@ private slots:
         QCOMPARE(RunCommands({"O:select * from tib", "G:55"}), (QStringList{"-", "-"}));
         QVERIFY(!Form1->Query1->CanModify());
         QCOMPARE(psql(QStringLiteral("select count(*) from tib where vek = 55")), QStringLiteral("0"));
+    }
+
+    // Another user holds the row locked: while the grid's write waits, a note says so and that
+    // Esc stops the wait. Stopped by Esc or by the time limit, the message says which (never
+    // the server's word on a cancel), and the row keeps what was typed.
+    void rowHeldByAnotherUser_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Esc") << true << "Zastavili jste to dřív, než to doběhlo.";
+        QTest::newRow("time limit") << false << "Trvalo to déle, než dovoluje časový limit, a proto se to zastavilo.";
+    }
+    void rowHeldByAnotherUser()
+    {
+        QFETCH(bool, esc);
+        QFETCH(QString, message);
+        QCOMPARE(psql(QStringLiteral("create table osoby (id integer primary key, jmeno text);"
+                                     "insert into osoby values (1, 'Petr'), (2, 'Jana'); select 'ready'")),
+                 QStringLiteral("ready"));
+        QCOMPARE(RunCommands({"O:select jmeno from osoby where id = 1"}), QStringList{"-"});
+        PgConnection other(server_.ConnectionString(Database));
+        other.Exec(QStringLiteral("begin"));
+        other.Exec(QStringLiteral("select 1 from osoby where id = 1 for update"));
+        QStringList notes;
+        QTimer watch;  // runs while the windows are kept painted during the wait
+        watch.callOnTimeout([&] {
+            if (QLabel* sign = waitSign()) {
+                if (notes.isEmpty())
+                    notes << sign->text();
+                if (esc)
+                    QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_Escape);
+            }
+        });
+        watch.start(20);
+        QCOMPARE(RunCommands({"G:Ema"}), QStringList{message});
+        watch.stop();
+        QCOMPARE(notes.size(), 1);
+        QVERIFY2(notes[0].contains(QStringLiteral("uživatel databáze právě drží řádek"))
+                     && notes[0].contains(QStringLiteral("klávesou Esc")),
+                 qPrintable(notes[0]));
+        QVERIFY(!waitSign());
+        QCOMPARE(Form1->Query1->State(), TDataSetState::dsEdit);
+        QCOMPARE(Form1->DBGrid1->Model()->index(0, 0).data().toString(), QStringLiteral("Ema"));
+        other.Exec(QStringLiteral("rollback"));
+        QCOMPARE(psql(QStringLiteral("select jmeno from osoby where id = 1")), QStringLiteral("Petr"));
+        Form1->Query1->Cancel();
     }
 
     void unreachableServerMeansMessageA()

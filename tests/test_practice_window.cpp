@@ -210,14 +210,14 @@ void TestPracticeWindow::changeAnswerCheckedAndUndone()
 
     // Starting again asks first; No keeps the table as it is.
     {
-        BoxWatcher no(QStringLiteral("No"));
+        BoxWatcher no(QStringLiteral("Ne"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(no.seen.size(), 1);
         QCOMPARE(no.seen.first().icon, QMessageBox::Question);
     }
     QCOMPARE(fixture_.Folder().Count(), 0);
     {
-        BoxWatcher yes(QStringLiteral("Yes"));
+        BoxWatcher yes(QStringLiteral("Ano"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(yes.seen.size(), 1);
     }
@@ -347,7 +347,7 @@ void TestPracticeWindow::otevriChangeCanBeUndone()
     QCOMPARE(fixture_.Folder().Count(), 0);
     QVERIFY(Form6->Button1->isEnabled());
     {
-        BoxWatcher yes(QStringLiteral("Yes"));
+        BoxWatcher yes(QStringLiteral("Ano"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(yes.seen.size(), 1);
     }
@@ -363,7 +363,7 @@ void TestPracticeWindow::anotherProgramToldBeforeStartingAgain()
     QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib where vek < 30")}),
              (QStringList{"-", "-"}));
     {
-        BoxWatcher no(QStringLiteral("No"));
+        BoxWatcher no(QStringLiteral("Ne"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(no.seen.size(), 1);
         QVERIFY2(!no.seen.first().text.contains(QStringLiteral("jiný program")), qPrintable(no.seen.first().text));
@@ -373,7 +373,7 @@ void TestPracticeWindow::anotherProgramToldBeforeStartingAgain()
     fixture_.Folder().Exec(QStringLiteral("insert into tib (jmeno, vek) values ('Cizí', 40), ('Cizí', 41)"));
     const qint64 rows = fixture_.Folder().Count();
     {
-        BoxWatcher no(QStringLiteral("No"));
+        BoxWatcher no(QStringLiteral("Ne"));
         QTest::mouseClick(Form6->Button1, Qt::LeftButton);
         QCOMPARE(no.seen.size(), 1);
         QVERIFY2(no.seen.first().text.contains(QStringLiteral("jiný program")), qPrintable(no.seen.first().text));
@@ -590,7 +590,7 @@ void TestPracticeWindow::restoreFailureToldInCzech()
     QCOMPARE(RunCommands({QStringLiteral("O:select * from tib"), QStringLiteral("E:delete from tib"),
                           QStringLiteral("E:drop table tib")}),
              (QStringList{"-", "-", "A"}));
-    BoxWatcher yes(QStringLiteral("Yes"));
+    BoxWatcher yes(QStringLiteral("Ano"));
     QTest::mouseClick(Form6->Button1, Qt::LeftButton);
     QTRY_COMPARE(yes.seen.size(), 2);
     const QStringList lines = yes.seen.at(1).text.split(u'\n');

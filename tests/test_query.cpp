@@ -403,7 +403,7 @@ void TestQuery::rowsKeptWhenTheTemporaryFolderFails()
         }
     }
     QVERIFY(failedAt > 100);
-    QVERIFY2(message.contains(QStringLiteral("temporary folder: ") + cause), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("dočasné složky: ") + cause), qPrintable(message));
     QCOMPARE(rowTexts(q, 0, failedAt), expected.mid(0, failedAt));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.RowAt(failedAt));
     // With room again, the rest comes.

@@ -55,7 +55,8 @@ void TestToolkit::messageBoxKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("buttons");
-    const QStringList ok{"OK"}, okCancel{"OK", "Cancel"}, yesNo{"Yes", "No"};
+    const QStringList ok{"OK"}, okCancel{"OK", "Cancel"}, yesNo{"Ano", "Ne"},
+                      yesNoCancel{"Storno", "Ano", "Ne"};
     QTest::newRow("OK box, Enter") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Return) << int(IDOK) << ok;
     QTest::newRow("OK box, Esc") << int(MB_OK | MB_ICONERROR) << int(Qt::Key_Escape) << int(IDOK) << ok;
     QTest::newRow("OK/Cancel, Enter") << int(MB_OKCANCEL | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDOK)
@@ -64,6 +65,10 @@ void TestToolkit::messageBoxKeys_data()
                                     << okCancel;
     QTest::newRow("Yes/No, Enter") << int(MB_YESNO | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDYES) << yesNo;
     QTest::newRow("Yes/No, Esc") << int(MB_YESNO | MB_ICONQUESTION) << int(Qt::Key_Escape) << int(IDNO) << yesNo;
+    QTest::newRow("Yes/No/Cancel, Enter") << int(MB_YESNOCANCEL | MB_ICONQUESTION) << int(Qt::Key_Return) << int(IDYES)
+                                          << yesNoCancel;
+    QTest::newRow("Yes/No/Cancel, Esc") << int(MB_YESNOCANCEL | MB_ICONQUESTION) << int(Qt::Key_Escape) << int(IDCANCEL)
+                                        << yesNoCancel;
 }
 
 void TestToolkit::messageBoxKeys()

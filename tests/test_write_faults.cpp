@@ -209,7 +209,7 @@ void TestWriteFaults::longCellChangedElsewhereNotEdited()
         BoxWatcher watcher;
         PressKey(Qt::Key_F2);
         QTRY_COMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QStringLiteral("The row was changed by another program."));
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("Řádek mezitím změnil jiný program."));
         QVERIFY(!editor());
         QCOMPARE(model->DisplayText(0, 2).front(), u'b');
     }
@@ -241,7 +241,7 @@ void TestWriteFaults::changedResultShownAgainFromItsFirstRow()
         BoxWatcher watcher;
         PressKey(Qt::Key_End, Qt::ControlModifier);
         QTRY_COMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].text, QStringLiteral("The result has changed since it was read; it is shown again from its first row."));
+        QCOMPARE(watcher.seen[0].text, QStringLiteral("Výsledek se od přečtení změnil, a proto se ukazuje znovu od prvního řádku."));
         QTRY_COMPARE(model->DisplayText(0, 0), QStringLiteral("1995"));
         QCOMPARE(Form1->Query1->RecNo(), qint64(0));
     }
@@ -331,7 +331,7 @@ void TestWriteFaults::openTransactionAskedAtExit()
     QVERIFY(Session->InTransaction());
     {
         // Cancel keeps the program running, with the transaction, by either way out.
-        BoxWatcher watcher(QStringLiteral("Cancel"));
+        BoxWatcher watcher(QStringLiteral("Storno"));
         Form1->Zavt1->trigger();
         QVERIFY(!Application->Terminated());
         Form1->close();
@@ -342,13 +342,13 @@ void TestWriteFaults::openTransactionAskedAtExit()
             QCOMPARE(box.icon, QMessageBox::Question);
             QStringList buttons = box.buttons;
             buttons.sort();
-            QCOMPARE(buttons, (QStringList{"Cancel", "No", "Yes"}));
+            QCOMPARE(buttons, (QStringList{"Ano", "Ne", "Storno"}));
         }
         QVERIFY(Session->InTransaction());
     }
     {
         // No rolls the transaction back.
-        BoxWatcher watcher(QStringLiteral("No"));
+        BoxWatcher watcher(QStringLiteral("Ne"));
         QVERIFY(Application->QueryEnd());
         QCOMPARE(watcher.seen.size(), 1);
         QVERIFY(!Session->InTransaction());
@@ -357,7 +357,7 @@ void TestWriteFaults::openTransactionAskedAtExit()
     QCOMPARE(RunCommands({"E:begin", "E:update tib set vek = 2 where rowid = 1"}), (QStringList{"-", "-"}));
     {
         // Yes commits it.
-        BoxWatcher watcher(QStringLiteral("Yes"));
+        BoxWatcher watcher(QStringLiteral("Ano"));
         QVERIFY(Application->QueryEnd());
         QVERIFY(!Session->InTransaction());
         QCOMPARE(table("vek").first(), QStringLiteral("2"));
@@ -377,11 +377,13 @@ void TestWriteFaults::failedCommitAtExitKeepsRunning()
     sqlite3* other = nullptr;
     QCOMPARE(sqlite3_open(fixture_.Folder().DatabasePath().toUtf8().constData(), &other), SQLITE_OK);
     QCOMPARE(sqlite3_exec(other, "begin; select count(*) from tib", nullptr, nullptr, nullptr), SQLITE_OK);
-    BoxWatcher watcher(QStringLiteral("Yes"));
+    BoxWatcher watcher(QStringLiteral("Ano"));
     QVERIFY(!Application->QueryEnd());
     QCOMPARE(watcher.seen.size(), 2);
     QCOMPARE(watcher.seen[1].icon, QMessageBox::Critical);
-    QCOMPARE(watcher.seen[1].text, QStringLiteral("database is locked."));
+    // A Czech sentence first; the engine's own words only below it.
+    QCOMPARE(watcher.seen[1].text,
+             QStringLiteral("S databází právě pracuje jiný program nebo uživatel.\nHlášení databáze: database is locked."));
     QVERIFY(Session->InTransaction());
     sqlite3_exec(other, "commit", nullptr, nullptr, nullptr);
     sqlite3_close(other);

@@ -1,6 +1,7 @@
 #pragma once
 // Why a statement command failed, told in Czech in words a beginner understands, with the
 // place of the fault in the statement box.
+#include "db/FailureText.h"
 #include <QString>
 #include <QStringList>
 #include <exception>
@@ -38,5 +39,3 @@ TFailureExplanation ExplainFailure(const TMemo& box, std::exception_ptr failure,
 // A failure of the window's own work (the check, a copy, a restore) for a box: lead, a Czech
 // sentence on what went wrong, and on a line below the failure's own words.
 QString FailureText(const QString& lead, const Exception& failure);
-// The Czech sentence alone.
-QString FailureSentence(const Exception& failure);

@@ -53,6 +53,7 @@ public:
         EDatabaseError told(Kind, std::move(message), Offset);
         told.Code = Code;
         told.Name = Name;
+        told.TransactionLost = TransactionLost;
         return told;
     }
 
@@ -64,6 +65,8 @@ public:
     // token a fault is near, the parameter without a value; empty where none is known.
     QString Name;
     qsizetype Offset = -1;
+    // The failure took the user's open transaction with it: its changes are gone.
+    bool TransactionLost = false;
 };
 
 // Going on through a result found that running its statement again no longer yields the rows
@@ -71,7 +74,7 @@ public:
 class EResultChanged : public EDatabaseError {
 public:
     EResultChanged()
-        : EDatabaseError(QStringLiteral("The result has changed since it was read; it is shown again from its first row"))
+        : EDatabaseError(QStringLiteral("Výsledek se od přečtení změnil, a proto se ukazuje znovu od prvního řádku"))
     {
     }
 };

@@ -29,7 +29,7 @@ TQuery::~TQuery()
 EngineText TQuery::statementText()
 {
     if (sql_.Count() == 0)
-        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
     return Session->Engine().StatementText(sql_.Text(), ParamCheck);
 }
 
@@ -234,7 +234,7 @@ void TQuery::MoveTo(qint64 index)
 void TQuery::requireLive() const
 {
     if (!CanModify())
-        throw EDatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+        throw EDatabaseError(QStringLiteral("Výsledek je jen pro čtení a nelze ho měnit"));
 }
 
 void TQuery::Edit()
@@ -281,7 +281,7 @@ void TQuery::SetFieldText(int field, const QString& text)
 {
     requireLive();
     if (!Fields(field).CanModify())
-        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(Fields(field).FieldName));
+        throw EDatabaseError(QStringLiteral("Sloupec „%1“ nelze měnit").arg(Fields(field).FieldName));
     const ResultCursor::Row row = recNo_ >= 0 ? WholeRow(recNo_) : ResultCursor::Row();
     if (!row.empty()) {
         const QVariant& now = row.at(field);
@@ -304,6 +304,13 @@ void TQuery::Post()
         return;
     }
     const LiveRows::Changes changes = edit_.Changes(cursor_->Fields());
+    if (!Session->Engine().TextHoldsNul())
+        for (const auto& [field, value] : changes)
+            if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0)))
+                throw EDatabaseError(TErrorKind::NulCharacter,
+                                     QStringLiteral("Text ve sloupci „%1“ obsahuje znak NUL (nulový bajt), který"
+                                                    " databáze neuloží")
+                                         .arg(cursor_->Fields().at(field).FieldName));
     LongWork busy;
     QString readFailure;
     if (editFromAnotherRun()) {
@@ -325,7 +332,7 @@ void TQuery::Post()
     edit_.End();
     emit DataChanged();
     if (!readFailure.isEmpty())
-        throw ENotReadBack(QStringLiteral("The row was saved, but it could not be read back: %1").arg(readFailure));
+        throw ENotReadBack(QStringLiteral("Řádek se uložil, ale znovu ho přečíst se nepodařilo.\nHlášení databáze: %1").arg(readFailure));
 }
 
 void TQuery::Cancel()

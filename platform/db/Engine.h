@@ -21,11 +21,11 @@ struct OpenedResult {
 // it was refused before running (NotRunAgain).
 inline EDatabaseError NoResultSet()
 {
-    return EDatabaseError(TErrorKind::NotAQuery, QStringLiteral("The statement does not return a result set"));
+    return EDatabaseError(TErrorKind::NotAQuery, QStringLiteral("Příkaz nevrací žádné řádky"));
 }
 inline EDatabaseError NotRunAgain()
 {
-    return EDatabaseError(TErrorKind::NotRunAgain, QStringLiteral("The statement is not a query; it is not run again"));
+    return EDatabaseError(TErrorKind::NotRunAgain, QStringLiteral("Příkaz není dotaz, a proto se znovu nespouští"));
 }
 
 class Engine {
@@ -66,4 +66,7 @@ public:
     virtual void LetGoRead() {}
     // A result of the engine's has ended.
     virtual void ReaderEnded() {}
+    // Whether a text value can hold a NUL character; where it cannot, the engine would cut
+    // the text at it.
+    virtual bool TextHoldsNul() const { return true; }
 };

@@ -27,7 +27,7 @@ inline EngineText ToEngineText(const QString& text, bool paramCheck = true, Dial
         QList<qsizetype> positions;
         checked = SqlText::ParseParams(text, &names, &positions, &params);
         if (!names.isEmpty()) {
-            EDatabaseError error(TErrorKind::Parameter, QStringLiteral("No value for parameter '%1'").arg(names.first()),
+            EDatabaseError error(TErrorKind::Parameter, QStringLiteral("Příkaz obsahuje parametr „%1“ bez hodnoty").arg(names.first()),
                                  positions.first());
             error.Name = names.first();
             throw error;

@@ -147,14 +147,14 @@ QVariant FieldValueFromText(const TField& field, const QString& text, const QVar
     case TFieldType::ftInteger: {
         const qlonglong v = text.toLongLong(&ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw EDatabaseError(QStringLiteral("„%1“ není platné celé číslo").arg(text));
         return v;
     }
     case TFieldType::ftFloat: {
         const double v = text.toDouble(&ok);
         // NaN and infinity are no values of a column: the engine would store NULL.
         if (!ok || !std::isfinite(v))
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            throw EDatabaseError(QStringLiteral("„%1“ není platné číslo").arg(text));
         return v;
     }
     case TFieldType::ftUnknown:

@@ -8,8 +8,8 @@
 
 // What a live result says of a row the grid shows: it is gone from its table, or another
 // program changed what is shown of it since.
-inline EDatabaseError RowGone() { return EDatabaseError(QStringLiteral("The row is no longer in the table")); }
-inline EDatabaseError RowChanged() { return EDatabaseError(QStringLiteral("The row was changed by another program")); }
+inline EDatabaseError RowGone() { return EDatabaseError(QStringLiteral("Řádek už v tabulce není")); }
+inline EDatabaseError RowChanged() { return EDatabaseError(QStringLiteral("Řádek mezitím změnil jiný program")); }
 // Throws RowChanged unless now, the row read whole, is still the row shown: the same values of
 // the same kinds, a preview showing the start of its whole value.
 void RequireShownRow(const TRow& shown, const TRow& now);

@@ -161,7 +161,7 @@ void RowStore::flush()
     if (!file_) {
         auto file = std::make_unique<QTemporaryFile>(QDir::temp().filePath(QStringLiteral("quervo-rows-XXXXXX")));
         if (!file->open())
-            throw EDatabaseError(QStringLiteral("The rows cannot be kept in the temporary folder: %1").arg(file->errorString()));
+            throw EDatabaseError(QStringLiteral("Řádky výsledku nelze uložit do dočasné složky: %1").arg(file->errorString()));
         file_ = std::move(file);
     }
     // A write cut short says nothing of why: writing the rest meets the cause (a full disk).
@@ -174,7 +174,7 @@ void RowStore::flush()
         const QString reason = file_->errorString();
         file_->resize(fileBytes_);
         file_->seek(fileBytes_);
-        throw EDatabaseError(QStringLiteral("The rows cannot be kept in the temporary folder: %1").arg(reason));
+        throw EDatabaseError(QStringLiteral("Řádky výsledku nelze uložit do dočasné složky: %1").arg(reason));
     }
     fileBytes_ += written;
     pending_.resize(0);  // keeps its room for the next rows
@@ -187,7 +187,7 @@ QByteArray RowStore::bytesAt(qint64 from, qint64 to)
     // Blocks begin in the file only when all of them went there: a block never straddles.
     QByteArray bytes(to - from, Qt::Uninitialized);
     if (!file_->seek(from) || file_->read(bytes.data(), bytes.size()) != bytes.size())
-        throw EDatabaseError(QStringLiteral("The rows kept in the temporary folder cannot be read: %1").arg(file_->errorString()));
+        throw EDatabaseError(QStringLiteral("Řádky výsledku uložené v dočasné složce nelze přečíst: %1").arg(file_->errorString()));
     file_->seek(fileBytes_);
     return bytes;
 }

@@ -201,6 +201,7 @@ TSession::Work::~Work()
 {
     if (--Session->workDepth_ > 0)
         return;
+    Session->SetLockWait(false);
     if (Session->hooks_.WorkEnds)
         Session->hooks_.WorkEnds();
     if (Session->releaseAfterWork_) {
@@ -219,6 +220,15 @@ qint64 TSession::WorkLimitMs() const
         return ok && seconds >= 0 ? qint64(seconds) * 1000 : qint64(60000);
     }();
     return limit;
+}
+
+void TSession::SetLockWait(bool waiting)
+{
+    if (waiting == lockWait_)
+        return;
+    lockWait_ = waiting;
+    if (hooks_.LockWait)
+        hooks_.LockWait(waiting);
 }
 
 bool TSession::KeepGoing()

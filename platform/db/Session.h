@@ -50,6 +50,9 @@ public:
         // From 100 ms into a command, every 50 ms: keeps the windows painted with the user's
         // input held off; true when the user asked to stop the statement.
         std::function<bool()> KeepPainted;
+        // The command waits for rows another user of the database holds locked (true), or no
+        // longer does (false); told again with false when the command ends.
+        std::function<void(bool waiting)> LockWait;
     };
     void SetWaitHooks(WaitHooks hooks) { hooks_ = std::move(hooks); }
     // Ends the connection; the next statement opens it again.
@@ -59,6 +62,10 @@ public:
     bool KeepGoing();
     // Why the command running now was stopped: by the time limit, or by the user (Esc).
     TErrorKind StopKind() const { return stoppedByLimit_ ? TErrorKind::StoppedByTimeLimit : TErrorKind::StoppedByUser; }
+    // How long the command running now has run, in milliseconds; -1 when none runs.
+    qint64 WorkElapsedMs() const { return workDepth_ > 0 ? work_.elapsed() : -1; }
+    // Told by the engine while a command runs: whether it waits for another user's lock.
+    void SetLockWait(bool waiting);
 
     // Marks a command that may run long: from its start, the statements it runs can be
     // interrupted, by Esc and (timeLimited) by the time limit, or by limitMs when that is
@@ -135,6 +142,7 @@ private:
     bool pumping_ = false;
     bool cancelled_ = false;
     bool stoppedByLimit_ = false;  // what cancelled_ was set by
+    bool lockWait_ = false;
     std::map<int, Callback> transactionLost_;
     int nextCallback_ = 0;
     bool releaseQueued_ = false;

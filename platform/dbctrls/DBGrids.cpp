@@ -5,6 +5,7 @@
 #include "dbctrls/ScrollBarRule.h"
 #include "db/DBTables.h"
 #include "db/DataSource.h"
+#include "db/FailureText.h"
 #include "dbctrls/GridEditor.h"
 #include "dbctrls/GridModel.h"
 #include "db/Session.h"
@@ -296,7 +297,7 @@ void TDBGrid::syncWindow()
         }
     } catch (const Exception& e) {
         syncing_ = false;
-        Application->ShowException(e);
+        Application->ShowException(Exception(FailureMessage(e)));
         return;
     }
     model_->SetWindow(controller_.Top(), std::move(rows));
@@ -589,7 +590,7 @@ void TDBGrid::Beep()
 
 void TDBGrid::ShowError(const Exception& e)
 {
-    Application->ShowException(e);
+    Application->ShowException(Exception(FailureMessage(e)));
 }
 
 void TDBGrid::onFocusChanged(QWidget* old, QWidget* now)

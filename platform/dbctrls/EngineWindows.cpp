@@ -1,4 +1,5 @@
 #include "dbctrls/EngineWindows.h"
+#include "db/FailureText.h"
 #include "db/Session.h"
 #include "toolkit/Application.h"
 #include "toolkit/StatementWait.h"
@@ -21,6 +22,14 @@ void ConnectEngineToWindows(QObject* owner)
             CloseWindowsAskedToClose();
         };
         hooks.KeepPainted = &KeepWindowsPainted;
+        hooks.LockWait = [](bool waiting) {
+            if (waiting)
+                ShowWaitSign(QStringLiteral("Jiný uživatel databáze právě drží řádek, který se má změnit (jeho"
+                                            " transakce ještě neskončila), a příkaz na něj čeká. Čekání"
+                                            " zastavíte klávesou Esc."));
+            else
+                HideWaitSign();
+        };
         Session->SetWaitHooks(std::move(hooks));
     }
     if (Application)
@@ -39,7 +48,7 @@ bool AskToEndTransaction()
     try {
         Session->EndTransaction(answer == IDYES);
     } catch (const EDatabaseError& e) {
-        Application->ShowException(e);
+        Application->ShowException(Exception(FailureMessage(e)));
         return false;
     }
     return true;

@@ -230,11 +230,11 @@ int TApplication::MessageBox(const QString& text, const QString& caption, int fl
     default: break;
     }
     if ((flags & 0x0F) == MB_YESNOCANCEL || (flags & 0x0F) == MB_YESNO) {
-        QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+        QPushButton* yes = box.addButton(QStringLiteral("Ano"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("Ne"), QMessageBox::NoRole);
         // Without Cancel, Esc and the close box answer No.
         QPushButton* cancel = (flags & 0x0F) == MB_YESNOCANCEL
-                                  ? box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole)
+                                  ? box.addButton(QStringLiteral("Storno"), QMessageBox::RejectRole)
                                   : nullptr;
         box.setDefaultButton(yes);
         box.setEscapeButton(cancel ? cancel : no);

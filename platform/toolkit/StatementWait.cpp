@@ -1,6 +1,7 @@
 #include "toolkit/StatementWait.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -108,4 +109,36 @@ void CloseWindowsAskedToClose()
     // Once the command has come back to the event loop and any message it shows has gone.
     if (!closeAsked.empty())
         QTimer::singleShot(0, QCoreApplication::instance(), closeNow);
+}
+
+namespace {
+QPointer<QLabel> waitSign;
+}
+
+void ShowWaitSign(const QString& text)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    if (!waitSign) {
+        waitSign = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+        waitSign->setObjectName(QStringLiteral("WaitSign"));
+        waitSign->setAttribute(Qt::WA_ShowWithoutActivating);
+        waitSign->setFrameStyle(QFrame::Box);
+        waitSign->setMargin(6);
+        waitSign->setWordWrap(true);
+        waitSign->setFixedWidth(320);
+    }
+    waitSign->setText(text);
+    waitSign->adjustSize();
+    // Over the middle of the window the user works in.
+    if (QWidget* window = QApplication::activeWindow())
+        waitSign->move(window->frameGeometry().center() - waitSign->rect().center());
+    waitSign->show();
+}
+
+void HideWaitSign()
+{
+    if (waitSign)
+        waitSign->hide();
 }

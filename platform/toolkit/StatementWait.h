@@ -7,6 +7,12 @@
 // was pressed meanwhile, or a window was asked to close (the close box, Alt+F4): that stops
 // the statement too, and the window is closed once the command has ended. Does nothing off
 // the GUI thread or without a GUI.
+class QString;
+
 bool KeepWindowsPainted();
 // After a command: closes the windows whose close was asked for while it ran.
 void CloseWindowsAskedToClose();
+// A note over the active window on what the command waits for (its object name is
+// "WaitSign"), until hidden; it takes no focus and no input.
+void ShowWaitSign(const QString& text);
+void HideWaitSign();

@@ -66,7 +66,10 @@ bool succeeded(const PGresult* result)
 
 }  // namespace
 
-PgConnection::PgConnection(QString conninfo) : conninfo_(std::move(conninfo)) {}
+PgConnection::PgConnection(QString conninfo, QByteArray applicationName)
+    : conninfo_(std::move(conninfo)), applicationName_(std::move(applicationName))
+{
+}
 
 PgConnection::~PgConnection()
 {
@@ -82,13 +85,13 @@ void PgConnection::Connect()
     // The string may be a URI or key=value settings (expanded from dbname); the session always
     // talks UTF-8, whatever the string or the environment says.
     const char* keywords[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {info.constData(), "UTF8", "quervo", nullptr};
+    const char* values[] = {info.constData(), "UTF8", applicationName_.constData(), nullptr};
     PGconn* conn = PQconnectStartParams(keywords, values, 1);
     if (!conn)
-        throw EDatabaseError(TErrorKind::CannotOpen, QStringLiteral("Out of memory connecting to the server"));
+        throw EDatabaseError(TErrorKind::CannotOpen, QStringLiteral("Pro připojení k serveru není dost paměti"));
     if (!awaitConnection(conn)) {
         PQfinish(conn);
-        throw EDatabaseError(stopKind(), QStringLiteral("Connecting to the server was stopped"));
+        throw EDatabaseError(stopKind(), QStringLiteral("Připojování k serveru bylo zastaveno"));
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         const QString message = WithoutPassword(trimmed(PQerrorMessage(conn)), conninfo_);
@@ -136,8 +139,8 @@ EDatabaseError PgConnection::LostError() const
 {
     const QString reason = WithoutPassword(trimmed(PQerrorMessage(conn_)), conninfo_);
     return PgConnectionError(conn_,
-                             reason.isEmpty() ? QStringLiteral("The connection to the server was lost")
-                                              : QStringLiteral("The connection to the server was lost: ") + reason,
+                             reason.isEmpty() ? QStringLiteral("Spojení se serverem se přerušilo")
+                                              : QStringLiteral("Spojení se serverem se přerušilo: ") + reason,
                              endedBy_);
 }
 
@@ -209,10 +212,10 @@ void PgConnection::prepare(const QString& sql)
 {
     // libpq passes text up to its first NUL: what follows one would quietly go missing.
     if (sql.contains(QChar(u'\0')))
-        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("The statement contains a NUL character"),
+        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("Příkaz obsahuje znak NUL"),
                              sql.indexOf(QChar(u'\0')));
     if (const qsizetype at = PgDialect::ParameterAt(sql); at >= 0)
-        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"), at);
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("Příkaz obsahuje parametr bez hodnoty"), at);
     if (!PQsendPrepare(conn_, "", sql.toUtf8().constData(), 0, nullptr))
         failConnection();
     Result result(nextResult());
@@ -223,7 +226,7 @@ void PgConnection::prepare(const QString& sql)
     // that names no place; the text then tells where the second one starts.
     if (hasState(result.get(), SyntaxError) && !PQresultErrorField(result.get(), PG_DIAG_STATEMENT_POSITION))
         if (const qsizetype second = PgDialect::SecondStatementAt(sql); second >= 0)
-            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Only one statement can be run at a time"),
+            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Najednou lze spustit jen jeden příkaz"),
                                  second);
     throw failure(result.get(), sql);
 }
@@ -237,7 +240,7 @@ QList<PgColumn> PgConnection::describePrepared(const QString& sql)
     if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
         throw failure(result.get(), sql);
     if (PQnparams(result.get()) > 0)
-        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"));
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("Příkaz obsahuje parametr bez hodnoty"));
     return columnsOf(result.get());
 }
 
@@ -284,7 +287,9 @@ QList<PgColumn> PgConnection::Describe(const QString& sql)
 void PgConnection::stopIfCancelled() const
 {
     if (cancelled_)
-        throw EDatabaseError(QStringLiteral("canceling statement due to user request"));
+        throw EDatabaseError(stopKind(), stopKind() == TErrorKind::StoppedByTimeLimit
+                                             ? QStringLiteral("Příkaz zastavil časový limit")
+                                             : QStringLiteral("Příkaz byl zastaven"));
 }
 
 void PgConnection::sendPrepared()
@@ -338,14 +343,14 @@ bool PgConnection::takeNext(TRow* row)
                 streamRowsAffected_ = QByteArray(tuples).toLongLong();
             break;
         case PGRES_EMPTY_QUERY:
-            streamFailure_ = EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+            streamFailure_ = EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
             break;
         case PGRES_COPY_IN:
-            streamFailure_ = EDatabaseError(QStringLiteral("COPY from the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("Příkaz COPY s daty od klienta tu nelze použít"));
             PQputCopyEnd(conn_, "COPY from the client is not available");
             break;
         case PGRES_COPY_OUT: {
-            streamFailure_ = EDatabaseError(QStringLiteral("COPY to the client is not available"));
+            streamFailure_ = EDatabaseError(QStringLiteral("Příkaz COPY s výstupem ke klientovi tu nelze použít"));
             char* data = nullptr;
             while (PQgetCopyData(conn_, &data, 0) > 0)
                 PQfreemem(data);

@@ -47,8 +47,9 @@ public:
     using Progress = std::function<bool()>;
     static constexpr int ProgressInterval = 50;
 
-    // conninfo: a libpq URI (postgresql://…) or key=value string; nothing connects yet.
-    explicit PgConnection(QString conninfo);
+    // conninfo: a libpq URI (postgresql://…) or key=value string; nothing connects yet. The
+    // server lists the session under applicationName unless conninfo names one.
+    explicit PgConnection(QString conninfo, QByteArray applicationName = "quervo");
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -128,6 +129,7 @@ private:
     void endStream();
 
     QString conninfo_;
+    QByteArray applicationName_;
     pg_conn* conn_ = nullptr;
     Progress progress_;
     StopKind stopKind_;

@@ -53,10 +53,16 @@ std::vector<TField> fieldsOf(const QList<PgColumn>& columns, TReadOnlyReason rea
 
 }  // namespace
 
-PgEngine::PgEngine(TSession& session, QString conninfo) : session_(session), conn_(std::move(conninfo))
+PgEngine::PgEngine(TSession& session, QString conninfo)
+    : session_(session), conn_(conninfo), lockWatch_(std::move(conninfo), [this] { return session_.KeepGoing(); })
 {
-    // Esc and the time limit stop a statement on the server as they stop one on a file.
-    conn_.SetProgress([this] { return session_.KeepGoing(); });
+    // Esc and the time limit stop a statement on the server as they stop one on a file. A
+    // command that waits for another user's lock says so meanwhile.
+    conn_.SetProgress([this] {
+        if (const auto waiting = lockWatch_.Check(conn_.BackendPid(), session_.WorkElapsedMs()))
+            session_.SetLockWait(*waiting);
+        return session_.KeepGoing();
+    });
     conn_.SetStopKind([this] { return session_.StopKind(); });
 }
 
@@ -141,7 +147,8 @@ void PgEngine::fail(const EDatabaseError& error, bool wasInTransaction)
         throw error;
     }
     transactionOpen_ = false;
-    const EDatabaseError lost = error.Retold(error.Message + QStringLiteral("; the transaction was rolled back, its changes are gone"));
+    EDatabaseError lost = error.Retold(error.Message + QStringLiteral("; transakce byla vrácena zpět a její změny jsou ztraceny"));
+    lost.TransactionLost = true;
     session_.TransactionWasLost();
     throw lost;
 }
@@ -252,6 +259,7 @@ void PgEngine::Close()
 {
     stopStream();
     conn_.Close();
+    lockWatch_.Close();
     inSavepoint_ = false;
     transactionOpen_ = false;
 }

@@ -9,6 +9,7 @@
 // failing one (or one stopped by Esc) fails alone and the transaction goes on, as with a file.
 #include "db/Engine.h"
 #include "db/pg/PgConnection.h"
+#include "db/pg/PgLockWatch.h"
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,7 @@ public:
     std::unique_ptr<CheckRead> BeginCheckRead() override;
     QString TableWritten(const QString& changeSql) override;
     std::unique_ptr<ChangeSandbox> TakeSandbox(const QString& table) override;
+    bool TextHoldsNul() const override { return false; }  // libpq's texts end at a NUL
 
     TSession& Session() const { return session_; }
     // The connection, for a command of the program's own: the stream running on it (a
@@ -64,6 +66,7 @@ private:
 
     TSession& session_;
     PgConnection conn_;
+    PgLockWatch lockWatch_;  // on conn_'s session, while a command waits
     const void* streamOwner_ = nullptr;
     std::function<void()> streamStopped_;
     bool streamInTransaction_ = false;  // the user's transaction was open when the stream started

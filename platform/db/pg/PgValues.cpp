@@ -110,7 +110,7 @@ QVariant PgValue(PgOid type, const char* text, int length)
         size_t size = 0;
         unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
         if (!raw)
-            throw EDatabaseError(QStringLiteral("Out of memory reading a binary value"));
+            throw EDatabaseError(QStringLiteral("Pro čtení binární hodnoty není dost paměti"));
         QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
         PQfreemem(raw);
         return value;

@@ -27,7 +27,7 @@ SqliteEngine& SqliteEngine::Of(TSession& session)
 {
     auto* engine = dynamic_cast<SqliteEngine*>(&session.Engine());
     if (!engine)
-        throw EDatabaseError(TErrorKind::Other, QStringLiteral("This works only on a database file, not on a server"));
+        throw EDatabaseError(TErrorKind::Other, QStringLiteral("To jde jen s databázovým souborem, ne se serverem"));
     return *engine;
 }
 
@@ -175,7 +175,7 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
 {
     // The engine would end the text at a NUL and quietly leave out what follows it.
     if (sql.contains(QChar(u'\0')))
-        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("The statement contains a NUL character"),
+        throw EDatabaseError(TErrorKind::NulCharacter, QStringLiteral("Příkaz obsahuje znak NUL"),
                              sql.indexOf(QChar(u'\0')));
     const QByteArray text = sql.toUtf8();
     const char* begin = text.constData();
@@ -196,7 +196,7 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
             throw SqliteError(db, rc, offset < 0 ? -1 : characterAt(text, (tail - begin) + offset));
         }
         if (next && stmt)
-            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Only one statement can be run at a time"),
+            throw EDatabaseError(TErrorKind::MultipleStatements, QStringLiteral("Najednou lze spustit jen jeden příkaz"),
                                  firstTokenFrom(sql, characterAt(text, tail - begin)));
         if (next) {
             stmt = std::move(next);
@@ -207,9 +207,9 @@ Statement SqliteEngine::PrepareOne(sqlite3* db, const QString& sql)
         tail = rest;
     }
     if (!stmt)
-        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("No SQL statement available"));
+        throw EDatabaseError(TErrorKind::NoStatement, QStringLiteral("Není zadán žádný příkaz SQL"));
     if (sqlite3_bind_parameter_count(stmt.Handle()) > 0)
-        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("The statement has a parameter without a value"),
+        throw EDatabaseError(TErrorKind::Parameter, QStringLiteral("Příkaz obsahuje parametr bez hodnoty"),
                              parameterFrom(sql, characterAt(text, stmtTail - begin)));
     return stmt;
 }
@@ -233,10 +233,12 @@ void SqliteEngine::FailStatement(sqlite3* db, bool wasInTransaction)
     if (wasInTransaction && sqlite3_get_autocommit(db)) {
         // A statement that writes and is stopped (or hits a full disk) takes the whole
         // transaction with it: the engine cannot undo only the statement.
-        message += QStringLiteral("; the transaction was rolled back, its changes are gone");
+        message += QStringLiteral("; transakce byla vrácena zpět a její změny jsou ztraceny");
         session_.TransactionWasLost();
     }
-    throw SqliteError(db, sqlite3_extended_errcode(db)).Retold(message);
+    EDatabaseError error = SqliteError(db, sqlite3_extended_errcode(db)).Retold(message);
+    error.TransactionLost = wasInTransaction && sqlite3_get_autocommit(db);
+    throw error;
 }
 
 int SqliteEngine::authorize(void* engine, int action, const char* arg1, const char* arg2, const char* database, const char*)

@@ -69,7 +69,7 @@ sqlite3* openCopy(SqliteEngine& engine)
                         nullptr)
         != SQLITE_OK) {
         sqlite3_close_v2(copy);
-        throw EDatabaseError(QStringLiteral("No memory for a copy of the table"));
+        throw EDatabaseError(QStringLiteral("Pro kopii tabulky není dost paměti"));
     }
     sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(copy, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
