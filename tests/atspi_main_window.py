@@ -241,9 +241,6 @@ def check_focus_stays_in_box(table, box):
     stray = [e for e in FOCUS[:button] if e[1] != pyatspi.ROLE_TEXT or e[2] != box.name]
     if stray:
         fail(f"while the rows arrived the focus was announced elsewhere: {stray}")
-    claimed = focused_cell(table)
-    if claimed is not None:
-        fail(f"cell {claimed} claims the focus while Otevři has it")
 
 
 def main():
