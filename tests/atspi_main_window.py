@@ -72,7 +72,7 @@ def pump():
 
 
 def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+    subprocess.run(["xdotool", "key", *keys], check=True)
 
 
 def announced(gained, role, name):

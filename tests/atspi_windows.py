@@ -22,6 +22,24 @@ CRIB = "Nejčastější SQL příkazy:"
 EXAMPLES = "Příklady: select"
 ABOUT = "About ..."
 PRACTICE = "Procvičování SQL"
+ACTIVATIONS = []  # (activated, window name) as announced, oldest first
+
+
+def on_activation(event):
+    ACTIVATIONS.append((event.type.endswith(":activate"), event.source.name))
+
+
+def active(name):
+    """Whether the last window announced as activated is the one whose name starts so: keys
+    reach a window only once the window manager has given it the focus."""
+    last = next((n for on, n in reversed(ACTIVATIONS) if on), None)
+    return last is not None and last.startswith(name)
+
+
+def wait_active(name):
+    wait_for(f"'{name}' the active window", lambda: active(name))
+
+
 TOPICS = ["select", "where + like", "order by", "as", "avg", "max", "min", "between", "sum", "count",
           "distinct", "delete", "insert"]
 
@@ -33,6 +51,7 @@ def window(app, name):
 
 
 def open_window(app, keys, name, role):
+    wait_active(base.MAIN_CAPTION)
     key(keys)
     found = wait_for(f"the window '{name}' after {keys}", lambda: window(app, name))
     if found.getRole() != role:
@@ -60,12 +79,12 @@ def check_crib_sheet(app):
     if not all(described.values()):
         fail(f"a topic has no description: {described}")
     # The examples window is the active one; its keys lead to the checked topic.
-    wait_for("the examples window active", lambda: base.has_state(examples, pyatspi.STATE_ACTIVE))
+    wait_active(EXAMPLES)
     del base.FOCUS[:]
     key("Tab")
     wait_for("the checked topic taking the focus",
              lambda: base.announced(True, pyatspi.ROLE_RADIO_BUTTON, "select") is not None)
-    wait_for("the crib sheet active", lambda: base.has_state(crib, pyatspi.STATE_ACTIVE))
+    wait_active(CRIB)
     key("Escape")
     gone(app, CRIB, EXAMPLES)
 
@@ -78,12 +97,13 @@ def check(pid):
                                                       else None)(children(app)))
     if main.getRole() != pyatspi.ROLE_FRAME:
         fail(f"the main window is a {main.getRoleName()}")
-    wait_for("the main window active", lambda: base.has_state(main, pyatspi.STATE_ACTIVE))
     check_crib_sheet(app)
     open_window(app, "alt+a", ABOUT, pyatspi.ROLE_DIALOG)
+    wait_active(ABOUT)
     key("Return")  # its OK button has the focus
     gone(app, ABOUT)
     open_window(app, "ctrl+u", PRACTICE, pyatspi.ROLE_FRAME)
+    wait_active(PRACTICE)
     key("Escape")
     gone(app, PRACTICE)
 
@@ -96,6 +116,7 @@ def main():
     except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
         base.skip(f"AT-SPI cannot start here: {e}")
     pyatspi.Registry.registerEventListener(base.on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_activation, "window:activate", "window:deactivate")
     folder = tempfile.mkdtemp(prefix="quervo-atspi-")
     base.PROGRAM = program = subprocess.Popen([sys.argv[1], base.make_database(folder)], cwd=folder,
                                               env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
