@@ -83,7 +83,8 @@ TForm1::TForm1(QWidget* owner) : TForm(owner)
     SetAccessibleText(Label1, Label1->Caption(), QStringLiteral("Otevře oficiální stránky v prohlížeči"));
     SetAccessibleText(Label2, Label2->Caption(), QStringLiteral("E-mailová adresa"));
 
-    QWidget::setTabOrder(DBGrid1, Memo1);
+    // The grid comes first by being made first: ordered after it by setTabOrder, the box would
+    // land among the grid's own parts, and Shift+Tab from Otevři would skip it.
     QWidget::setTabOrder(Memo1, Button4);
     QWidget::setTabOrder(Button4, Button5);
     QWidget::setTabOrder(Button5, Button6);

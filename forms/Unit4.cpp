@@ -87,6 +87,27 @@ TForm4::TForm4(QWidget* owner) : TForm(owner)
     Label24 = new TLabel(client, QStringLiteral("where (jmeno like \"%Voze%\")"), 168, 504);
     Label25 = new TLabel(client, QStringLiteral("order by jmeno"), 168, 520);
 
+    // A screen reader hears each topic button by the command beside it and its description.
+    const struct {
+        TRadioButton* button;
+        TLabel* command;
+        QList<TLabel*> description;
+    } topics[] = {
+        {RadioButton1, Label1, {Label26}},          {RadioButton2, Label2, {Label27, Label33}},
+        {RadioButton3, Label3, {Label28, Label34}}, {RadioButton4, Label35, {Label29}},
+        {RadioButton5, Label6, {Label36}},          {RadioButton6, Label7, {Label37}},
+        {RadioButton7, Label8, {Label38}},          {RadioButton8, Label44, {Label45}},
+        {RadioButton9, Label9, {Label39}},          {RadioButton10, Label10, {Label40}},
+        {RadioButton11, Label11, {Label41}},        {RadioButton12, Label4, {Label42}},
+        {RadioButton13, Label5, {Label43}},
+    };
+    for (const auto& topic : topics) {
+        QStringList lines;
+        for (TLabel* line : topic.description)
+            lines << line->Caption().simplified();
+        SetAccessibleText(topic.button, topic.command->Caption(), lines.join(QLatin1Char(' ')));
+    }
+
     RadioButton1->SetChecked(true);  // before the handlers are wired: no topic is applied yet
 
     RadioButton1->OnClick = [this] { RadioButton1Click(RadioButton1); };
@@ -102,6 +123,8 @@ TForm4::TForm4(QWidget* owner) : TForm(owner)
     RadioButton11->OnClick = [this] { RadioButton11Click(RadioButton11); };
     RadioButton12->OnClick = [this] { RadioButton12Click(RadioButton12); };
     RadioButton13->OnClick = [this] { RadioButton13Click(RadioButton13); };
+    // Esc closes the window as its close button does, here and in the examples window.
+    AddKey(QKeySequence(Qt::Key_Escape), [this] { Close(); });
     OnActivate = [this] { FormActivate(this); };
     OnClose = [this](TCloseAction& action) { FormClose(this, action); };
     FormCreate(this);
@@ -111,6 +134,15 @@ void TForm4::FormCreate(TObject*)
 {
     ShowExamples = true;
     ExamplesMayClose = false;
+}
+
+void TForm4::FocusCheckedTopic()
+{
+    for (auto* button : Client()->findChildren<TRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (button->Checked())
+            button->setFocus(Qt::TabFocusReason);
+    raise();
+    activateWindow();
 }
 
 void TForm4::FormActivate(TObject*)

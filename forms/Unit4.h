@@ -17,6 +17,10 @@ public:
     // The examples window may close; it asks when it is requested to close.
     bool ExamplesMayClose = false;
 
+    // Activates the window with the focus on the checked topic: where the examples window's
+    // keys lead, as it has no control of its own.
+    void FocusCheckedTopic();
+
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);

@@ -1,5 +1,6 @@
 #include "Unit5.h"
 #include "Unit4.h"
+#include <QKeyEvent>
 
 TForm5* Form5 = nullptr;
 
@@ -136,6 +137,7 @@ TForm5::TForm5(QWidget* owner) : TForm(owner)
     Label11 = new TLabel(client, QStringLiteral("* pozn."), 8, 136);
     Label12 = new TLabel(client, QStringLiteral("tib = název databáze ze které  čteme"), 16, 152);
 
+    AddKey(QKeySequence(Qt::Key_Escape), [] { Form4->Close(); });
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(this, canClose); };
     FormCreate(this);
 }
@@ -161,4 +163,21 @@ void TForm5::ApplyTopic(int topic)
         explanations[row]->SetCaption(text(t.rows[row][1]));
     }
     Label12->SetCaption(text(t.note));
+}
+
+bool TForm5::focusNextPrevChild(bool)
+{
+    Form4->FocusCheckedTopic();
+    return true;
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: Form4->FocusCheckedTopic(); break;
+    default: TForm::keyPressEvent(event);
+    }
 }

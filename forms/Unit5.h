@@ -17,6 +17,12 @@ public:
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     // Shows topic 1 … 13 of the catalogue: the caption, then the rows and the note.
     void ApplyTopic(int topic);
+
+protected:
+    // The window has no control: Tab, Shift+Tab and the arrow keys lead to the reference
+    // window's checked topic.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 extern TForm5* Form5;

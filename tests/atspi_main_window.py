@@ -4,7 +4,10 @@
 Starts the program (the path in the first argument) on a database of its own and checks, from
 outside, what assistive technology reads: the controls' names and descriptions, "Otevři" pressed
 through its action, the cells' texts (a NULL read as "NULL"), the current cell following Down,
-and that the closed splash is no window any more. Needs a session bus (dbus-run-session) and an
+that the closed splash is no window any more, that the window is a frame, that a NULL and
+the text 'NULL' are told apart, that the cell editor and an edited row say what they are, and
+that only the control with the keyboard focus claims it (the statement boxes keep it while the
+grid fills). Needs a session bus (dbus-run-session) and an
 X display with a window manager (with_display.sh); exits 77, skipped, only when AT-SPI itself
 cannot start. Every wait polls for the state it needs, within a bound.
 """
@@ -16,11 +19,13 @@ import sys
 import tempfile
 import time
 
+from gi.repository import GLib
+
 SKIPPED = 77
 BOUND = 20.0  # seconds any one state may take to arrive
 MAIN_CAPTION = "Korvelo - Quervo v1.0"
 ROWS = [("Petr", "Novák", "Praha", 34, 32500), ("Jana", "Veselá", "Brno", 16, 4500),
-        ("Voze", "Marek", None, 62, 36100)]
+        ("Voze", "Marek", None, 62, 36100), ("Olga", "Malá", "NULL", 45, 28000)]
 
 
 def skip(why):
@@ -49,6 +54,30 @@ def fresh(acc):
 
 
 PROGRAM = None  # the program under test, once started
+FOCUS = []  # (gained, role, name) of every focus change announced, oldest first
+
+
+def on_focus(event):
+    try:
+        FOCUS.append((bool(event.detail1), event.source.getRole(), event.source.name))
+    except Exception:  # noqa: BLE001 - the source went away before we asked
+        FOCUS.append((bool(event.detail1), None, None))
+
+
+def pump():
+    """Delivers the events AT-SPI has sent us so far."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", *keys], check=True)
+
+
+def announced(gained, role, name):
+    """Index of the first focus change so announced, or None."""
+    return next((i for i, e in enumerate(FOCUS) if e == (gained, role, name)), None)
 
 
 def wait_for(what, probe):
@@ -68,6 +97,7 @@ def wait_for(what, probe):
         if time.monotonic() > deadline:
             fail(f"{what}: not within {BOUND:.0f} s (last seen: {last!r})")
         time.sleep(0.05)
+        pump()
 
 
 def children(acc):
@@ -159,6 +189,59 @@ def check(pid):
     if current != "Jana":
         fail(f"the current cell reads '{current}'")
 
+    if frame.getRole() != pyatspi.ROLE_FRAME:
+        fail(f"the main window is a {frame.getRoleName()}, not a frame")
+    check_null_told_apart(table)
+    check_editing_told(table)
+    check_focus_stays_in_box(table, found["left box"])
+
+
+def description(table, row, column):
+    return fresh(table.queryTable().getAccessibleAt(row, column)).description
+
+
+def check_null_told_apart(table):
+    cells = table.queryTable()
+    null, text = fresh(cells.getAccessibleAt(2, 2)), fresh(cells.getAccessibleAt(3, 2))
+    if null.name != "NULL" or text.name != "NULL":
+        fail(f"the NULL and the text 'NULL' read '{null.name}' and '{text.name}'")
+    if not null.description or null.description == text.description:
+        fail(f"a NULL and the text 'NULL' are described alike: '{null.description}', '{text.description}'")
+
+
+def check_editing_told(table):
+    """A key typed in a cell opens the editor, named by its column, and the row says it is edited."""
+    plain = description(table, 1, 0)
+    key("x")
+    wait_for("the cell editor taking the focus by its column's name",
+             lambda: announced(True, pyatspi.ROLE_TEXT, "jmeno") is not None)
+    edited = wait_for("the edited row described as such",
+                      lambda: (lambda d: d if d != plain else None)(description(table, 1, 0)))
+    if "upravuje" not in edited:
+        fail(f"the edited row's cell is described '{edited}'")
+    key("Escape")  # the editor's typing
+    key("Escape")  # the row's change
+    wait_for("the row no longer edited", lambda: description(table, 1, 0) == plain)
+
+
+def check_focus_stays_in_box(table, box):
+    """Rows arriving for a statement run from the left box leave the focus, and its claim, there."""
+    key("ctrl+Tab")
+    wait_for("the left box holding the keyboard focus", lambda: has_state(box, pyatspi.STATE_FOCUSED))
+    key("ctrl+End")
+    subprocess.run(["xdotool", "type", " where vek > 40"], check=True)
+    del FOCUS[:]
+    key("ctrl+Return")
+    wait_for("the filtered rows in the grid", lambda: fresh(table).queryTable().nRows == 2)
+    if not has_state(box, pyatspi.STATE_FOCUSED):
+        fail("the left box lost its focused state as the rows arrived")
+    # Every announcement made while the rows arrived comes before the one of the next control.
+    key("Tab")
+    button = wait_for("Otevři taking the focus", lambda: announced(True, pyatspi.ROLE_PUSH_BUTTON, "Otevři"))
+    stray = [e for e in FOCUS[:button] if e[1] != pyatspi.ROLE_TEXT or e[2] != box.name]
+    if stray:
+        fail(f"while the rows arrived the focus was announced elsewhere: {stray}")
+
 
 def main():
     if len(sys.argv) != 2:
@@ -167,6 +250,7 @@ def main():
         pyatspi.Registry.getDesktop(0).childCount
     except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
         skip(f"AT-SPI cannot start here: {e}")
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
     folder = tempfile.mkdtemp(prefix="quervo-atspi-")
     global PROGRAM
     PROGRAM = program = subprocess.Popen([sys.argv[1], make_database(folder)], cwd=folder,

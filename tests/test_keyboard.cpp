@@ -5,9 +5,12 @@
 #include "Unit1.h"
 #include "dbctrls/GridModel.h"
 #include <QApplication>
+#include <QFocusFrame>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -40,6 +43,12 @@ private slots:
     void heldRunKeyRunsOnce();
     void history_data();
     void history();
+    void tabOrder_data();
+    void tabOrder();
+    void shiftF10OpensBoxMenu_data();
+    void shiftF10OpensBoxMenu();
+    void focusFrame_data();
+    void focusFrame();
 
 private:
     MainWindowFixture fixture_;
@@ -247,6 +256,103 @@ void TestKeyboard::history()
             seen << memo->toPlainText();
     }
     QCOMPARE(seen, shown);
+}
+
+void TestKeyboard::tabOrder_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Tab") << true;
+    QTest::newRow("Shift+Tab") << false;
+}
+
+void TestKeyboard::tabOrder()
+{
+    // Both ways round the window, from the grid, every control once. The grid is empty: with
+    // cells, Tab would move between them.
+    QFETCH(bool, forward);
+    QList<QWidget*> order{Form1->DBGrid1->View(), Form1->Memo1, Form1->Button4, Form1->Button5, Form1->Button6,
+                          Form1->Memo2};
+    if (!forward)
+        std::reverse(order.begin() + 1, order.end());
+    pressIn(order[0], forward ? Qt::Key_Tab : Qt::Key_Backtab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+    for (qsizetype i = 1; i <= order.size(); ++i) {
+        QWidget* expected = order[i % order.size()];
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QTest::keyClick(Form1->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+    }
+}
+
+void TestKeyboard::shiftF10OpensBoxMenu_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Memo1") << "Memo1";
+    QTest::newRow("Memo2") << "Memo2";
+}
+
+void TestKeyboard::shiftF10OpensBoxMenu()
+{
+    QFETCH(QString, box);
+    TMemo* memo = box == "Memo1" ? Form1->Memo1 : Form1->Memo2;
+    QTRY_VERIFY(isFocused(Form1));
+    memo->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), memo);
+    QString opened;
+    // The menu runs its own loop inside the key's handling: it is read and closed from there.
+    QTimer look;
+    connect(&look, &QTimer::timeout, memo, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions())
+                opened += action->text() + u'|';
+            menu->close();
+        }
+    });
+    look.start(10);
+    QTest::keyClick(Form1->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(!opened.isEmpty());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    // The box's own editing menu, in Czech as the toolkit's texts are.
+    QVERIFY2(opened.contains(QStringLiteral("Vložit")), qPrintable(opened));
+    QCOMPARE(QApplication::focusWidget(), memo);
+}
+
+void TestKeyboard::focusFrame_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("framed");
+    QTest::newRow("empty grid") << "grid" << true;
+    QTest::newRow("Memo1") << "Memo1" << true;
+    QTest::newRow("Memo2") << "Memo2" << true;
+    QTest::newRow("a button: its own focus mark") << "Button4" << false;
+}
+
+void TestKeyboard::focusFrame()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, framed);
+    const QHash<QString, QWidget*> controls{{"grid", Form1->DBGrid1->View()}, {"Memo1", Form1->Memo1},
+                                           {"Memo2", Form1->Memo2}, {"Button4", Form1->Button4}};
+    QWidget* w = controls.value(control);
+    QVERIFY(Form1->DBGrid1->Model()->rowCount() == 0);
+    QTRY_VERIFY(isFocused(Form1));
+    // From somewhere else, so that the focus arrives as a user moves it.
+    (w == Form1->Memo2 ? static_cast<QWidget*>(Form1->Memo1) : Form1->Memo2)->setFocus(Qt::TabFocusReason);
+    w->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), w);
+    const QWidget* expected = w == Form1->DBGrid1->View() ? static_cast<QWidget*>(Form1->DBGrid1) : w;
+    QList<QFocusFrame*> shown;
+    for (QFocusFrame* frame : Form1->findChildren<QFocusFrame*>())
+        if (frame->isVisible())
+            shown << frame;
+    if (!framed) {
+        QVERIFY(shown.isEmpty());
+        return;
+    }
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0]->widget(), expected);
+    // The frame stands around the control, where the style draws it.
+    QVERIFY(shown[0]->geometry().contains(expected->geometry()));
+    QVERIFY(shown[0]->geometry() != expected->geometry());
 }
 
 QUERVO_TEST_MAIN(TestKeyboard)

@@ -74,6 +74,10 @@ private slots:
     void examplesRefuseToCloseAndCloseWithReference();
     void examplesTakeInputWhileReferenceIsModal();
     void keyboard();
+    void examplesKeysLeadToTopic_data();
+    void examplesKeysLeadToTopic();
+    void escapeCloses_data();
+    void escapeCloses();
     void reopeningStartsFresh();
     void staysAboveTheWindowItBlocks();
 
@@ -392,6 +396,57 @@ void TestReference::keyboard()
         QCOMPARE(QApplication::focusWidget(), Form4->RadioButton2);
         for (int topic = 1; topic <= 13; ++topic)
             QCOMPARE(bool(radio(topic)->focusPolicy() & Qt::TabFocus), topic == 2);
+    });
+}
+
+void TestReference::examplesKeysLeadToTopic_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers();
+    QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier);
+    QTest::newRow("Up") << int(Qt::Key_Up) << Qt::KeyboardModifiers();
+    QTest::newRow("Down") << int(Qt::Key_Down) << Qt::KeyboardModifiers();
+    QTest::newRow("Left") << int(Qt::Key_Left) << Qt::KeyboardModifiers();
+    QTest::newRow("Right") << int(Qt::Key_Right) << Qt::KeyboardModifiers();
+}
+
+void TestReference::examplesKeysLeadToTopic()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    withReference([&] {
+        click(Form4->RadioButton3);
+        Form5->activateWindow();
+        QTRY_VERIFY(isFocused(Form5));
+        settleFocus();
+        ::key(Form5, key, modifiers);
+        QTRY_VERIFY(isFocused(Form4));
+        QCOMPARE(QApplication::focusWidget(), Form4->RadioButton3);
+        // The key only hands the focus over: the topic stays.
+        QVERIFY(Form4->RadioButton3->isChecked());
+        QCOMPARE(Form5->Caption(), QStringLiteral("Příklady: order by"));
+    });
+}
+
+void TestReference::escapeCloses_data()
+{
+    QTest::addColumn<bool>("inExamples");
+    QTest::newRow("in the reference window") << false;
+    QTest::newRow("in the examples window") << true;
+}
+
+void TestReference::escapeCloses()
+{
+    QFETCH(bool, inExamples);
+    withReference([&] {
+        TForm* w = inExamples ? static_cast<TForm*>(Form5) : Form4;
+        w->activateWindow();
+        QTRY_VERIFY(isFocused(w));
+        settleFocus();
+        key(w, Qt::Key_Escape);
+        QTRY_VERIFY(!Form4->isVisible());
+        QVERIFY(!Form5->isVisible());
     });
 }
 

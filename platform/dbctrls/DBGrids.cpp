@@ -11,6 +11,7 @@
 #include "db/Session.h"
 #include "shell/ShellApi.h"
 #include "toolkit/Application.h"
+#include "toolkit/FocusFrame.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -81,6 +82,15 @@ protected:
             return false;
         return QTableView::edit(index, trigger, event);
     }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        // The table tells a screen reader that its new current cell has the focus; only true
+        // while the table has it, not when rows arrive for a statement run from a box.
+        if (hasFocus())
+            QTableView::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);
+    }
     bool focusNextPrevChild(bool next) override
     {
         // Tab moves between cells while there are cells, as in a spreadsheet.
@@ -109,6 +119,7 @@ TDBGrid::TDBGrid(QWidget* parent)
     layout->addWidget(rowBar_);
     setFocusProxy(view_);
     setFocusPolicy(Qt::StrongFocus);
+    ShowFocusFrame(this);
 
     view_->setFrameStyle(QFrame::NoFrame);
     view_->setModel(model_);

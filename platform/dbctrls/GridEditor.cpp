@@ -56,6 +56,9 @@ QWidget* GridEditor::createEditor(QWidget* parent, const QStyleOptionViewItem&, 
     auto* editor = new QLineEdit(parent);
     editor->setFrame(false);
     editor->setProperty("column", index.column());
+    // A screen reader hears which column's value is being typed.
+    editor->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
+    editor->setAccessibleDescription(QStringLiteral("Úprava hodnoty buňky; Enter ji uloží, Esc ji zahodí"));
     // A cell may hold far more than a line edit's default of 32,767 characters.
     editor->setMaxLength(std::numeric_limits<int>::max());
     editor->setValidator(new FieldTextValidator(host_->ColumnType(index.column()), editor));

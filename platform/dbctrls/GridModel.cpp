@@ -195,11 +195,28 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     // A screen reader hears the NULL the cell shows; a new row's empty cells are no NULLs yet.
     if (role == Qt::AccessibleTextRole)
         return ShowsNull(index.row(), index.column()) ? QStringLiteral("NULL") : DisplayText(index.row(), index.column());
+    if (role == Qt::AccessibleDescriptionRole)
+        return accessibleDescription(index.row(), index.column());
     if (role == Qt::ForegroundRole && ShowsNull(index.row(), index.column()))
         return QApplication::palette().brush(QPalette::PlaceholderText);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(field, value) ? Qt::AlignRight : Qt::AlignLeft));
     return {};
+}
+
+QString GridModel::accessibleDescription(int row, int column) const
+{
+    // What the name alone cannot tell: a NULL from the text "NULL", and the row's mark.
+    QStringList parts;
+    if (ShowsNull(row, column))
+        parts << QStringLiteral("prázdná hodnota NULL");
+    else if (DisplayText(row, column) == QLatin1String("NULL"))
+        parts << QStringLiteral("text NULL, ne prázdná hodnota");
+    if (row == indicatorRow_ && indicator_ == Indicator::Edit)
+        parts << QStringLiteral("řádek se upravuje");
+    else if (row == indicatorRow_ && indicator_ == Indicator::Insert)
+        parts << QStringLiteral("nový řádek");
+    return parts.join(QStringLiteral("; "));
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)

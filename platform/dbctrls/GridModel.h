@@ -56,6 +56,7 @@ signals:
 
 private:
     bool isNumber(int field, const QVariant& value) const;
+    QString accessibleDescription(int row, int column) const;
     bool isNewRow(int row) const { return row == indicatorRow_ && indicator_ == Indicator::Insert; }
     static QString shownText(const QVariant& value);
     std::vector<TField> fields_;

@@ -2,6 +2,7 @@
 #include "toolkit/Forms.h"
 #include "toolkit/HintStyle.h"
 #include "toolkit/ScreenCentre.h"
+#include "toolkit/WindowAccessible.h"
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@ TApplication* Application = nullptr;
 TApplication::TApplication(int& argc, char** argv) : app_(std::make_unique<QApplication>(argc, argv))
 {
     Application = this;
+    InstallWindowAccessibility();
     // The toolkit's own texts (a text box's context menu) in Czech, as the whole interface is,
     // whatever the desktop's language; the texts the program gives are its own and stay as they
     // are, and so do numbers, which never go through the locale. Without the translation the

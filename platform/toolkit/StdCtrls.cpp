@@ -1,5 +1,8 @@
 #include "toolkit/StdCtrls.h"
+#include "toolkit/FocusFrame.h"
 #include <algorithm>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -128,6 +131,7 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    ShowFocusFrame(this);
     connect(document(), &QTextDocument::contentsChange, this, &TMemo::wrapForChange);
 }
 
@@ -185,6 +189,11 @@ void TMemo::keyPressEvent(QKeyEvent* event)
         // change again.
         if (OnRun && !event->isAutoRepeat())
             OnRun();
+    } else if (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        // The context menu key's twin, at the caret as that key opens it.
+        const QPoint at = cursorRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(this, &menu);
     } else if (ctrl && key == Qt::Key_Up) {
         showFromHistory(history_.Older(toPlainText()));
     } else if (ctrl && key == Qt::Key_Down) {

@@ -65,7 +65,8 @@ private:
 
 // Wraps long lines at its width (breaking a word longer than the box inside it), takes Enter
 // as a line break, has no scroll bars, and lets Tab move the focus on. Ctrl+Enter and F5 run
-// its text; Ctrl+Up and Ctrl+Down step through the texts it has run.
+// its text; Ctrl+Up and Ctrl+Down step through the texts it has run. Shift+F10 opens its context
+// menu, as the menu key does.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
