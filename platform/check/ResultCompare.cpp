@@ -1,5 +1,5 @@
 #include "check/ResultCompare.h"
-#include <QHash>
+#include "check/RowPool.h"
 #include <algorithm>
 #include <bitset>
 #include <limits>
@@ -8,21 +8,22 @@ using namespace RowDigest;
 
 namespace {
 
-// A second pass keeps at most this many rows of each side at once; partitions that differ
-// beyond it are looked at in further passes.
+// The first pass keeps the rows that have not met their partner, up to this many distinct
+// rows of the two sides together; a later pass keeps at most this many of each side. Partitions
+// that differ beyond it are looked at in further passes.
 constexpr qint64 RowsPerPass = 50000;
-// Rows left over after matching equal ones exactly are matched within the tolerance, each
-// against each, up to this many on either side.
-constexpr int ToleranceMatches = 2000;
 
 struct Pass1 {
-    Pass1(int columns) : answer(columns), expected(columns) {}
+    Pass1(int columns) : answer(columns), expected(columns), answerLeft(columns), expectedLeft(columns) {}
     ResultDigest answer;
     ResultDigest expected;
-    bool orderBroken = false;
+    bool orderBroken = false;  // by the digests of tied runs
+    // The rows that met no partner, while they fit: the verdict then comes from them alone.
+    RowPool answerLeft;
+    RowPool expectedLeft;
+    bool overflow = false;
+    bool runEndedWithRowsLeft = false;
 };
-
-using Values = std::vector<CheckedValue>;
 
 quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& row)
 {
@@ -34,9 +35,24 @@ quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& r
     return key;
 }
 
-// Both statements stepped side by side: each row goes into its side's digest, and where the
-// expected rows sort, each run of rows tied on the keys must meet, at the same places in the
-// answer, rows with the same digest.
+// The stream's current row meets the other side's rows left over: it takes its partner out of
+// them, or joins its own side's.
+void meet(CheckedRows& rows, RowPool& own, RowPool& other, int columns, qint64 index)
+{
+    TRow row;
+    rows.Current(row);
+    row.resize(columns);
+    Values values(columns);
+    for (int i = 0; i < columns; ++i)
+        values[i] = CheckedValueOf(row[i]);
+    if (!other.Take(values))
+        own.Add(std::move(row), index);
+}
+
+// Both statements stepped side by side. Rows at the same place that are equal within the
+// tolerance are partners and go into both digests alike; other rows go into their side's digest
+// and meet the rows left over of the other side. Where the expected rows sort, each run of rows
+// tied on the keys must meet, at the same places in the answer, rows with the same digest.
 Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Pass1 pass(columns);
@@ -52,8 +68,10 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     expected.Rewind();
     bool answerRows = true;
     bool expectedRows = true;
-    while (answerRows || expectedRows) {
-        if (expectedRows && (expectedRows = expected.NextValues(expectedRow))) {
+    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (expectedRows) {
             e.Hash(expectedRow);
             pass.expected.Add(e);
             if (order.sorted) {
@@ -61,16 +79,33 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
                 if (inGroup && key != groupKey) {
                     pass.orderBroken |= groupExpected != groupAnswer;
                     groupExpected = groupAnswer = 0;
+                    pass.runEndedWithRowsLeft |= !pass.answerLeft.Empty() || !pass.expectedLeft.Empty();
                 }
                 groupKey = key;
                 inGroup = true;
                 groupExpected += e.Fine();
             }
         }
-        if (answerRows && (answerRows = answer.NextValues(answerRow))) {
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns)) {
+            pass.answer.Add(e);
+            groupAnswer += e.Fine();
+            continue;
+        }
+        if (answerRows) {
             a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
+        }
+        if (pass.overflow)
+            continue;
+        if (expectedRows)
+            meet(expected, pass.expectedLeft, pass.answerLeft, columns, index);
+        if (answerRows)
+            meet(answer, pass.answerLeft, pass.expectedLeft, columns, index);
+        if (pass.answerLeft.Distinct() + pass.expectedLeft.Distinct() > RowsPerPass) {
+            pass.overflow = true;
+            pass.answerLeft = RowPool(columns);
+            pass.expectedLeft = RowPool(columns);
         }
     }
     if (order.sorted)
@@ -78,102 +113,99 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     return pass;
 }
 
-// Distinct rows of one side in the partitions looked at, with how often each came.
-struct Kept {
-    TRow row;
-    qint64 count = 0;
-    qint64 first = 0;  // where it first came in its result
-    quint64 partition = 0;  // its partition hash: rows equal within the tolerance nearly always share it
-};
-using KeptRows = QHash<quint64, Kept>;
-
-// Counts the stream's current row (hashed into h, the index-th of its result) in kept, decoding
-// it only when it is a new row; false when it is and kept holds RowsPerPass already.
-bool keep(KeptRows& kept, const RowHasher& h, CheckedRows& rows, int columns, qint64 index)
+// The rows both pools hold cancelled; what is left of the answer's rows, or else of the
+// expected ones, is the example.
+AnswerDifference matchLeft(RowPool& answer, RowPool& expected)
 {
-    if (auto it = kept.find(h.Fine()); it != kept.end()) {
-        ++it->count;
-        return true;
-    }
-    if (kept.size() >= RowsPerPass)
-        return false;
-    TRow row;
-    rows.Current(row);
-    row.resize(columns);
-    kept.insert(h.Fine(), Kept{std::move(row), 1, index, h.Partition()});
-    return true;
-}
-
-void collect(CheckedRows& rows, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
-{
-    RowHasher h(columns);
-    Values row;
-    rows.Rewind();
-    for (qint64 index = 0; rows.NextValues(row); ++index) {
-        h.Hash(row);
-        if (wanted[ResultDigest::PartitionOf(h.Partition())])
-            keep(kept, h, rows, columns, index);
-    }
-}
-
-std::vector<Kept*> leftOver(KeptRows& rows)
-{
-    std::vector<Kept*> left;
-    for (Kept& k : rows)
-        if (k.count > 0)
-            left.push_back(&k);
-    std::sort(left.begin(), left.end(), [](const Kept* x, const Kept* y) { return x->first < y->first; });
-    return left;
-}
-
-// Cancels the rows both sides hold, exactly and then within the tolerance; what is left of
-// the answer's rows, or else of the expected ones, is the example.
-AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
-{
-    for (auto it = answer.begin(); it != answer.end(); ++it) {
-        auto other = expected.find(it.key());
-        if (other != expected.end() && RowsEqual(it->row, other->row)) {
-            const qint64 both = std::min(it->count, other->count);
-            it->count -= both;
-            other->count -= both;
-        }
-    }
-    std::vector<Kept*> extra = leftOver(answer);
-    std::vector<Kept*> missing = leftOver(expected);
-    auto cancel = [](Kept* x, Kept* y) {
-        if (x->count > 0 && y->count > 0 && RowsEqual(x->row, y->row)) {
-            const qint64 both = std::min(x->count, y->count);
-            x->count -= both;
-            y->count -= both;
-        }
-    };
-    // Within the tolerance: first among rows of the same partition hash, then each against
-    // each of the few left.
-    QHash<quint64, std::vector<Kept*>> byPartition;
-    for (Kept* k : missing)
-        byPartition[k->partition].push_back(k);
-    for (Kept* x : extra)
-        for (Kept* y : byPartition.value(x->partition))
-            cancel(x, y);
-    std::erase_if(extra, [](const Kept* k) { return k->count == 0; });
-    std::erase_if(missing, [](const Kept* k) { return k->count == 0; });
-    for (size_t i = 0; i < extra.size() && i < size_t(ToleranceMatches); ++i)
-        for (size_t j = 0; j < missing.size() && j < size_t(ToleranceMatches) && extra[i]->count > 0; ++j)
-            cancel(extra[i], missing[j]);
+    answer.CancelWith(expected);
     AnswerDifference d;
-    for (const Kept* k : extra)
-        if (k->count > 0) {
-            d.What = AnswerDifference::Kind::ExtraRow;
-            d.Example = k->row;
+    for (RowPool* pool : {&answer, &expected}) {
+        const std::vector<const RowPool::Entry*> left = pool->Left();
+        if (!left.empty()) {
+            d.What = pool == &answer ? AnswerDifference::Kind::ExtraRow : AnswerDifference::Kind::MissingRow;
+            d.Example = left.front()->row;
             return d;
         }
-    for (const Kept* k : missing)
-        if (k->count > 0) {
-            d.What = AnswerDifference::Kind::MissingRow;
-            d.Example = k->row;
-            return d;
-        }
+    }
     return d;
+}
+
+// The same rows with one column's values left out (made NULL).
+RowPool withoutColumn(const std::vector<const RowPool::Entry*>& rows, int columns, int column)
+{
+    RowPool pool(columns);
+    for (const RowPool::Entry* e : rows) {
+        TRow row = e->row;
+        row[column] = QVariant();
+        pool.Add(std::move(row), e->first, e->count);
+    }
+    return pool;
+}
+
+// The verdict from the rows that met no partner in the first pass: the rows agree but for those.
+AnswerDifference verdictOfLeft(const Pass1& pass, int columns, const ResultOrder& order)
+{
+    using Kind = AnswerDifference::Kind;
+    AnswerDifference d;
+    if (pass.answerLeft.Empty() && pass.expectedLeft.Empty()) {
+        if (order.sorted && pass.runEndedWithRowsLeft)
+            d.What = Kind::Order;
+        return d;
+    }
+    const std::vector<const RowPool::Entry*> extra = pass.answerLeft.Left();
+    const std::vector<const RowPool::Entry*> missing = pass.expectedLeft.Left();
+    if (pass.answerLeft.Size() != pass.expectedLeft.Size()) {
+        d.What = extra.empty() ? Kind::RowCount : Kind::ExtraRow;
+        if (!extra.empty())
+            d.Example = extra.front()->row;
+        return d;
+    }
+    // The rows left agree once one column is left out: its values differ.
+    for (int c = 0; columns > 1 && c < columns; ++c) {
+        RowPool answerRows = withoutColumn(extra, columns, c);
+        RowPool expectedRows = withoutColumn(missing, columns, c);
+        if (matchLeft(answerRows, expectedRows).What == Kind::None) {
+            d.What = Kind::ColumnValues;
+            d.Column = c;
+            return d;
+        }
+    }
+    d.What = Kind::ExtraRow;
+    d.Example = extra.front()->row;
+    return d;
+}
+
+// Collects into the pools the rows of both sides in the wanted partitions that are no partners
+// at the same place (as the first pass paired them), up to RowsPerPass distinct rows a side.
+void collect(CheckedRows& answer, CheckedRows& expected, int columns, const std::bitset<ResultDigest::Partitions>& wanted,
+             RowPool& keptAnswer, RowPool& keptExpected)
+{
+    RowHasher a(columns);
+    RowHasher e(columns);
+    Values answerRow;
+    Values expectedRow;
+    TRow row;
+    answer.Rewind();
+    expected.Rewind();
+    bool answerRows = true;
+    bool expectedRows = true;
+    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        const auto keep = [&](CheckedRows& rows, const Values& values, RowHasher& h, RowPool& kept) {
+            h.Hash(values);
+            if (!wanted[ResultDigest::PartitionOf(h.Partition())] || kept.Distinct() >= RowsPerPass)
+                return;
+            rows.Current(row);
+            kept.Add(row, index);
+        };
+        if (expectedRows)
+            keep(expected, expectedRow, e, keptExpected);
+        if (answerRows)
+            keep(answer, answerRow, a, keptAnswer);
+    }
 }
 
 // Looks at the partitions whose digests differ, a pass of at most RowsPerPass rows a side at a
@@ -195,11 +227,10 @@ AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int col
             rows += std::max(pass.answer.Count(p), pass.expected.Count(p));
         } while (next < differ.size()
                  && rows + std::max(pass.answer.Count(differ[next]), pass.expected.Count(differ[next])) <= RowsPerPass);
-        KeptRows keptAnswer;
-        KeptRows keptExpected;
-        collect(answer, columns, wanted, keptAnswer);
-        collect(expected, columns, wanted, keptExpected);
-        AnswerDifference d = matchKept(keptAnswer, keptExpected);
+        RowPool keptAnswer(columns);
+        RowPool keptExpected(columns);
+        collect(answer, expected, columns, wanted, keptAnswer, keptExpected);
+        AnswerDifference d = matchLeft(keptAnswer, keptExpected);
         if (d.What != AnswerDifference::Kind::None)
             return d;
     }
@@ -208,21 +239,20 @@ AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int col
 
 // The order check again, for rows found equal only within the tolerance: their hashes may
 // differ, so each run of tied expected rows is matched with the answer's rows at the same
-// places row by row, one run at a time. A run longer than a pass keeps is taken as in order.
+// places, one run at a time. A run longer than a pass keeps is taken as in order.
 bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Values answerRow;
     Values expectedRow;
-    RowHasher a(columns);
     RowHasher e(columns);
-    KeptRows runAnswer;
-    KeptRows runExpected;
-    bool tooLong = false;
+    RowPool runAnswer(columns);
+    RowPool runExpected(columns);
+    TRow row;
     auto runMatches = [&] {
-        const bool matches = tooLong || matchKept(runAnswer, runExpected).What == AnswerDifference::Kind::None;
-        runAnswer.clear();
-        runExpected.clear();
-        tooLong = false;
+        const bool matches = runExpected.Distinct() >= RowsPerPass || runAnswer.Distinct() >= RowsPerPass
+                             || matchLeft(runAnswer, runExpected).What == AnswerDifference::Kind::None;
+        runAnswer = RowPool(columns);
+        runExpected = RowPool(columns);
         return matches;
     };
     answer.Rewind();
@@ -232,13 +262,17 @@ bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int c
         if (!answer.NextValues(answerRow))
             return false;
         e.Hash(expectedRow);
-        a.Hash(answerRow);
         const quint64 key = keyOf(expectedRow, order, e);
         if (index > 0 && key != runKey && !runMatches())
             return false;
         runKey = key;
-        tooLong |= !keep(runExpected, e, expected, columns, index);
-        tooLong |= !keep(runAnswer, a, answer, columns, index);
+        if (RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        for (auto [rows, pool] : {std::pair{&expected, &runExpected}, std::pair{&answer, &runAnswer}})
+            if (pool->Distinct() < RowsPerPass) {
+                rows->Current(row);
+                pool->Add(row, index);
+            }
     }
     answer.Rewind();  // holds no row of its read any more
     return runMatches();
@@ -263,6 +297,13 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
     AnswerDifference d;
     d.Rows = pass.answer.Count();
     d.ExpectedRows = pass.expected.Count();
+    if (!pass.overflow) {
+        const AnswerDifference left = verdictOfLeft(pass, columns, order);
+        d.What = left.What;
+        d.Column = left.Column;
+        d.Example = left.Example;
+        return d;
+    }
     bool same = d.Rows == d.ExpectedRows;
     for (int p = 0; p < ResultDigest::Partitions && same; ++p)
         same = pass.answer.SamePartition(pass.expected, p);
