@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 #include "check/AnswerCheck.h"
 #include "db/Session.h"
+#include <QProcess>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -44,6 +45,8 @@ private slots:
     void queryVerdicts();
     void verdictDetails();
     void largeResults();
+    void againstOracle_data();
+    void againstOracle();
     void refusedTasks_data();
     void refusedTasks();
     void faultyStatements();
@@ -151,6 +154,24 @@ void TestAnswerCheck::queryVerdicts_data()
     QTest::newRow("NULL is no empty text") << "select coalesce(t, '') from n" << "select t from n" << Kind::ExtraRow;
     QTest::newRow("blobs bytewise") << "select x'00fe'" << "select x'00ff'" << Kind::ExtraRow;
     QTest::newRow("blob is no text") << "select cast(x'41' as text)" << "select x'41'" << Kind::ExtraRow;
+
+    // Past 2^21 an integral real and one a rounding off it are still equal.
+    QTest::newRow("past 2^21, within") << "select 1, 3000000.0 * (1 + 1e-12)" << "select 1, 3000000.0" << Kind::None;
+    QTest::newRow("past 2^21, formula") << "select prijmeni, plat * 1.1 * 100 * 1000 from tib"
+                                        << "select prijmeni, plat * 110 * 1000 from tib" << Kind::None;
+    QTest::newRow("past 2^53, integer and real") << "select 9007199254740993" << "select 9007199254740992.0 * (1 + 1e-12)"
+                                                 << Kind::None;
+    QTest::newRow("infinity, a number") << "select 1" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, the largest real") << "select 1e308" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, its negative") << "select -1e999" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, itself") << "select 1e999, -1e999" << "select 2e999, -1e999" << Kind::None;
+    QTest::newRow("a number, infinity") << "select k, 1e999 from n" << "select k, r from n" << Kind::ColumnValues;
+    // More rows than were once matched each against each, all a rounding off past 2^21.
+    const QString many = QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000) ");
+    QTest::newRow("3000 rows within, past 2^21") << many + "select 3000000.0 + i * 2 from c order by i desc"
+                                                 << many + "select (3000000.0 + i * 2) * (1 + 1e-12) from c" << Kind::None;
+    QTest::newRow("3000 rows within, by a power of two") << many + "select i, 2097152.0 * (1 - 1e-12) from c"
+                                                         << many + "select i, 2097152.0 from c" << Kind::None;
 }
 
 void TestAnswerCheck::queryVerdicts()
@@ -225,6 +246,41 @@ void TestAnswerCheck::largeResults()
         check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
     QCOMPARE(extra.What, Kind::ExtraRow);
     QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
+}
+
+void TestAnswerCheck::againstOracle_data()
+{
+    QTest::addColumn<int>("seed");
+    for (const int seed : {1, 2, 3})
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+void TestAnswerCheck::againstOracle()
+{
+    // Result pairs of every kind of value, with verdicts a separate program reached by grouping
+    // and matching the rows on its own.
+    QFETCH(int, seed);
+    TestFolder folder;
+    QProcess oracle;
+    oracle.start(QStringLiteral("python3"), {QStringLiteral(QUERVO_SOURCE_DIR "/tests/answer_check_oracle.py"),
+                                             folder.DatabasePath(), QString::number(seed)});
+    QVERIFY(oracle.waitForFinished(120000));
+    QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardError().constData());
+    const QMap<QString, Kind> kinds{{"none", Kind::None},
+                                    {"rowcount", Kind::RowCount},
+                                    {"extrarow", Kind::ExtraRow},
+                                    {"columnvalues", Kind::ColumnValues}};
+    QStringList wrong;
+    const QStringList cases = folder.Column(QStringLiteral("select n || ' ' || kind || ' ' || col from verdicts"));
+    QVERIFY(cases.size() > 100);
+    for (const QString& line : cases) {
+        const QStringList parts = line.split(u' ');
+        const AnswerDifference d = check("select * from a_" + parts[0], "select * from e_" + parts[0]);
+        const int column = d.What == Kind::ColumnValues ? d.Column : -1;
+        if (d.What != kinds.value(parts[1]) || column != parts[2].toInt())
+            wrong << QStringLiteral("%1: %2 column %3").arg(line).arg(int(d.What)).arg(column);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 void TestAnswerCheck::refusedTasks_data()
