@@ -1,4 +1,6 @@
 #include "check/ResultCompare.h"
+#include "check/NearRows.h"
+#include "check/PendingRows.h"
 #include "check/RowPool.h"
 #include <algorithm>
 #include <bitset>
@@ -8,21 +10,17 @@ using namespace RowDigest;
 
 namespace {
 
-// The first pass keeps the rows that have not met their partner, up to this many distinct
-// rows of the two sides together; a later pass keeps at most this many of each side. Partitions
-// that differ beyond it are looked at in further passes.
+// A pass by partitions keeps at most this many rows of each side; partitions that differ
+// beyond it are looked at in further passes. Rows left over are decoded up to this many.
 constexpr qint64 RowsPerPass = 50000;
 
 struct Pass1 {
-    Pass1(int columns) : answer(columns), expected(columns), answerLeft(columns), expectedLeft(columns) {}
+    Pass1(int columns) : answer(columns), expected(columns) {}
     ResultDigest answer;
     ResultDigest expected;
     bool orderBroken = false;  // by the digests of tied runs
-    // The rows that met no partner, while they fit: the verdict then comes from them alone.
-    RowPool answerLeft;
-    RowPool expectedLeft;
-    bool overflow = false;
-    bool runEndedWithRowsLeft = false;
+    // The rows that met no partner, by their hashes.
+    PendingRows pending;
 };
 
 quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& row)
@@ -35,24 +33,18 @@ quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& r
     return key;
 }
 
-// The stream's current row meets the other side's rows left over: it takes its partner out of
-// them, or joins its own side's.
-void meet(CheckedRows& rows, RowPool& own, RowPool& other, int columns, qint64 index)
+bool holdsReal(const RowHasher& h, int columns)
 {
-    TRow row;
-    rows.Current(row);
-    row.resize(columns);
-    Values values(columns);
-    for (int i = 0; i < columns; ++i)
-        values[i] = CheckedValueOf(row[i]);
-    if (!other.Take(values))
-        own.Add(std::move(row), index);
+    for (int c = 0; c < columns; ++c)
+        if (h.Real(c))
+            return true;
+    return false;
 }
 
 // Both statements stepped side by side. Rows at the same place that are equal within the
 // tolerance are partners and go into both digests alike; other rows go into their side's digest
-// and meet the rows left over of the other side. Where the expected rows sort, each run of rows
-// tied on the keys must meet, at the same places in the answer, rows with the same digest.
+// and meet the other side's rows pending by their hash. Where the expected rows sort, each run
+// of rows tied on the keys must meet, at the same places in the answer, rows with the same digest.
 Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Pass1 pass(columns);
@@ -68,7 +60,7 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     expected.Rewind();
     bool answerRows = true;
     bool expectedRows = true;
-    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+    while (answerRows || expectedRows) {
         expectedRows = expectedRows && expected.NextValues(expectedRow);
         answerRows = answerRows && answer.NextValues(answerRow);
         if (expectedRows) {
@@ -79,7 +71,6 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
                 if (inGroup && key != groupKey) {
                     pass.orderBroken |= groupExpected != groupAnswer;
                     groupExpected = groupAnswer = 0;
-                    pass.runEndedWithRowsLeft |= !pass.answerLeft.Empty() || !pass.expectedLeft.Empty();
                 }
                 groupKey = key;
                 inGroup = true;
@@ -91,26 +82,135 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
             groupAnswer += e.Fine();
             continue;
         }
+        if (expectedRows)
+            pass.pending.Meet(e.Fine(), -1, holdsReal(e, columns));
         if (answerRows) {
             a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
-        }
-        if (pass.overflow)
-            continue;
-        if (expectedRows)
-            meet(expected, pass.expectedLeft, pass.answerLeft, columns, index);
-        if (answerRows)
-            meet(answer, pass.answerLeft, pass.expectedLeft, columns, index);
-        if (pass.answerLeft.Distinct() + pass.expectedLeft.Distinct() > RowsPerPass) {
-            pass.overflow = true;
-            pass.answerLeft = RowPool(columns);
-            pass.expectedLeft = RowPool(columns);
+            pass.pending.Meet(a.Fine(), +1, holdsReal(a, columns));
         }
     }
     if (order.sorted)
         pass.orderBroken |= groupExpected != groupAnswer;
     return pass;
+}
+
+// The rows pending by their hash, matched within the tolerance: both statements stepped again,
+// the rows of a pending hash held compactly until they meet a partner. With checkOrder every row
+// of a pending hash is held, the other rows meet theirs by hash within their run of tied
+// expected rows, and a run that ends with rows held breaks the order; otherwise only as many
+// rows of a hash as it has pending are held, and the pass ends when all of them were.
+struct Loose {
+    Loose(int columns) : answer(columns), expected(columns) {}
+    NearRows answer;
+    NearRows expected;
+    bool orderBroken = false;
+    bool overflow = false;  // the rows held went past the budget
+};
+
+constexpr qsizetype LooseBudget = qsizetype(64) << 20;
+
+Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order,
+                 const PendingRows& pending, bool checkOrder)
+{
+    Loose loose(columns);
+    PendingRows quota = pending;
+    qint64 toFind = 0;
+    for (const PendingRows::Entry& entry : pending.Slots())
+        toFind += std::abs(entry.net);
+    PendingRows run(qsizetype(1) << 20);
+    bool runTracked = checkOrder;
+    quint64 runKey = 0;
+    Values answerRow;
+    Values expectedRow;
+    RowHasher a(columns);
+    RowHasher e(columns);
+    answer.Rewind();
+    expected.Rewind();
+    bool answerRows = true;
+    bool expectedRows = true;
+    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (checkOrder && expectedRows) {
+            e.Hash(expectedRow);
+            const quint64 key = keyOf(expectedRow, order, e);
+            if (index > 0 && key != runKey) {
+                loose.orderBroken |= !run.Empty() || run.Full() || !loose.answer.Empty() || !loose.expected.Empty();
+                runTracked = !loose.orderBroken;
+            }
+            runKey = key;
+        }
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        const auto meet = [&](const Values& values, RowHasher& h, int side, NearRows& own, NearRows& other) {
+            h.Hash(values);
+            const qint32 net = (checkOrder ? pending : quota).Net(h.Fine());
+            if (net * side <= 0) {
+                if (runTracked)
+                    run.Meet(h.Fine(), side, false);
+                return;
+            }
+            if (!checkOrder) {
+                quota.Meet(h.Fine(), -side, false);
+                --toFind;
+            }
+            if (!other.Take(h, values))
+                own.Add(h, values, index);
+        };
+        if (expectedRows)
+            meet(expectedRow, e, -1, loose.expected, loose.answer);
+        if (answerRows)
+            meet(answerRow, a, +1, loose.answer, loose.expected);
+        if (loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
+            loose.overflow = true;
+            break;
+        }
+        if (!checkOrder && toFind == 0)
+            break;
+    }
+    if (checkOrder)
+        loose.orderBroken |= !run.Empty() || run.Full() || !loose.answer.Empty() || !loose.expected.Empty();
+    answer.Rewind();  // may hold no row of its read any more
+    expected.Rewind();
+    return loose;
+}
+
+// Decodes the rows at the given places (in order) of a result into pool.
+void collectAt(CheckedRows& rows, int columns, const std::vector<qint64>& places, RowPool& pool)
+{
+    Values values;
+    TRow row;
+    rows.Rewind();
+    size_t next = 0;
+    for (qint64 index = 0; next < places.size() && rows.NextValues(values); ++index)
+        if (places[next] == index) {
+            rows.Current(row);
+            row.resize(columns);
+            pool.Add(row, index);
+            ++next;
+        }
+    rows.Rewind();
+}
+
+// The first row of the answer with more rows of its hash than the expected result holds.
+TRow firstPendingRow(CheckedRows& rows, int columns, const PendingRows& pending)
+{
+    Values values;
+    RowHasher h(columns);
+    TRow row;
+    rows.Rewind();
+    while (rows.NextValues(values)) {
+        h.Hash(values);
+        if (pending.Net(h.Fine()) > 0) {
+            rows.Current(row);
+            row.resize(columns);
+            break;
+        }
+    }
+    rows.Rewind();
+    return row;
 }
 
 // The rows both pools hold cancelled; what is left of the answer's rows, or else of the
@@ -142,24 +242,14 @@ RowPool withoutColumn(const std::vector<const RowPool::Entry*>& rows, int column
     return pool;
 }
 
-// The verdict from the rows that met no partner in the first pass: the rows agree but for those.
-AnswerDifference verdictOfLeft(const Pass1& pass, int columns, const ResultOrder& order)
+// The verdict from the rows of both sides that met no partner within the tolerance, when the
+// results hold as many rows: the rows agree but for those.
+AnswerDifference verdictOfLeft(const RowPool& answerLeft, const RowPool& expectedLeft, int columns)
 {
     using Kind = AnswerDifference::Kind;
     AnswerDifference d;
-    if (pass.answerLeft.Empty() && pass.expectedLeft.Empty()) {
-        if (order.sorted && pass.runEndedWithRowsLeft)
-            d.What = Kind::Order;
-        return d;
-    }
-    const std::vector<const RowPool::Entry*> extra = pass.answerLeft.Left();
-    const std::vector<const RowPool::Entry*> missing = pass.expectedLeft.Left();
-    if (pass.answerLeft.Size() != pass.expectedLeft.Size()) {
-        d.What = extra.empty() ? Kind::RowCount : Kind::ExtraRow;
-        if (!extra.empty())
-            d.Example = extra.front()->row;
-        return d;
-    }
+    const std::vector<const RowPool::Entry*> extra = answerLeft.Left();
+    const std::vector<const RowPool::Entry*> missing = expectedLeft.Left();
     // The rows left agree once one column is left out: its values differ.
     for (int c = 0; columns > 1 && c < columns; ++c) {
         RowPool answerRows = withoutColumn(extra, columns, c);
@@ -288,22 +378,12 @@ int columnApart(const Pass1& pass, int columns, bool withReals)
     return -1;
 }
 
-}  // namespace
-
-AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
+// The verdict by partitions, for results whose rows pending go past what a pass may hold: the
+// partitions whose digests differ are looked at a few at a time.
+AnswerDifference byPartitions(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order,
+                              const Pass1& pass, AnswerDifference d)
 {
     using Kind = AnswerDifference::Kind;
-    const Pass1 pass = digestBoth(answer, expected, columns, order);
-    AnswerDifference d;
-    d.Rows = pass.answer.Count();
-    d.ExpectedRows = pass.expected.Count();
-    if (!pass.overflow) {
-        const AnswerDifference left = verdictOfLeft(pass, columns, order);
-        d.What = left.What;
-        d.Column = left.Column;
-        d.Example = left.Example;
-        return d;
-    }
     bool same = d.Rows == d.ExpectedRows;
     for (int p = 0; p < ResultDigest::Partitions && same; ++p)
         same = pass.answer.SamePartition(pass.expected, p);
@@ -344,5 +424,82 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
     // differ for rows in order.
     if (pass.orderBroken && (same || !orderHoldsWithinTolerance(answer, expected, columns, order)))
         d.What = Kind::Order;
+    return d;
+}
+
+// The first row of the answer's rows held.
+TRow firstRowOf(CheckedRows& rows, int columns, const NearRows& held)
+{
+    RowPool pool(columns);
+    collectAt(rows, columns, {held.Places().front()}, pool);
+    return pool.Left().front()->row;
+}
+
+}  // namespace
+
+AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
+{
+    using Kind = AnswerDifference::Kind;
+    const Pass1 pass = digestBoth(answer, expected, columns, order);
+    AnswerDifference d;
+    d.Rows = pass.answer.Count();
+    d.ExpectedRows = pass.expected.Count();
+    const PendingRows& pending = pass.pending;
+    if (pending.Full())
+        return byPartitions(answer, expected, columns, order, pass, d);
+    const bool sameCount = d.Rows == d.ExpectedRows;
+    if (pending.Empty()) {
+        if (pass.orderBroken)
+            d.What = Kind::Order;
+        return d;
+    }
+    // Rows pending on one side only, or without reals: their hashes tell them apart for sure.
+    if (!pending.BothSides() || !pending.AnyReal()) {
+        // Rows that agree but for one column say more, and give less away, than one row.
+        if (const int c = sameCount ? columnApart(pass, columns, true) : -1; c >= 0) {
+            d.What = Kind::ColumnValues;
+            d.Column = c;
+            return d;
+        }
+        // A row the answer lacks would give away a row of the expected result.
+        const bool extra = std::any_of(pending.Slots().begin(), pending.Slots().end(),
+                                       [](const PendingRows::Entry& e) { return e.net > 0; });
+        d.What = extra ? Kind::ExtraRow : Kind::RowCount;
+        if (extra)
+            d.Example = firstPendingRow(answer, columns, pending);
+        return d;
+    }
+    // The rows agree but for one column, and its values cannot be equal within the tolerance
+    // with their hashes apart: told without a second pass.
+    if (const int c = sameCount ? columnApart(pass, columns, false) : -1; c >= 0) {
+        d.What = Kind::ColumnValues;
+        d.Column = c;
+        return d;
+    }
+    const bool checkOrder = sameCount && pass.orderBroken;
+    const Loose loose = matchLoose(answer, expected, columns, order, pending, checkOrder);
+    if (loose.overflow)
+        return byPartitions(answer, expected, columns, order, pass, d);
+    if (!sameCount) {
+        d.What = loose.answer.Empty() ? Kind::RowCount : Kind::ExtraRow;
+        if (!loose.answer.Empty())
+            d.Example = firstRowOf(answer, columns, loose.answer);
+        return d;
+    }
+    if (loose.answer.Empty() && loose.expected.Empty()) {
+        if (checkOrder && loose.orderBroken)
+            d.What = Kind::Order;
+        return d;
+    }
+    if (loose.answer.Size() + loose.expected.Size() > RowsPerPass)
+        return byPartitions(answer, expected, columns, order, pass, d);
+    RowPool answerLeft(columns);
+    RowPool expectedLeft(columns);
+    collectAt(answer, columns, loose.answer.Places(), answerLeft);
+    collectAt(expected, columns, loose.expected.Places(), expectedLeft);
+    const AnswerDifference left = verdictOfLeft(answerLeft, expectedLeft, columns);
+    d.What = left.What;
+    d.Column = left.Column;
+    d.Example = left.Example;
     return d;
 }

@@ -1,0 +1,122 @@
+#include "check/NearRows.h"
+#include <algorithm>
+#include <bit>
+
+using namespace RowDigest;
+using Kind = CheckedValue::Kind;
+
+namespace {
+
+bool isNumber(Kind kind)
+{
+    return kind == Kind::Integer || kind == Kind::Real;
+}
+
+}  // namespace
+
+void NearRows::Add(const RowHasher& h, const Values& values, qint64 index)
+{
+    int slot = 0;
+    if (free_.empty()) {
+        slot = int(slots_.size());
+        slots_.emplace_back();
+        numbers_.resize(numbers_.size() + size_t(columns_));
+    } else {
+        slot = free_.back();
+        free_.pop_back();
+    }
+    for (int c = 0; c < columns_; ++c) {
+        const CheckedValue& v = values[c];
+        numbers_[size_t(slot) * columns_ + c] = {
+            v.kind, v.kind == Kind::Real ? std::bit_cast<quint64>(v.real) : quint64(v.integer)};
+    }
+    Slot& s = slots_[slot];
+    s.partition = h.Partition();
+    s.index = index;
+    auto it = first_.find(s.partition);
+    if (it == first_.end()) {
+        s.next = -1;
+        first_.insert(s.partition, slot);
+    } else {
+        s.next = *it;
+        *it = slot;
+    }
+    ++size_;
+}
+
+// The partition hash stands for the values other than numbers; the numbers are compared here.
+bool NearRows::matches(int slot, const Values& values) const
+{
+    const Number* held = &numbers_[size_t(slot) * columns_];
+    for (int c = 0; c < columns_; ++c) {
+        const CheckedValue& v = values[c];
+        if (isNumber(v.kind) != isNumber(held[c].kind))
+            return false;
+        if (!isNumber(v.kind))
+            continue;
+        CheckedValue number;
+        number.kind = held[c].kind;
+        if (number.kind == Kind::Real)
+            number.real = std::bit_cast<double>(held[c].bits);
+        else
+            number.integer = qint64(held[c].bits);
+        if (!ValuesEqual(v, number))
+            return false;
+    }
+    return true;
+}
+
+bool NearRows::Take(const RowHasher& h, const Values& values)
+{
+    if (size_ == 0)
+        return false;
+    h.PartitionsNear(values, near_);
+    for (const quint64 key : near_) {
+        const auto it = first_.constFind(key);
+        if (it == first_.cend())
+            continue;
+        for (int slot = *it; slot >= 0; slot = slots_[slot].next)
+            if (matches(slot, values)) {
+                unlink(slot);
+                return true;
+            }
+    }
+    return false;
+}
+
+void NearRows::unlink(int slot)
+{
+    Slot& s = slots_[slot];
+    auto it = first_.find(s.partition);
+    if (*it == slot) {
+        if (s.next < 0)
+            first_.erase(it);
+        else
+            *it = s.next;
+    } else {
+        int before = *it;
+        while (slots_[before].next != slot)
+            before = slots_[before].next;
+        slots_[before].next = s.next;
+    }
+    s = Slot();
+    free_.push_back(slot);
+    --size_;
+}
+
+qsizetype NearRows::Bytes() const
+{
+    // A hash node takes about what a slot does.
+    return qsizetype(slots_.size()) * qsizetype(sizeof(Slot) + sizeof(Number) * size_t(columns_))
+           + first_.size() * qsizetype(2 * sizeof(Slot));
+}
+
+std::vector<qint64> NearRows::Places() const
+{
+    std::vector<qint64> places;
+    for (const Slot& s : slots_)
+        if (s.index >= 0)
+            places.push_back(s.index);
+    std::sort(places.begin(), places.end());
+    return places;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Rows of one result that met no partner by their hash, held compactly for matching within
+// the tolerance: the row's partition hash, which stands for its values but for the numbers'
+// low bits, and its numbers themselves. A row equal within the tolerance lies in the same
+// partition or one PartitionsNear names, and its numbers confirm it.
+#include "check/RowDigest.h"
+#include <QHash>
+#include <vector>
+
+class NearRows {
+public:
+    explicit NearRows(int columns) : columns_(columns) {}
+    // Adds the row hashed into h (its values), the index-th of its result.
+    void Add(const RowDigest::RowHasher& h, const RowDigest::Values& values, qint64 index);
+    // Takes out one row equal within the tolerance to the row hashed into h; false when none is.
+    bool Take(const RowDigest::RowHasher& h, const RowDigest::Values& values);
+    bool Empty() const { return size_ == 0; }
+    qint64 Size() const { return size_; }
+    // About what the rows held take, in bytes.
+    qsizetype Bytes() const;
+    // Where the rows held came in their result, in order.
+    std::vector<qint64> Places() const;
+
+private:
+    // A value as far as the partition hash leaves it open: a number's kind and bits.
+    struct Number {
+        CheckedValue::Kind kind;
+        quint64 bits;
+    };
+    struct Slot {
+        quint64 partition = 0;
+        qint64 index = -1;  // -1: free
+        int next = -1;      // the next slot of the same partition
+    };
+    bool matches(int slot, const RowDigest::Values& values) const;
+    void unlink(int slot);
+
+    int columns_;
+    std::vector<Slot> slots_;
+    std::vector<Number> numbers_;  // columns_ a slot
+    std::vector<int> free_;
+    QHash<quint64, int> first_;  // a partition's first slot
+    std::vector<quint64> near_;
+    qint64 size_ = 0;
+};
