@@ -246,6 +246,17 @@ void TestAnswerCheck::largeResults()
         check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
     QCOMPARE(extra.What, Kind::ExtraRow);
     QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
+    // Every row's real wrong: more rows left over than are decoded at once.
+    const AnswerDifference all = check("select i, r + 0.5 from big", "select i, r from big");
+    QCOMPARE(all.What, Kind::ColumnValues);
+    QCOMPARE(all.Column, 1);
+    // Long runs of ties in another order, with reals a rounding off.
+    const QString sorted = QStringLiteral("select i % 10 as g, r from big order by g");
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big order by g, i desc", sorted).What, Kind::None);
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big order by g desc", sorted).What, Kind::Order);
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big where i <> 5 union all select 5, 5 / 7.0 order by g",
+                   sorted).What,
+             Kind::None);
 }
 
 void TestAnswerCheck::againstOracle_data()

@@ -20,15 +20,17 @@ void NearRows::Add(const RowHasher& h, const Values& values, qint64 index)
     if (free_.empty()) {
         slot = int(slots_.size());
         slots_.emplace_back();
-        numbers_.resize(numbers_.size() + size_t(columns_));
+        kinds_.resize(kinds_.size() + size_t(columns_));
+        bits_.resize(bits_.size() + size_t(columns_));
     } else {
         slot = free_.back();
         free_.pop_back();
     }
     for (int c = 0; c < columns_; ++c) {
         const CheckedValue& v = values[c];
-        numbers_[size_t(slot) * columns_ + c] = {
-            v.kind, v.kind == Kind::Real ? std::bit_cast<quint64>(v.real) : quint64(v.integer)};
+        const size_t at = size_t(slot) * columns_ + c;
+        kinds_[at] = v.kind;
+        bits_[at] = v.kind == Kind::Real ? std::bit_cast<quint64>(v.real) : quint64(v.integer);
     }
     Slot& s = slots_[slot];
     s.partition = h.Partition();
@@ -47,19 +49,20 @@ void NearRows::Add(const RowHasher& h, const Values& values, qint64 index)
 // The partition hash stands for the values other than numbers; the numbers are compared here.
 bool NearRows::matches(int slot, const Values& values) const
 {
-    const Number* held = &numbers_[size_t(slot) * columns_];
+    const size_t at = size_t(slot) * columns_;
     for (int c = 0; c < columns_; ++c) {
         const CheckedValue& v = values[c];
-        if (isNumber(v.kind) != isNumber(held[c].kind))
+        const Kind kind = kinds_[at + c];
+        if (isNumber(v.kind) != isNumber(kind))
             return false;
         if (!isNumber(v.kind))
             continue;
         CheckedValue number;
-        number.kind = held[c].kind;
-        if (number.kind == Kind::Real)
-            number.real = std::bit_cast<double>(held[c].bits);
+        number.kind = kind;
+        if (kind == Kind::Real)
+            number.real = std::bit_cast<double>(bits_[at + c]);
         else
-            number.integer = qint64(held[c].bits);
+            number.integer = qint64(bits_[at + c]);
         if (!ValuesEqual(v, number))
             return false;
     }
@@ -107,7 +110,7 @@ void NearRows::unlink(int slot)
 qsizetype NearRows::Bytes() const
 {
     // A hash node takes about what a slot does.
-    return qsizetype(slots_.size()) * qsizetype(sizeof(Slot) + sizeof(Number) * size_t(columns_))
+    return qsizetype(slots_.size()) * qsizetype(sizeof(Slot) + (sizeof(Kind) + sizeof(quint64)) * size_t(columns_))
            + first_.size() * qsizetype(2 * sizeof(Slot));
 }
 

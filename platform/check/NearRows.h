@@ -22,11 +22,6 @@ public:
     std::vector<qint64> Places() const;
 
 private:
-    // A value as far as the partition hash leaves it open: a number's kind and bits.
-    struct Number {
-        CheckedValue::Kind kind;
-        quint64 bits;
-    };
     struct Slot {
         quint64 partition = 0;
         qint64 index = -1;  // -1: free
@@ -37,7 +32,10 @@ private:
 
     int columns_;
     std::vector<Slot> slots_;
-    std::vector<Number> numbers_;  // columns_ a slot
+    // Each slot's values as far as the partition hash leaves them open: their kinds, and the
+    // bits of the numbers among them; columns_ a slot.
+    std::vector<CheckedValue::Kind> kinds_;
+    std::vector<quint64> bits_;
     std::vector<int> free_;
     QHash<quint64, int> first_;  // a partition's first slot
     std::vector<quint64> near_;

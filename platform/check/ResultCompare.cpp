@@ -119,7 +119,7 @@ Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const 
     qint64 toFind = 0;
     for (const PendingRows::Entry& entry : pending.Slots())
         toFind += std::abs(entry.net);
-    PendingRows run(qsizetype(1) << 20);
+    PendingRows run;
     bool runTracked = checkOrder;
     quint64 runKey = 0;
     Values answerRow;
@@ -137,7 +137,7 @@ Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const 
             e.Hash(expectedRow);
             const quint64 key = keyOf(expectedRow, order, e);
             if (index > 0 && key != runKey) {
-                loose.orderBroken |= !run.Empty() || run.Full() || !loose.answer.Empty() || !loose.expected.Empty();
+                loose.orderBroken |= !run.Empty() || !loose.answer.Empty() || !loose.expected.Empty();
                 runTracked = !loose.orderBroken;
             }
             runKey = key;
@@ -163,7 +163,7 @@ Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const 
             meet(expectedRow, e, -1, loose.expected, loose.answer);
         if (answerRows)
             meet(answerRow, a, +1, loose.answer, loose.expected);
-        if (loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
+        if (run.Full() || loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
             loose.overflow = true;
             break;
         }
@@ -171,7 +171,7 @@ Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const 
             break;
     }
     if (checkOrder)
-        loose.orderBroken |= !run.Empty() || run.Full() || !loose.answer.Empty() || !loose.expected.Empty();
+        loose.orderBroken |= !run.Empty() || !loose.answer.Empty() || !loose.expected.Empty();
     answer.Rewind();  // may hold no row of its read any more
     expected.Rewind();
     return loose;
