@@ -34,7 +34,7 @@ void NearRows::Add(const RowHasher& h, const Values& values, qint64 index)
     }
     Slot& s = slots_[slot];
     s.partition = h.Partition();
-    s.index = index;
+    s.index = quint32(index);
     auto it = first_.find(s.partition);
     if (it == first_.end()) {
         s.next = -1;
@@ -109,16 +109,16 @@ void NearRows::unlink(int slot)
 
 qsizetype NearRows::Bytes() const
 {
-    // A hash node takes about what a slot does.
+    // A hash node with its share of free buckets takes about 24 bytes.
     return qsizetype(slots_.size()) * qsizetype(sizeof(Slot) + (sizeof(Kind) + sizeof(quint64)) * size_t(columns_))
-           + first_.size() * qsizetype(2 * sizeof(Slot));
+           + first_.size() * 24;
 }
 
 std::vector<qint64> NearRows::Places() const
 {
     std::vector<qint64> places;
     for (const Slot& s : slots_)
-        if (s.index >= 0)
+        if (s.index != Free)
             places.push_back(s.index);
     std::sort(places.begin(), places.end());
     return places;

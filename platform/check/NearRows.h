@@ -8,9 +8,13 @@
 #include <vector>
 
 class NearRows {
+    static constexpr quint32 Free = ~quint32(0);
+
 public:
     explicit NearRows(int columns) : columns_(columns) {}
-    // Adds the row hashed into h (its values), the index-th of its result.
+    // Where a row may come at most.
+    static constexpr qint64 MostPlaces = Free - 1;
+    // Adds the row hashed into h (its values), the index-th of its result (at most MostPlaces).
     void Add(const RowDigest::RowHasher& h, const RowDigest::Values& values, qint64 index);
     // Takes out one row equal within the tolerance to the row hashed into h; false when none is.
     bool Take(const RowDigest::RowHasher& h, const RowDigest::Values& values);
@@ -24,10 +28,10 @@ public:
 private:
     struct Slot {
         quint64 partition = 0;
-        qint64 index = -1;  // -1: free
-        int next = -1;      // the next slot of the same partition
+        quint32 index = Free;
+        qint32 next = -1;  // the next slot of the same partition
     };
-    bool matches(int slot, const RowDigest::Values& values) const;
+        bool matches(int slot, const RowDigest::Values& values) const;
     void unlink(int slot);
 
     int columns_;

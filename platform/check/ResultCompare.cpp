@@ -14,13 +14,16 @@ namespace {
 // beyond it are looked at in further passes. Rows left over are decoded up to this many.
 constexpr qint64 RowsPerPass = 50000;
 
+constexpr qsizetype PendingBudget = qsizetype(1) << 20;
+
 struct Pass1 {
     Pass1(int columns) : answer(columns), expected(columns) {}
     ResultDigest answer;
     ResultDigest expected;
     bool orderBroken = false;  // by the digests of tied runs
-    // The rows that met no partner, by their hashes.
-    PendingRows pending;
+    // The rows that met no partner, by their hashes, while few: rows shifted by a few places,
+    // or ties in another order, meet their partner within a table that stays in the cache.
+    PendingRows pending{PendingBudget};
 };
 
 quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& row)
@@ -96,11 +99,13 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     return pass;
 }
 
-// The rows pending by their hash, matched within the tolerance: both statements stepped again,
-// the rows of a pending hash held compactly until they meet a partner. With checkOrder every row
-// of a pending hash is held, the other rows meet theirs by hash within their run of tied
-// expected rows, and a run that ends with rows held breaks the order; otherwise only as many
-// rows of a hash as it has pending are held, and the pass ends when all of them were.
+// The rows that met no partner, matched within the tolerance: both statements stepped again,
+// the rows held compactly until they meet a partner. Held are the rows of a pending hash or,
+// when the first pass had more rows pending than it keeps, the rows of the partitions whose
+// digests differ. With checkOrder every row of a pending hash is held, the other rows meet
+// theirs by hash within their run of tied expected rows, and a run that ends with rows held
+// breaks the order; otherwise only as many rows of a hash as it has pending are held (taken out
+// of pending), and the pass ends when all of them were.
 struct Loose {
     Loose(int columns) : answer(columns), expected(columns) {}
     NearRows answer;
@@ -109,16 +114,18 @@ struct Loose {
     bool overflow = false;  // the rows held went past the budget
 };
 
-constexpr qsizetype LooseBudget = qsizetype(64) << 20;
+constexpr qsizetype LooseBudget = qsizetype(96) << 20;
 
-Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order,
-                 const PendingRows& pending, bool checkOrder)
+Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order, Pass1& pass,
+                 bool checkOrder)
 {
     Loose loose(columns);
-    PendingRows quota = pending;
+    PendingRows& pending = pass.pending;
+    const bool byPartition = pending.Full();
     qint64 toFind = 0;
     for (const PendingRows::Entry& entry : pending.Slots())
         toFind += std::abs(entry.net);
+    const bool quota = !checkOrder && !byPartition;
     PendingRows run;
     bool runTracked = checkOrder;
     quint64 runKey = 0;
@@ -146,28 +153,33 @@ Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const 
             continue;
         const auto meet = [&](const Values& values, RowHasher& h, int side, NearRows& own, NearRows& other) {
             h.Hash(values);
-            const qint32 net = (checkOrder ? pending : quota).Net(h.Fine());
-            if (net * side <= 0) {
+            bool held = false;
+            if (byPartition) {
+                held = !pass.answer.SamePartition(pass.expected, ResultDigest::PartitionOf(h.Partition()));
+            } else {
+                const qint32 net = pending.Net(h.Fine());
+                held = quota ? net * side > 0 : net != 0;
+                if (held && quota) {
+                    pending.Meet(h.Fine(), -side, false);
+                    --toFind;
+                }
+            }
+            if (!held) {
                 if (runTracked)
                     run.Meet(h.Fine(), side, false);
-                return;
-            }
-            if (!checkOrder) {
-                quota.Meet(h.Fine(), -side, false);
-                --toFind;
-            }
-            if (!other.Take(h, values))
+            } else if (!other.Take(h, values)) {
                 own.Add(h, values, index);
+            }
         };
         if (expectedRows)
             meet(expectedRow, e, -1, loose.expected, loose.answer);
         if (answerRows)
             meet(answerRow, a, +1, loose.answer, loose.expected);
-        if (run.Full() || loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
+        if (run.Full() || index >= NearRows::MostPlaces || loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
             loose.overflow = true;
             break;
         }
-        if (!checkOrder && toFind == 0)
+        if (quota && toFind == 0)
             break;
     }
     if (checkOrder)
@@ -440,21 +452,28 @@ TRow firstRowOf(CheckedRows& rows, int columns, const NearRows& held)
 AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     using Kind = AnswerDifference::Kind;
-    const Pass1 pass = digestBoth(answer, expected, columns, order);
+    Pass1 pass = digestBoth(answer, expected, columns, order);
     AnswerDifference d;
     d.Rows = pass.answer.Count();
     d.ExpectedRows = pass.expected.Count();
     const PendingRows& pending = pass.pending;
-    if (pending.Full())
-        return byPartitions(answer, expected, columns, order, pass, d);
     const bool sameCount = d.Rows == d.ExpectedRows;
-    if (pending.Empty()) {
+    if (pending.Full()) {
+        // The digests tell rows alike for sure; what they tell apart may be equal within the tolerance.
+        bool same = sameCount;
+        for (int p = 0; p < ResultDigest::Partitions && same; ++p)
+            same = pass.answer.SamePartition(pass.expected, p);
+        if (same) {
+            if (pass.orderBroken)
+                d.What = Kind::Order;
+            return d;
+        }
+    } else if (pending.Empty()) {
         if (pass.orderBroken)
             d.What = Kind::Order;
         return d;
-    }
-    // Rows pending on one side only, or without reals: their hashes tell them apart for sure.
-    if (!pending.BothSides() || !pending.AnyReal()) {
+    } else if (!pending.BothSides() || !pending.AnyReal()) {
+        // Rows pending on one side only, or without reals: their hashes tell them apart for sure.
         // Rows that agree but for one column say more, and give less away, than one row.
         if (const int c = sameCount ? columnApart(pass, columns, true) : -1; c >= 0) {
             d.What = Kind::ColumnValues;
@@ -477,7 +496,7 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
         return d;
     }
     const bool checkOrder = sameCount && pass.orderBroken;
-    const Loose loose = matchLoose(answer, expected, columns, order, pending, checkOrder);
+    const Loose loose = matchLoose(answer, expected, columns, order, pass, checkOrder);
     if (loose.overflow)
         return byPartitions(answer, expected, columns, order, pass, d);
     if (!sameCount) {
