@@ -35,15 +35,51 @@ void NearRows::Add(const RowHasher& h, const Values& values, qint64 index)
     Slot& s = slots_[slot];
     s.partition = h.Partition();
     s.index = quint32(index);
-    auto it = first_.find(s.partition);
-    if (it == first_.end()) {
-        s.next = -1;
-        first_.insert(s.partition, slot);
-    } else {
-        s.next = *it;
-        *it = slot;
-    }
+    const Head& head = heads_[probe(s.partition)];
+    s.next = head.slot;
+    setHead(s.partition, slot);
     ++size_;
+}
+
+size_t NearRows::probe(quint64 partition) const
+{
+    const size_t mask = heads_.size() - 1;
+    size_t at = size_t(partition) & mask;
+    while (heads_[at].slot >= 0 && heads_[at].partition != partition)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void NearRows::setHead(quint64 partition, int slot)
+{
+    Head& head = heads_[probe(partition)];
+    const bool added = head.slot < 0;
+    head = {partition, slot};
+    // Kept at most half full, so that probes stay short.
+    if (!added || ++headCount_ * 2 <= heads_.size())
+        return;
+    std::vector<Head> old(heads_.size() * 2);
+    old.swap(heads_);
+    for (const Head& h : old)
+        if (h.slot >= 0)
+            heads_[probe(h.partition)] = h;
+}
+
+// Linear probing's deletion: the heads after the freed one move back where their probe would
+// otherwise pass it.
+void NearRows::eraseHead(size_t at)
+{
+    const size_t mask = heads_.size() - 1;
+    size_t hole = at;
+    for (size_t s = (at + 1) & mask; heads_[s].slot >= 0; s = (s + 1) & mask) {
+        const size_t want = size_t(heads_[s].partition) & mask;
+        if (((s - want) & mask) >= ((s - hole) & mask)) {
+            heads_[hole] = heads_[s];
+            hole = s;
+        }
+    }
+    heads_[hole] = Head();
+    --headCount_;
 }
 
 // The partition hash stands for the values other than numbers; the numbers are compared here.
@@ -75,10 +111,7 @@ bool NearRows::Take(const RowHasher& h, const Values& values)
         return false;
     h.PartitionsNear(values, near_);
     for (const quint64 key : near_) {
-        const auto it = first_.constFind(key);
-        if (it == first_.cend())
-            continue;
-        for (int slot = *it; slot >= 0; slot = slots_[slot].next)
+        for (int slot = heads_[probe(key)].slot; slot >= 0; slot = slots_[slot].next)
             if (matches(slot, values)) {
                 unlink(slot);
                 return true;
@@ -90,14 +123,14 @@ bool NearRows::Take(const RowHasher& h, const Values& values)
 void NearRows::unlink(int slot)
 {
     Slot& s = slots_[slot];
-    auto it = first_.find(s.partition);
-    if (*it == slot) {
+    const size_t at = probe(s.partition);
+    if (heads_[at].slot == slot) {
         if (s.next < 0)
-            first_.erase(it);
+            eraseHead(at);
         else
-            *it = s.next;
+            heads_[at].slot = s.next;
     } else {
-        int before = *it;
+        int before = heads_[at].slot;
         while (slots_[before].next != slot)
             before = slots_[before].next;
         slots_[before].next = s.next;
@@ -109,9 +142,8 @@ void NearRows::unlink(int slot)
 
 qsizetype NearRows::Bytes() const
 {
-    // A hash node with its share of free buckets takes about 24 bytes.
     return qsizetype(slots_.size()) * qsizetype(sizeof(Slot) + (sizeof(Kind) + sizeof(quint64)) * size_t(columns_))
-           + first_.size() * 24;
+           + qsizetype(heads_.size() * sizeof(Head));
 }
 
 std::vector<qint64> NearRows::Places() const

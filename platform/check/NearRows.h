@@ -4,7 +4,6 @@
 // low bits, and its numbers themselves. A row equal within the tolerance lies in the same
 // partition or one PartitionsNear names, and its numbers confirm it.
 #include "check/RowDigest.h"
-#include <QHash>
 #include <vector>
 
 class NearRows {
@@ -31,7 +30,15 @@ private:
         quint32 index = Free;
         qint32 next = -1;  // the next slot of the same partition
     };
-        bool matches(int slot, const RowDigest::Values& values) const;
+        // A partition's first slot, in an open-addressing table.
+    struct Head {
+        quint64 partition = 0;
+        qint32 slot = -1;  // -1: free
+    };
+    size_t probe(quint64 partition) const;
+    void setHead(quint64 partition, int slot);
+    void eraseHead(size_t at);
+    bool matches(int slot, const RowDigest::Values& values) const;
     void unlink(int slot);
 
     int columns_;
@@ -41,7 +48,8 @@ private:
     std::vector<CheckedValue::Kind> kinds_;
     std::vector<quint64> bits_;
     std::vector<int> free_;
-    QHash<quint64, int> first_;  // a partition's first slot
+    std::vector<Head> heads_ = std::vector<Head>(1024);
+    size_t headCount_ = 0;
     std::vector<quint64> near_;
     qint64 size_ = 0;
 };

@@ -201,7 +201,8 @@ void RowHasher::PartitionsNear(const Values& values, std::vector<quint64>& out) 
     // Sums of column shares, each number's own bucket or its neighbour's; a row with more
     // numbers by an edge than this looks in their first combinations only.
     constexpr size_t MostCombinations = 64;
-    std::vector<quint64> sums{partition_};
+    std::vector<quint64>& sums = out;
+    sums.assign(1, partition_);
     for (int i = 0; i < int(parts_.size()); ++i) {
         if (!isNumber(values[i]))
             continue;
@@ -218,9 +219,8 @@ void RowHasher::PartitionsNear(const Values& values, std::vector<quint64>& out) 
                 sums.push_back(sums[k] + shift);
         }
     }
-    out.clear();
-    for (const quint64 sum : sums)
-        out.push_back(Mix(sum));
+    for (quint64& sum : sums)
+        sum = Mix(sum);
 }
 
 quint64 KeyHash(const CheckedValue& value, Collation collation)
