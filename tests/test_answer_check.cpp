@@ -236,6 +236,9 @@ void TestAnswerCheck::largeResults()
     TestFolder folder;
     folder.Exec("create table big (i integer, r real); with recursive c(i) as (select 1 union all select i + 1 from c"
                 " where i < 120000) insert into big select i, i / 7.0 from c");
+    folder.Exec("create table dup (i integer, c integer, r real); with recursive n(i) as (select 1 union all"
+                " select i + 1 from n where i < 10000) insert into dup select i, c, i / 7.0 from n, (select 1 as c"
+                " union all select 2)");
     QCOMPARE(check("select i, r * (1 - 4e-10) from big", "select i, r from big").What, Kind::None);
     QCOMPARE(check("select i, r from big order by i desc", "select i, r * (1 + 4e-10) from big").What, Kind::None);
     const AnswerDifference d =
@@ -246,6 +249,22 @@ void TestAnswerCheck::largeResults()
         check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
     QCOMPARE(extra.What, Kind::ExtraRow);
     QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
+    // The same in another order: more rows wait for their partner than the first pass keeps.
+    const AnswerDifference reversed = check(
+        "select i, case when i = 77777 then 0.5 else r * (1 - 4e-10) end from big order by i desc", "select i, r from big");
+    QCOMPARE(reversed.What, Kind::ColumnValues);
+    QCOMPARE(reversed.Column, 1);
+    const AnswerDifference reversedExtra =
+        check("select * from (select i, r * (1 - 4e-10) from big where i <> 5 union all select 0, 1.5) order by 1 desc",
+              "select i, r from big");
+    QCOMPARE(reversedExtra.What, Kind::ExtraRow);
+    QCOMPARE(rowText(reversedExtra.Example), QStringLiteral("0|1.5"));
+    // Ties in another order where each row comes twice, one of the expected copies a rounding
+    // off: a row of the answer meets one copy exactly and the other within the tolerance.
+    QCOMPARE(check("select i % 10 as g, r from dup order by g, i desc",
+                   "select i % 10 as g, case when c = 1 then r else r * (1 + 4e-10) end from dup order by g")
+                 .What,
+             Kind::None);
     // Every row's real wrong: more rows left over than are decoded at once.
     const AnswerDifference all = check("select i, r + 0.5 from big", "select i, r from big");
     QCOMPARE(all.What, Kind::ColumnValues);
