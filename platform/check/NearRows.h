@@ -48,7 +48,7 @@ private:
     std::vector<CheckedValue::Kind> kinds_;
     std::vector<quint64> bits_;
     std::vector<int> free_;
-    std::vector<Head> heads_ = std::vector<Head>(1024);
+    std::vector<Head> heads_ = std::vector<Head>(64);
     size_t headCount_ = 0;
     std::vector<quint64> near_;
     qint64 size_ = 0;

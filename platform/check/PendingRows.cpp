@@ -1,6 +1,6 @@
 #include "check/PendingRows.h"
 
-PendingRows::PendingRows(qsizetype bytes) : slots_(1024), most_(size_t(bytes) / sizeof(Entry)) {}
+PendingRows::PendingRows(qsizetype bytes) : slots_(64), most_(size_t(bytes) / sizeof(Entry)) {}
 
 qint32 PendingRows::Net(quint64 hash) const
 {
