@@ -15,6 +15,7 @@ namespace {
 constexpr qint64 RowsPerPass = 50000;
 
 constexpr qsizetype PendingBudget = qsizetype(1) << 20;
+constexpr size_t RunWaiting = 16384;
 
 struct Pass1 {
     Pass1(int columns) : answer(columns), expected(columns) {}
@@ -59,6 +60,35 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     quint64 groupExpected = 0;
     quint64 groupAnswer = 0;
     bool inGroup = false;
+    // Where the rows sort, the rows of a run wait here: a run whose digests agree leaves
+    // nothing pending, and only a run whose digests differ goes into the table.
+    struct Waiting {
+        quint64 hash;
+        int side;
+        bool real;
+    };
+    std::vector<Waiting> run;
+    bool runDirect = !order.sorted;
+    const auto meet = [&](quint64 hash, int side, bool real) {
+        if (runDirect) {
+            pass.pending.Meet(hash, side, real);
+            return;
+        }
+        run.push_back({hash, side, real});
+        if (run.size() >= RunWaiting) {
+            for (const Waiting& w : run)
+                pass.pending.Meet(w.hash, w.side, w.real);
+            run.clear();
+            runDirect = true;
+        }
+    };
+    const auto endRun = [&] {
+        if (groupExpected != groupAnswer)
+            for (const Waiting& w : run)
+                pass.pending.Meet(w.hash, w.side, w.real);
+        run.clear();
+        runDirect = false;
+    };
     answer.Rewind();
     expected.Rewind();
     bool answerRows = true;
@@ -73,6 +103,7 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
                 const quint64 key = keyOf(expectedRow, order, e);
                 if (inGroup && key != groupKey) {
                     pass.orderBroken |= groupExpected != groupAnswer;
+                    endRun();
                     groupExpected = groupAnswer = 0;
                 }
                 groupKey = key;
@@ -86,16 +117,18 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
             continue;
         }
         if (expectedRows)
-            pass.pending.Meet(e.Fine(), -1, holdsReal(e, columns));
+            meet(e.Fine(), -1, holdsReal(e, columns));
         if (answerRows) {
             a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
-            pass.pending.Meet(a.Fine(), +1, holdsReal(a, columns));
+            meet(a.Fine(), +1, holdsReal(a, columns));
         }
     }
-    if (order.sorted)
+    if (order.sorted) {
         pass.orderBroken |= groupExpected != groupAnswer;
+        endRun();
+    }
     return pass;
 }
 
