@@ -30,6 +30,20 @@ const Task Tasks[] = {
     // One real differs: only a second pass can tell it from rounding.
     {"OneRealWrong", "select jmeno, prijmeni, adresa, vek, case when rowid = 20 then plat + 0.5 else plat end from tib",
      "select * from tib"},
+    // The same values in another order: no row meets its partner at the same place.
+    {"OtherOrder", "select * from tib order by rowid desc", "select * from tib"},
+    // A formula written differently: every real a few 1e-10 off, as rounding leaves it.
+    {"RealsWithin", "select jmeno, prijmeni, adresa, vek, plat * 110 * (1 + 4e-10) from tib",
+     "select jmeno, prijmeni, adresa, vek, plat * 110 from tib"},
+    {"SortedRealsWithin", "select adresa, vek, plat * 110 * (1 + 4e-10) from tib order by vek, adresa desc",
+     "select adresa, vek, plat * 110 from tib order by vek"},
+    {"OtherOrderRealsWithin", "select jmeno, prijmeni, adresa, vek, plat * 110 * (1 + 4e-10) from tib order by rowid desc",
+     "select jmeno, prijmeni, adresa, vek, plat * 110 from tib"},
+    // One row differs in two columns: a row that should not be there.
+    {"ExtraRow", "select case when rowid = 20 then 'X' else jmeno end, prijmeni, adresa, case when rowid = 20 then -1 else vek end, plat from tib",
+     "select * from tib"},
+    {"RowMissing", "select * from tib where rowid <> 20", "select * from tib"},
+    {"WrongOrder", "select adresa, vek from tib order by vek desc", "select adresa, vek from tib order by vek"},
 };
 
 // Steps a statement to its end reading every value natively, as the check reads them.

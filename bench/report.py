@@ -102,7 +102,13 @@ PAIRS += [
 # two statements through, reading every value; and a change task's copy of its table.
 for name, what in [("Unsorted", "a right answer, not sorted"), ("Sorted", "a right answer, sorted with ties"),
                    ("SortedByHiddenKey", "a right answer, sorted by a column it does not show"),
-                   ("OneIntegerWrong", "one integer wrong"), ("OneRealWrong", "one real wrong")]:
+                   ("OneIntegerWrong", "one integer wrong"), ("OneRealWrong", "one real wrong"),
+                   ("OtherOrder", "a right answer in another order"),
+                   ("RealsWithin", "a right answer, its reals ~4e-10 off"),
+                   ("SortedRealsWithin", "a right answer, sorted with ties, its reals ~4e-10 off"),
+                   ("OtherOrderRealsWithin", "a right answer in another order, its reals ~4e-10 off"),
+                   ("ExtraRow", "a row that should not be there"), ("RowMissing", "one row missing"),
+                   ("WrongOrder", "the right rows in the wrong order")]:
     PAIRS.append((f"Answer check, {what} (raw: both statements stepped through)", f"BM_Quervo_CheckQuery/{name}",
                   f"BM_Raw_BothStatements/{name}", 2.0))
 PAIRS += [

@@ -50,6 +50,8 @@ private slots:
     void orderOracle();
     void verdictDetails();
     void largeResults();
+    void againstOracle_data();
+    void againstOracle();
     void refusedTasks_data();
     void refusedTasks();
     void faultyStatements();
@@ -163,6 +165,24 @@ void TestAnswerCheck::queryVerdicts_data()
     QTest::newRow("NULL is no empty text") << "select coalesce(t, '') from n" << "select t from n" << Kind::ExtraRow;
     QTest::newRow("blobs bytewise") << "select x'00fe'" << "select x'00ff'" << Kind::ExtraRow;
     QTest::newRow("blob is no text") << "select cast(x'41' as text)" << "select x'41'" << Kind::ExtraRow;
+
+    // Past 2^21 an integral real and one a rounding off it are still equal.
+    QTest::newRow("past 2^21, within") << "select 1, 3000000.0 * (1 + 1e-12)" << "select 1, 3000000.0" << Kind::None;
+    QTest::newRow("past 2^21, formula") << "select prijmeni, plat * 1.1 * 100 * 1000 from tib"
+                                        << "select prijmeni, plat * 110 * 1000 from tib" << Kind::None;
+    QTest::newRow("past 2^53, integer and real") << "select 9007199254740993" << "select 9007199254740992.0 * (1 + 1e-12)"
+                                                 << Kind::None;
+    QTest::newRow("infinity, a number") << "select 1" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, the largest real") << "select 1e308" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, its negative") << "select -1e999" << "select 1e999" << Kind::ExtraRow;
+    QTest::newRow("infinity, itself") << "select 1e999, -1e999" << "select 2e999, -1e999" << Kind::None;
+    QTest::newRow("a number, infinity") << "select k, 1e999 from n" << "select k, r from n" << Kind::ColumnValues;
+    // More rows than were once matched each against each, all a rounding off past 2^21.
+    const QString many = QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 3000) ");
+    QTest::newRow("3000 rows within, past 2^21") << many + "select 3000000.0 + i * 2 from c order by i desc"
+                                                 << many + "select (3000000.0 + i * 2) * (1 + 1e-12) from c" << Kind::None;
+    QTest::newRow("3000 rows within, by a power of two") << many + "select i, 2097152.0 * (1 - 1e-12) from c"
+                                                         << many + "select i, 2097152.0 from c" << Kind::None;
 }
 
 void TestAnswerCheck::queryVerdicts()
@@ -335,6 +355,9 @@ void TestAnswerCheck::largeResults()
     TestFolder folder;
     folder.Exec("create table big (i integer, r real); with recursive c(i) as (select 1 union all select i + 1 from c"
                 " where i < 120000) insert into big select i, i / 7.0 from c");
+    folder.Exec("create table dup (i integer, c integer, r real); with recursive n(i) as (select 1 union all"
+                " select i + 1 from n where i < 10000) insert into dup select i, c, i / 7.0 from n, (select 1 as c"
+                " union all select 2)");
     QCOMPARE(check("select i, r * (1 - 4e-10) from big", "select i, r from big").What, Kind::None);
     QCOMPARE(check("select i, r from big order by i desc", "select i, r * (1 + 4e-10) from big").What, Kind::None);
     const AnswerDifference d =
@@ -345,6 +368,68 @@ void TestAnswerCheck::largeResults()
         check("select i, r from big where i <> 5 union all select 0, 1.5", "select i, r from big");
     QCOMPARE(extra.What, Kind::ExtraRow);
     QCOMPARE(rowText(extra.Example), QStringLiteral("0|1.5"));
+    // The same in another order: more rows wait for their partner than the first pass keeps.
+    const AnswerDifference reversed = check(
+        "select i, case when i = 77777 then 0.5 else r * (1 - 4e-10) end from big order by i desc", "select i, r from big");
+    QCOMPARE(reversed.What, Kind::ColumnValues);
+    QCOMPARE(reversed.Column, 1);
+    const AnswerDifference reversedExtra =
+        check("select * from (select i, r * (1 - 4e-10) from big where i <> 5 union all select 0, 1.5) order by 1 desc",
+              "select i, r from big");
+    QCOMPARE(reversedExtra.What, Kind::ExtraRow);
+    QCOMPARE(rowText(reversedExtra.Example), QStringLiteral("0|1.5"));
+    // Ties in another order where each row comes twice, one of the expected copies a rounding
+    // off: a row of the answer meets one copy exactly and the other within the tolerance.
+    QCOMPARE(check("select i % 10 as g, r from dup order by g, i desc",
+                   "select i % 10 as g, case when c = 1 then r else r * (1 + 4e-10) end from dup order by g")
+                 .What,
+             Kind::None);
+    // Every row's real wrong: more rows left over than are decoded at once.
+    const AnswerDifference all = check("select i, r + 0.5 from big", "select i, r from big");
+    QCOMPARE(all.What, Kind::ColumnValues);
+    QCOMPARE(all.Column, 1);
+    // Long runs of ties in another order, with reals a rounding off.
+    const QString sorted = QStringLiteral("select i % 10 as g, r from big order by g");
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big order by g, i desc", sorted).What, Kind::None);
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big order by g desc", sorted).What, Kind::Order);
+    QCOMPARE(check("select i % 10 as g, r * (1 - 4e-10) from big where i <> 5 union all select 5, 5 / 7.0 order by g",
+                   sorted).What,
+             Kind::None);
+}
+
+void TestAnswerCheck::againstOracle_data()
+{
+    QTest::addColumn<int>("seed");
+    for (const int seed : {1, 2, 3})
+        QTest::addRow("seed %d", seed) << seed;
+}
+
+void TestAnswerCheck::againstOracle()
+{
+    // Result pairs of every kind of value, with verdicts a separate program reached by grouping
+    // and matching the rows on its own.
+    QFETCH(int, seed);
+    TestFolder folder;
+    QProcess oracle;
+    oracle.start(QStringLiteral("python3"), {QStringLiteral(QUERVO_SOURCE_DIR "/tests/answer_check_oracle.py"),
+                                             folder.DatabasePath(), QString::number(seed)});
+    QVERIFY(oracle.waitForFinished(120000));
+    QVERIFY2(oracle.exitCode() == 0, oracle.readAllStandardError().constData());
+    const QMap<QString, Kind> kinds{{"none", Kind::None},
+                                    {"rowcount", Kind::RowCount},
+                                    {"extrarow", Kind::ExtraRow},
+                                    {"columnvalues", Kind::ColumnValues}};
+    QStringList wrong;
+    const QStringList cases = folder.Column(QStringLiteral("select n || ' ' || kind || ' ' || col from verdicts"));
+    QVERIFY(cases.size() > 100);
+    for (const QString& line : cases) {
+        const QStringList parts = line.split(u' ');
+        const AnswerDifference d = check("select * from a_" + parts[0], "select * from e_" + parts[0]);
+        const int column = d.What == Kind::ColumnValues ? d.Column : -1;
+        if (d.What != kinds.value(parts[1]) || column != parts[2].toInt())
+            wrong << QStringLiteral("%1: %2 column %3").arg(line).arg(int(d.What)).arg(column);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 void TestAnswerCheck::refusedTasks_data()

@@ -1,5 +1,7 @@
 #include "check/ResultCompare.h"
-#include <QHash>
+#include "check/NearRows.h"
+#include "check/PendingRows.h"
+#include "check/RowPool.h"
 #include <algorithm>
 #include <bitset>
 #include <limits>
@@ -8,21 +10,22 @@ using namespace RowDigest;
 
 namespace {
 
-// A second pass keeps at most this many rows of each side at once; partitions that differ
-// beyond it are looked at in further passes.
+// A pass by partitions keeps at most this many rows of each side; partitions that differ
+// beyond it are looked at in further passes. Rows left over are decoded up to this many.
 constexpr qint64 RowsPerPass = 50000;
-// Rows left over after matching equal ones exactly are matched within the tolerance, each
-// against each, up to this many on either side.
-constexpr int ToleranceMatches = 2000;
+
+constexpr qsizetype PendingBudget = qsizetype(1) << 20;
+constexpr size_t RunWaiting = 16384;
 
 struct Pass1 {
     Pass1(int columns) : answer(columns), expected(columns) {}
     ResultDigest answer;
     ResultDigest expected;
-    bool orderBroken = false;
+    bool orderBroken = false;  // by the digests of tied runs
+    // The rows that met no partner, by their hashes, while few: rows shifted by a few places,
+    // or ties in another order, meet their partner within a table that stays in the cache.
+    PendingRows pending{PendingBudget};
 };
-
-using Values = std::vector<CheckedValue>;
 
 quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& row)
 {
@@ -34,9 +37,18 @@ quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& r
     return key;
 }
 
-// Both statements stepped side by side: each row goes into its side's digest, and where the
-// expected rows sort, each run of rows tied on the keys must meet, at the same places in the
-// answer, rows with the same digest.
+bool holdsReal(const RowHasher& h, int columns)
+{
+    for (int c = 0; c < columns; ++c)
+        if (h.Real(c))
+            return true;
+    return false;
+}
+
+// Both statements stepped side by side. Rows at the same place that are equal within the
+// tolerance are partners and go into both digests alike; other rows go into their side's digest
+// and meet the other side's rows pending by their hash. Where the expected rows sort, each run
+// of rows tied on the keys must meet, at the same places in the answer, rows with the same digest.
 Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Pass1 pass(columns);
@@ -48,18 +60,50 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
     quint64 groupExpected = 0;
     quint64 groupAnswer = 0;
     bool inGroup = false;
+    // Where the rows sort, the rows of a run wait here: a run whose digests agree leaves
+    // nothing pending, and only a run whose digests differ goes into the table.
+    struct Waiting {
+        quint64 hash;
+        int side;
+        bool real;
+    };
+    std::vector<Waiting> run;
+    bool runDirect = !order.sorted;
+    const auto meet = [&](quint64 hash, int side, bool real) {
+        if (runDirect) {
+            pass.pending.Meet(hash, side, real);
+            return;
+        }
+        run.push_back({hash, side, real});
+        if (run.size() >= RunWaiting) {
+            for (const Waiting& w : run)
+                pass.pending.Meet(w.hash, w.side, w.real);
+            run.clear();
+            runDirect = true;
+        }
+    };
+    const auto endRun = [&] {
+        if (groupExpected != groupAnswer)
+            for (const Waiting& w : run)
+                pass.pending.Meet(w.hash, w.side, w.real);
+        run.clear();
+        runDirect = false;
+    };
     answer.Rewind();
     expected.Rewind();
     bool answerRows = true;
     bool expectedRows = true;
     while (answerRows || expectedRows) {
-        if (expectedRows && (expectedRows = expected.NextValues(expectedRow))) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (expectedRows) {
             e.Hash(expectedRow);
             pass.expected.Add(e);
             if (order.sorted) {
                 const quint64 key = keyOf(expectedRow, order, e);
                 if (inGroup && key != groupKey) {
                     pass.orderBroken |= groupExpected != groupAnswer;
+                    endRun();
                     groupExpected = groupAnswer = 0;
                 }
                 groupKey = key;
@@ -67,116 +111,236 @@ Pass1 digestBoth(CheckedRows& answer, CheckedRows& expected, int columns, const 
                 groupExpected += e.Fine();
             }
         }
-        if (answerRows && (answerRows = answer.NextValues(answerRow))) {
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns)) {
+            pass.answer.Add(e);
+            groupAnswer += e.Fine();
+            continue;
+        }
+        if (expectedRows)
+            meet(e.Fine(), -1, holdsReal(e, columns));
+        if (answerRows) {
             a.Hash(answerRow);
             pass.answer.Add(a);
             groupAnswer += a.Fine();
+            meet(a.Fine(), +1, holdsReal(a, columns));
         }
     }
-    if (order.sorted)
+    if (order.sorted) {
         pass.orderBroken |= groupExpected != groupAnswer;
+        endRun();
+    }
     return pass;
 }
 
-// Distinct rows of one side in the partitions looked at, with how often each came.
-struct Kept {
-    TRow row;
-    qint64 count = 0;
-    qint64 first = 0;  // where it first came in its result
-    quint64 partition = 0;  // its partition hash: rows equal within the tolerance nearly always share it
+// The rows that met no partner, matched within the tolerance: both statements stepped again,
+// the rows held compactly until they meet a partner. Held are the rows of a pending hash or,
+// when the first pass had more rows pending than it keeps, the rows of the partitions whose
+// digests differ. With checkOrder every row of a pending hash is held, the other rows meet
+// theirs by hash within their run of tied expected rows, and a run that ends with rows held
+// breaks the order; otherwise only as many rows of a hash as it has pending are held (taken out
+// of pending), and the pass ends when all of them were.
+struct Loose {
+    Loose(int columns) : answer(columns), expected(columns) {}
+    NearRows answer;
+    NearRows expected;
+    bool orderBroken = false;
+    bool overflow = false;  // the rows held went past the budget
 };
-using KeptRows = QHash<quint64, Kept>;
 
-// Counts the stream's current row (hashed into h, the index-th of its result) in kept, decoding
-// it only when it is a new row; false when it is and kept holds RowsPerPass already.
-bool keep(KeptRows& kept, const RowHasher& h, CheckedRows& rows, int columns, qint64 index)
+constexpr qsizetype LooseBudget = qsizetype(96) << 20;
+
+Loose matchLoose(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order, Pass1& pass,
+                 bool checkOrder)
 {
-    if (auto it = kept.find(h.Fine()); it != kept.end()) {
-        ++it->count;
-        return true;
+    Loose loose(columns);
+    PendingRows& pending = pass.pending;
+    const bool byPartition = pending.Full();
+    qint64 toFind = 0;
+    for (const PendingRows::Entry& entry : pending.Slots())
+        toFind += std::abs(entry.net);
+    const bool quota = !checkOrder && !byPartition;
+    PendingRows run;
+    bool runTracked = checkOrder;
+    quint64 runKey = 0;
+    Values answerRow;
+    Values expectedRow;
+    RowHasher a(columns);
+    RowHasher e(columns);
+    answer.Rewind();
+    expected.Rewind();
+    bool answerRows = true;
+    bool expectedRows = true;
+    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (checkOrder && expectedRows) {
+            e.Hash(expectedRow);
+            const quint64 key = keyOf(expectedRow, order, e);
+            if (index > 0 && key != runKey) {
+                loose.orderBroken |= !run.Empty() || !loose.answer.Empty() || !loose.expected.Empty();
+                runTracked = !loose.orderBroken;
+            }
+            runKey = key;
+        }
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        const auto meet = [&](const Values& values, RowHasher& h, int side, NearRows& own, NearRows& other) {
+            h.Hash(values);
+            bool held = false;
+            if (byPartition) {
+                held = !pass.answer.SamePartition(pass.expected, ResultDigest::PartitionOf(h.Partition()));
+            } else {
+                const qint32 net = pending.Net(h.Fine());
+                held = quota ? net * side > 0 : net != 0;
+                if (held && quota) {
+                    pending.Meet(h.Fine(), -side, false);
+                    --toFind;
+                }
+            }
+            if (!held) {
+                if (runTracked)
+                    run.Meet(h.Fine(), side, false);
+            } else if (!other.Take(h, values)) {
+                own.Add(h, values, index);
+            }
+        };
+        if (expectedRows)
+            meet(expectedRow, e, -1, loose.expected, loose.answer);
+        if (answerRows)
+            meet(answerRow, a, +1, loose.answer, loose.expected);
+        if (run.Full() || index >= NearRows::MostPlaces || loose.answer.Bytes() + loose.expected.Bytes() > LooseBudget) {
+            loose.overflow = true;
+            break;
+        }
+        if (quota && toFind == 0)
+            break;
     }
-    if (kept.size() >= RowsPerPass)
-        return false;
+    if (checkOrder)
+        loose.orderBroken |= !run.Empty() || !loose.answer.Empty() || !loose.expected.Empty();
+    answer.Rewind();  // may hold no row of its read any more
+    expected.Rewind();
+    return loose;
+}
+
+// Decodes the rows at the given places (in order) of a result into pool.
+void collectAt(CheckedRows& rows, int columns, const std::vector<qint64>& places, RowPool& pool)
+{
+    Values values;
     TRow row;
-    rows.Current(row);
-    row.resize(columns);
-    kept.insert(h.Fine(), Kept{std::move(row), 1, index, h.Partition()});
-    return true;
-}
-
-void collect(CheckedRows& rows, int columns, const std::bitset<ResultDigest::Partitions>& wanted, KeptRows& kept)
-{
-    RowHasher h(columns);
-    Values row;
     rows.Rewind();
-    for (qint64 index = 0; rows.NextValues(row); ++index) {
-        h.Hash(row);
-        if (wanted[ResultDigest::PartitionOf(h.Partition())])
-            keep(kept, h, rows, columns, index);
-    }
+    size_t next = 0;
+    for (qint64 index = 0; next < places.size() && rows.NextValues(values); ++index)
+        if (places[next] == index) {
+            rows.Current(row);
+            row.resize(columns);
+            pool.Add(row, index);
+            ++next;
+        }
+    rows.Rewind();
 }
 
-std::vector<Kept*> leftOver(KeptRows& rows)
+// The first row of the answer with more rows of its hash than the expected result holds.
+TRow firstPendingRow(CheckedRows& rows, int columns, const PendingRows& pending)
 {
-    std::vector<Kept*> left;
-    for (Kept& k : rows)
-        if (k.count > 0)
-            left.push_back(&k);
-    std::sort(left.begin(), left.end(), [](const Kept* x, const Kept* y) { return x->first < y->first; });
-    return left;
-}
-
-// Cancels the rows both sides hold, exactly and then within the tolerance; what is left of
-// the answer's rows, or else of the expected ones, is the example.
-AnswerDifference matchKept(KeptRows& answer, KeptRows& expected)
-{
-    for (auto it = answer.begin(); it != answer.end(); ++it) {
-        auto other = expected.find(it.key());
-        if (other != expected.end() && RowsEqual(it->row, other->row)) {
-            const qint64 both = std::min(it->count, other->count);
-            it->count -= both;
-            other->count -= both;
+    Values values;
+    RowHasher h(columns);
+    TRow row;
+    rows.Rewind();
+    while (rows.NextValues(values)) {
+        h.Hash(values);
+        if (pending.Net(h.Fine()) > 0) {
+            rows.Current(row);
+            row.resize(columns);
+            break;
         }
     }
-    std::vector<Kept*> extra = leftOver(answer);
-    std::vector<Kept*> missing = leftOver(expected);
-    auto cancel = [](Kept* x, Kept* y) {
-        if (x->count > 0 && y->count > 0 && RowsEqual(x->row, y->row)) {
-            const qint64 both = std::min(x->count, y->count);
-            x->count -= both;
-            y->count -= both;
-        }
-    };
-    // Within the tolerance: first among rows of the same partition hash, then each against
-    // each of the few left.
-    QHash<quint64, std::vector<Kept*>> byPartition;
-    for (Kept* k : missing)
-        byPartition[k->partition].push_back(k);
-    for (Kept* x : extra)
-        for (Kept* y : byPartition.value(x->partition))
-            cancel(x, y);
-    std::erase_if(extra, [](const Kept* k) { return k->count == 0; });
-    std::erase_if(missing, [](const Kept* k) { return k->count == 0; });
-    for (size_t i = 0; i < extra.size() && i < size_t(ToleranceMatches); ++i)
-        for (size_t j = 0; j < missing.size() && j < size_t(ToleranceMatches) && extra[i]->count > 0; ++j)
-            cancel(extra[i], missing[j]);
+    rows.Rewind();
+    return row;
+}
+
+// The rows both pools hold cancelled; what is left of the answer's rows, or else of the
+// expected ones, is the example.
+AnswerDifference matchLeft(RowPool& answer, RowPool& expected)
+{
+    answer.CancelWith(expected);
     AnswerDifference d;
-    for (const Kept* k : extra)
-        if (k->count > 0) {
-            d.What = AnswerDifference::Kind::ExtraRow;
-            // Equal rows share a partition: if the expected side holds it, it was kept too.
-            d.Repeated =
-                std::any_of(expected.begin(), expected.end(), [&](const Kept& e) { return RowsEqual(e.row, k->row); });
-            d.Example = k->row;
+    for (RowPool* pool : {&answer, &expected}) {
+        const std::vector<const RowPool::Entry*> left = pool->Left();
+        if (!left.empty()) {
+            d.What = pool == &answer ? AnswerDifference::Kind::ExtraRow : AnswerDifference::Kind::MissingRow;
+            d.Example = left.front()->row;
             return d;
         }
-    for (const Kept* k : missing)
-        if (k->count > 0) {
-            d.What = AnswerDifference::Kind::MissingRow;
-            d.Example = k->row;
-            return d;
-        }
+    }
     return d;
+}
+
+// The same rows with one column's values left out (made NULL).
+RowPool withoutColumn(const std::vector<const RowPool::Entry*>& rows, int columns, int column)
+{
+    RowPool pool(columns);
+    for (const RowPool::Entry* e : rows) {
+        TRow row = e->row;
+        row[column] = QVariant();
+        pool.Add(std::move(row), e->first, e->count);
+    }
+    return pool;
+}
+
+// The verdict from the rows of both sides that met no partner within the tolerance, when the
+// results hold as many rows: the rows agree but for those.
+AnswerDifference verdictOfLeft(const RowPool& answerLeft, const RowPool& expectedLeft, int columns)
+{
+    using Kind = AnswerDifference::Kind;
+    AnswerDifference d;
+    const std::vector<const RowPool::Entry*> extra = answerLeft.Left();
+    const std::vector<const RowPool::Entry*> missing = expectedLeft.Left();
+    // The rows left agree once one column is left out: its values differ.
+    for (int c = 0; columns > 1 && c < columns; ++c) {
+        RowPool answerRows = withoutColumn(extra, columns, c);
+        RowPool expectedRows = withoutColumn(missing, columns, c);
+        if (matchLeft(answerRows, expectedRows).What == Kind::None) {
+            d.What = Kind::ColumnValues;
+            d.Column = c;
+            return d;
+        }
+    }
+    d.What = Kind::ExtraRow;
+    d.Example = extra.front()->row;
+    return d;
+}
+
+// Collects into the pools the rows of both sides in the wanted partitions that are no partners
+// at the same place (as the first pass paired them), up to RowsPerPass distinct rows a side.
+void collect(CheckedRows& answer, CheckedRows& expected, int columns, const std::bitset<ResultDigest::Partitions>& wanted,
+             RowPool& keptAnswer, RowPool& keptExpected)
+{
+    RowHasher a(columns);
+    RowHasher e(columns);
+    Values answerRow;
+    Values expectedRow;
+    TRow row;
+    answer.Rewind();
+    expected.Rewind();
+    bool answerRows = true;
+    bool expectedRows = true;
+    for (qint64 index = 0; answerRows || expectedRows; ++index) {
+        expectedRows = expectedRows && expected.NextValues(expectedRow);
+        answerRows = answerRows && answer.NextValues(answerRow);
+        if (answerRows && expectedRows && RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        const auto keep = [&](CheckedRows& rows, const Values& values, RowHasher& h, RowPool& kept) {
+            h.Hash(values);
+            if (!wanted[ResultDigest::PartitionOf(h.Partition())] || kept.Distinct() >= RowsPerPass)
+                return;
+            rows.Current(row);
+            kept.Add(row, index);
+        };
+        if (expectedRows)
+            keep(expected, expectedRow, e, keptExpected);
+        if (answerRows)
+            keep(answer, answerRow, a, keptAnswer);
+    }
 }
 
 // Looks at the partitions whose digests differ, a pass of at most RowsPerPass rows a side at a
@@ -198,11 +362,10 @@ AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int col
             rows += std::max(pass.answer.Count(p), pass.expected.Count(p));
         } while (next < differ.size()
                  && rows + std::max(pass.answer.Count(differ[next]), pass.expected.Count(differ[next])) <= RowsPerPass);
-        KeptRows keptAnswer;
-        KeptRows keptExpected;
-        collect(answer, columns, wanted, keptAnswer);
-        collect(expected, columns, wanted, keptExpected);
-        AnswerDifference d = matchKept(keptAnswer, keptExpected);
+        RowPool keptAnswer(columns);
+        RowPool keptExpected(columns);
+        collect(answer, expected, columns, wanted, keptAnswer, keptExpected);
+        AnswerDifference d = matchLeft(keptAnswer, keptExpected);
         if (d.What != AnswerDifference::Kind::None)
             return d;
     }
@@ -211,21 +374,20 @@ AnswerDifference findExample(CheckedRows& answer, CheckedRows& expected, int col
 
 // The order check again, for rows found equal only within the tolerance: their hashes may
 // differ, so each run of tied expected rows is matched with the answer's rows at the same
-// places row by row, one run at a time. A run longer than a pass keeps is taken as in order.
+// places, one run at a time. A run longer than a pass keeps is taken as in order.
 bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
 {
     Values answerRow;
     Values expectedRow;
-    RowHasher a(columns);
     RowHasher e(columns);
-    KeptRows runAnswer;
-    KeptRows runExpected;
-    bool tooLong = false;
+    RowPool runAnswer(columns);
+    RowPool runExpected(columns);
+    TRow row;
     auto runMatches = [&] {
-        const bool matches = tooLong || matchKept(runAnswer, runExpected).What == AnswerDifference::Kind::None;
-        runAnswer.clear();
-        runExpected.clear();
-        tooLong = false;
+        const bool matches = runExpected.Distinct() >= RowsPerPass || runAnswer.Distinct() >= RowsPerPass
+                             || matchLeft(runAnswer, runExpected).What == AnswerDifference::Kind::None;
+        runAnswer = RowPool(columns);
+        runExpected = RowPool(columns);
         return matches;
     };
     answer.Rewind();
@@ -235,13 +397,17 @@ bool orderHoldsWithinTolerance(CheckedRows& answer, CheckedRows& expected, int c
         if (!answer.NextValues(answerRow))
             return false;
         e.Hash(expectedRow);
-        a.Hash(answerRow);
         const quint64 key = keyOf(expectedRow, order, e);
         if (index > 0 && key != runKey && !runMatches())
             return false;
         runKey = key;
-        tooLong |= !keep(runExpected, e, expected, columns, index);
-        tooLong |= !keep(runAnswer, a, answer, columns, index);
+        if (RowsEqual(answerRow, expectedRow, columns))
+            continue;
+        for (auto [rows, pool] : {std::pair{&expected, &runExpected}, std::pair{&answer, &runAnswer}})
+            if (pool->Distinct() < RowsPerPass) {
+                rows->Current(row);
+                pool->Add(row, index);
+            }
     }
     answer.Rewind();  // holds no row of its read any more
     return runMatches();
@@ -257,15 +423,12 @@ int columnApart(const Pass1& pass, int columns, bool withReals)
     return -1;
 }
 
-}  // namespace
-
-AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
+// The verdict by partitions, for results whose rows pending go past what a pass may hold: the
+// partitions whose digests differ are looked at a few at a time.
+AnswerDifference byPartitions(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order,
+                              const Pass1& pass, AnswerDifference d)
 {
     using Kind = AnswerDifference::Kind;
-    const Pass1 pass = digestBoth(answer, expected, columns, order);
-    AnswerDifference d;
-    d.Rows = pass.answer.Count();
-    d.ExpectedRows = pass.expected.Count();
     bool same = d.Rows == d.ExpectedRows;
     for (int p = 0; p < ResultDigest::Partitions && same; ++p)
         same = pass.answer.SamePartition(pass.expected, p);
@@ -277,7 +440,6 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             if (example.What == Kind::ExtraRow) {
                 d.What = example.What;
                 d.Example = example.Example;
-                d.Repeated = example.Repeated;
             } else {
                 d.What = Kind::RowCount;
             }
@@ -300,7 +462,6 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
             }
             d.What = example.What;
             d.Example = example.Example;
-            d.Repeated = example.Repeated;
             return d;
         }
     }
@@ -308,5 +469,113 @@ AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int col
     // differ for rows in order.
     if (pass.orderBroken && (same || !orderHoldsWithinTolerance(answer, expected, columns, order)))
         d.What = Kind::Order;
+    return d;
+}
+
+// The first row of the answer's rows held.
+TRow firstRowOf(CheckedRows& rows, int columns, const NearRows& held)
+{
+    RowPool pool(columns);
+    collectAt(rows, columns, {held.Places().front()}, pool);
+    return pool.Left().front()->row;
+}
+
+}  // namespace
+
+static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
+{
+    using Kind = AnswerDifference::Kind;
+    Pass1 pass = digestBoth(answer, expected, columns, order);
+    AnswerDifference d;
+    d.Rows = pass.answer.Count();
+    d.ExpectedRows = pass.expected.Count();
+    const PendingRows& pending = pass.pending;
+    const bool sameCount = d.Rows == d.ExpectedRows;
+    if (pending.Full()) {
+        // The digests tell rows alike for sure; what they tell apart may be equal within the tolerance.
+        bool same = sameCount;
+        for (int p = 0; p < ResultDigest::Partitions && same; ++p)
+            same = pass.answer.SamePartition(pass.expected, p);
+        if (same) {
+            if (pass.orderBroken)
+                d.What = Kind::Order;
+            return d;
+        }
+    } else if (pending.Empty()) {
+        if (pass.orderBroken)
+            d.What = Kind::Order;
+        return d;
+    } else if (!pending.BothSides() || !pending.AnyReal()) {
+        // Rows pending on one side only, or without reals: their hashes tell them apart for sure.
+        // Rows that agree but for one column say more, and give less away, than one row.
+        if (const int c = sameCount ? columnApart(pass, columns, true) : -1; c >= 0) {
+            d.What = Kind::ColumnValues;
+            d.Column = c;
+            return d;
+        }
+        // A row the answer lacks would give away a row of the expected result.
+        const bool extra = std::any_of(pending.Slots().begin(), pending.Slots().end(),
+                                       [](const PendingRows::Entry& e) { return e.net > 0; });
+        d.What = extra ? Kind::ExtraRow : Kind::RowCount;
+        if (extra)
+            d.Example = firstPendingRow(answer, columns, pending);
+        return d;
+    }
+    // The rows agree but for one column, and its values cannot be equal within the tolerance
+    // with their hashes apart: told without a second pass.
+    if (const int c = sameCount ? columnApart(pass, columns, false) : -1; c >= 0) {
+        d.What = Kind::ColumnValues;
+        d.Column = c;
+        return d;
+    }
+    const bool checkOrder = sameCount && pass.orderBroken;
+    const Loose loose = matchLoose(answer, expected, columns, order, pass, checkOrder);
+    if (loose.overflow)
+        return byPartitions(answer, expected, columns, order, pass, d);
+    if (!sameCount) {
+        d.What = loose.answer.Empty() ? Kind::RowCount : Kind::ExtraRow;
+        if (!loose.answer.Empty())
+            d.Example = firstRowOf(answer, columns, loose.answer);
+        return d;
+    }
+    if (loose.answer.Empty() && loose.expected.Empty()) {
+        if (checkOrder && loose.orderBroken)
+            d.What = Kind::Order;
+        return d;
+    }
+    if (loose.answer.Size() + loose.expected.Size() > RowsPerPass)
+        return byPartitions(answer, expected, columns, order, pass, d);
+    RowPool answerLeft(columns);
+    RowPool expectedLeft(columns);
+    collectAt(answer, columns, loose.answer.Places(), answerLeft);
+    collectAt(expected, columns, loose.expected.Places(), expectedLeft);
+    const AnswerDifference left = verdictOfLeft(answerLeft, expectedLeft, columns);
+    d.What = left.What;
+    d.Column = left.Column;
+    d.Example = left.Example;
+    return d;
+}
+
+// Whether rows holds a row equal to row: an extra row of the answer may be one the expected
+// result holds, only fewer times.
+static bool holds(CheckedRows& rows, TRow row, int columns)
+{
+    Values wanted(columns);
+    for (int i = 0; i < columns; ++i)
+        wanted[i] = CheckedValueOf(row[i]);
+    Values values;
+    rows.Rewind();
+    bool found = false;
+    while (!found && rows.NextValues(values))
+        found = RowsEqual(values, wanted, columns);
+    rows.Rewind();  // holds no row of its read any more
+    return found;
+}
+
+AnswerDifference CompareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
+{
+    AnswerDifference d = compareRows(answer, expected, columns, order);
+    if (d.What == AnswerDifference::Kind::ExtraRow)
+        d.Repeated = holds(expected, d.Example, columns);
     return d;
 }

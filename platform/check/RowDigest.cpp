@@ -2,6 +2,9 @@
 #include <QHash>
 #include <bit>
 #include <cmath>
+#include <QAnyStringView>
+#include <cstring>
+#include <limits>
 #include <string>
 
 namespace RowDigest {
@@ -43,14 +46,6 @@ quint64 quantised(double d, int keepBits)
 constexpr int FineBits = 30;
 constexpr int CoarseBits = 20;
 
-bool exactInteger(double d, qint64* v)
-{
-    if (!(d >= -9.2e18 && d <= 9.2e18) || d != std::floor(d))
-        return false;
-    *v = qint64(d);
-    return true;
-}
-
 quint64 integerFine(qint64 v)
 {
     const double d = double(v);
@@ -84,34 +79,38 @@ quint64 fineHash(const CheckedValue& value)
     return tagged(NullTag, 0);
 }
 
-// Numbers below 2^21 are coarsely quantised whether integer or real: exact for an integer, and
-// a real within the tolerance of another shares its bucket but for one time in ~10^3 or more.
-// Larger integral numbers keep their own hash, so that large keys still spread over the
-// partitions; a non-integral real close to one of them may then land apart from it.
-constexpr double CoarseRange = 2097152.0;
-
-quint64 numberPartition(double d)
+// The coarse bucket of a number, taken from its fine bucket so that a fine hash decides the
+// partition. A bucket spans ~2^-20 of its values, so numbers within the tolerance share it or lie
+// in two neighbouring ones; subnormals share the smallest normal's bucket.
+quint64 coarseBucket(double d)
 {
-    qint64 v = 0;
-    if (std::fabs(d) >= CoarseRange && exactInteger(d, &v))
-        return tagged(IntegerTag, quint64(v));
-    return tagged(CoarseTag, quantised(d, CoarseBits));
+    if (d != 0 && std::fabs(d) < std::numeric_limits<double>::min())
+        d = std::copysign(std::numeric_limits<double>::min(), d);
+    return quantised(quantised(d, FineBits), CoarseBits);
 }
 
-quint64 partitionHash(const CheckedValue& value, quint64 fine)
+bool isNumber(const CheckedValue& value)
 {
-    switch (value.kind) {
-    case Kind::Integer: {
-        const qint64 v = value.integer;
-        if (v <= -qint64(CoarseRange) || v >= qint64(CoarseRange))
-            return tagged(IntegerTag, quint64(v));
-        return numberPartition(double(v));
-    }
-    case Kind::Real:
-        return numberPartition(value.real);
-    default:
-        return fine;
-    }
+    return value.kind == Kind::Integer || value.kind == Kind::Real;
+}
+
+double numberOf(const CheckedValue& value)
+{
+    return value.kind == Kind::Integer ? double(value.integer) : value.real;
+}
+
+quint64 partitionTerm(quint64 bucketOrFine, bool number, quint64 place)
+{
+    return Mix((number ? tagged(CoarseTag, bucketOrFine) : bucketOrFine) + place);
+}
+
+bool numbersEqual(double x, double y)
+{
+    if (x == y || (x != x && y != y))  // a NaN (from a server) equals a NaN, as there
+        return true;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    return std::fabs(x - y) <= RealTolerance * std::max(std::fabs(x), std::fabs(y));
 }
 
 // Text as a collation compares it: RTRIM without its trailing spaces, NOCASE with ASCII
@@ -143,33 +142,38 @@ quint64 Mix(quint64 x)
     return x;
 }
 
-bool ValuesEqual(const QVariant& a, const QVariant& b)
+bool ValuesEqual(const CheckedValue& a, const CheckedValue& b)
 {
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    const int ta = a.typeId();
-    const int tb = b.typeId();
-    const bool na = ta == QMetaType::LongLong || ta == QMetaType::Double;
-    const bool nb = tb == QMetaType::LongLong || tb == QMetaType::Double;
-    if (na && nb) {
-        if (ta == QMetaType::LongLong && tb == QMetaType::LongLong)
-            return a.toLongLong() == b.toLongLong();
-        const double x = a.toDouble();
-        const double y = b.toDouble();
-        return x == y || std::fabs(x - y) <= RealTolerance * std::max(std::fabs(x), std::fabs(y));
+    if (isNumber(a) && isNumber(b)) {
+        if (a.kind == Kind::Integer && b.kind == Kind::Integer)
+            return a.integer == b.integer;
+        return numbersEqual(numberOf(a), numberOf(b));
     }
-    if (ta != tb)
+    const auto text = [](const CheckedValue& v) {
+        return v.kind == Kind::Utf8 ? QAnyStringView(QUtf8StringView(static_cast<const char*>(v.data), v.size))
+                                    : QAnyStringView(QStringView(static_cast<const char16_t*>(v.data), v.size));
+    };
+    switch (a.kind) {
+    case Kind::Null:
+        return b.kind == Kind::Null;
+    case Kind::Blob:
+        return b.kind == Kind::Blob && a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, size_t(a.size)) == 0);
+    case Kind::Utf8:
+    case Kind::Utf16:
+        if (b.kind != Kind::Utf8 && b.kind != Kind::Utf16)
+            return false;
+        if (a.kind == b.kind)
+            return a.size == b.size
+                   && (a.size == 0 || std::memcmp(a.data, b.data, size_t(a.size) * (a.kind == Kind::Utf8 ? 1 : 2)) == 0);
+        return QAnyStringView::compare(text(a), text(b)) == 0;
+    default:
         return false;
-    if (ta == QMetaType::QByteArray)
-        return a.toByteArray() == b.toByteArray();
-    return a.toString() == b.toString();
+    }
 }
 
-bool RowsEqual(const TRow& a, const TRow& b)
+bool RowsEqual(const Values& a, const Values& b, int columns)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
+    for (int i = 0; i < columns; ++i)
         if (!ValuesEqual(a[i], b[i]))
             return false;
     return true;
@@ -178,17 +182,45 @@ bool RowsEqual(const TRow& a, const TRow& b)
 void RowHasher::Hash(const std::vector<CheckedValue>& row)
 {
     fine_ = 0;
-    quint64 partition = 0;
+    partition_ = 0;
     for (int i = 0; i < int(terms_.size()); ++i) {
         const CheckedValue& value = row[i];
         const quint64 place = quint64(i + 1) * Golden;
         const quint64 fine = fineHash(value);
+        const bool number = isNumber(value);
         reals_[i] = value.kind == Kind::Real;
         terms_[i] = Mix(fine + place);
         fine_ += terms_[i];
-        partition += Mix(partitionHash(value, fine) + place);
+        parts_[i] = partitionTerm(number ? coarseBucket(numberOf(value)) : fine, number, place);
+        partition_ += parts_[i];
     }
-    partition_ = Mix(partition);
+}
+
+void RowHasher::PartitionsNear(const Values& values, std::vector<quint64>& out) const
+{
+    // Sums of column shares, each number's own bucket or its neighbour's; a row with more
+    // numbers by an edge than this looks in their first combinations only.
+    constexpr size_t MostCombinations = 64;
+    std::vector<quint64>& sums = out;
+    sums.assign(1, partition_);
+    for (int i = 0; i < int(parts_.size()); ++i) {
+        if (!isNumber(values[i]))
+            continue;
+        const double d = numberOf(values[i]);
+        const quint64 own = coarseBucket(d);
+        // Every number within the tolerance of d lies between these; the buckets are monotone.
+        for (const double bound : {d * (1 - RealTolerance), d / (1 - RealTolerance)}) {
+            const quint64 bucket = coarseBucket(bound);
+            if (bucket == own || !std::isfinite(bound))
+                continue;
+            const quint64 place = quint64(i + 1) * Golden;
+            const quint64 shift = partitionTerm(bucket, true, place) - parts_[i];
+            for (size_t k = 0, n = sums.size(); k < n && sums.size() < MostCombinations; ++k)
+                sums.push_back(sums[k] + shift);
+        }
+    }
+    for (quint64& sum : sums)
+        sum = Mix(sum);
 }
 
 quint64 KeyHash(const CheckedValue& value, Collation collation)

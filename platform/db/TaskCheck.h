@@ -72,39 +72,37 @@ private:
     TRow row_;  // the row the defaults stepped to
 };
 
-inline bool CheckedRows::NextValues(std::vector<CheckedValue>& values)
+// A decoded value as the check reads values: text as UTF-16, a value of no other kind as its
+// text (v then holds that text).
+inline CheckedValue CheckedValueOf(QVariant& v)
 {
     using Kind = CheckedValue::Kind;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return {Kind::Integer, v.toLongLong()};
+    case QMetaType::Double:
+        return {Kind::Real, 0, v.toDouble()};
+    case QMetaType::QByteArray: {
+        const auto& blob = *static_cast<const QByteArray*>(v.constData());
+        return {Kind::Blob, 0, 0, blob.constData(), blob.size()};
+    }
+    default:
+        if (!v.isValid())
+            return {};
+        if (v.typeId() != QMetaType::QString)
+            v = v.toString();
+        const auto& text = *static_cast<const QString*>(v.constData());
+        return {Kind::Utf16, 0, 0, text.constData(), text.size()};
+    }
+}
+
+inline bool CheckedRows::NextValues(std::vector<CheckedValue>& values)
+{
     if (!Next(row_))
         return false;
     values.resize(row_.size());
-    for (qsizetype i = 0; i < row_.size(); ++i) {
-        QVariant& v = row_[i];
-        CheckedValue& out = values[i];
-        switch (v.typeId()) {
-        case QMetaType::LongLong:
-            out = {Kind::Integer, v.toLongLong()};
-            break;
-        case QMetaType::Double:
-            out = {Kind::Real, 0, v.toDouble()};
-            break;
-        case QMetaType::QByteArray: {
-            const auto& blob = *static_cast<const QByteArray*>(v.constData());
-            out = {Kind::Blob, 0, 0, blob.constData(), blob.size()};
-            break;
-        }
-        default:
-            if (!v.isValid()) {
-                out = {};
-                break;
-            }
-            if (v.typeId() != QMetaType::QString)
-                v = v.toString();  // a value of no other kind compares as its text
-            const auto& text = *static_cast<const QString*>(v.constData());
-            out = {Kind::Utf16, 0, 0, text.constData(), text.size()};
-            break;
-        }
-    }
+    for (qsizetype i = 0; i < row_.size(); ++i)
+        values[i] = CheckedValueOf(row_[i]);
     return true;
 }
 
