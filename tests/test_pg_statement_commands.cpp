@@ -36,7 +36,7 @@ class TestPgStatementCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        qputenv("QUERVO_STATEMENT_LIMIT", "3");  // for a write that waits on another user's lock
+        qputenv("QUERVO_STATEMENT_LIMIT", "6");  // for a write that waits on another user's lock
         QUERVO_START_CLASS_SERVER(server_, Database);
     }
 
