@@ -102,6 +102,8 @@ PAIRS += [
 # two statements through, reading every value; and a change task's copy of its table.
 for name, what in [("Unsorted", "a right answer, not sorted"), ("Sorted", "a right answer, sorted with ties"),
                    ("SortedByHiddenKey", "a right answer, sorted by a column it does not show"),
+                   ("SortedNocaseHiddenKey", "a right answer, sorted by a nocase column it does not show"),
+                   ("SortedWrongOrder", "sorted rows in the wrong order"),
                    ("OneIntegerWrong", "one integer wrong"), ("OneRealWrong", "one real wrong"),
                    ("OtherOrder", "a right answer in another order"),
                    ("RealsWithin", "a right answer, its reals ~4e-10 off"),
