@@ -47,6 +47,7 @@ private slots:
     void queryVerdicts();
     void sortRules_data();
     void sortRules();
+    void randomSortDecidesNothing();
     void orderOracle();
     void verdictDetails();
     void largeResults();
@@ -254,6 +255,12 @@ void TestAnswerCheck::sortRules_data()
     QTest::newRow("limit cutting through ties, the task's own statement") << limited << limited << Kind::None;
     QTest::newRow("limit cutting through ties, other rows kept")
         << "select name from nc order by w, name limit 3" << limited << Kind::ExtraRow;
+    // The value a compound keeps of those nocase holds equal depends on how it is sorted.
+    for (const char* op : {"union", "except", "intersect"}) {
+        const QString own = QStringLiteral("select city from nc %1 select city from nc where w = 1 order by 1").arg(op);
+        QTest::newRow(qPrintable(QStringLiteral("compound %1 of nocase values, the task's own statement").arg(op)))
+            << own << own << Kind::None;
+    }
     QTest::newRow("compound, numbered term with collation, wrong") << "select name from nc order by name" << compound
                                                                    << Kind::Order;
 }
@@ -270,6 +277,15 @@ void TestAnswerCheck::sortRules()
                 " (3, 'c', 'adam', 2, 'praha', 'a '), (4, 'a', 'Bob', 3, 'Brno', 'b'), (5, 'd', 'cyril', 1, 'Aš', 'c'),"
                 " (6, 'e', 'Bob', 2, 'brno', 'd')");
     QCOMPARE(check(answer, expected).What, verdict);
+}
+
+// A sort by chance decides no order: any order of the right rows is right, every time.
+void TestAnswerCheck::randomSortDecidesNothing()
+{
+    TestFolder folder;
+    folder.Exec("create table r (x int); insert into r values (1), (2), (3), (4), (5), (6), (7), (8)");
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(check(QStringLiteral("select x from r"), QStringLiteral("select x from r order by random()")).What, Kind::None);
 }
 
 // Generated sorts over columns with and without declared collations, each with its rows in a

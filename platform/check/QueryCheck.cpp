@@ -42,9 +42,12 @@ ResultOrder orderOf(const Shape& shape, const QString& text, std::unique_ptr<Che
     ResultOrder order;
     if (shape.orderEnd < 0)
         return order;
+    if (shape.byChance)
+        return order;
     order.sorted = true;
-    // Breaking the ties would change which tied rows a LIMIT keeps: only identical rows tie.
-    if (shape.limited)
+    // Breaking the ties would change which tied rows a LIMIT keeps, or which of the values a
+    // compound holds equal it keeps: only identical rows tie.
+    if (shape.limited || shape.deduplicates)
         return order;
     const int columns = int(expected->Columns().size());
     try {

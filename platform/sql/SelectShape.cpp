@@ -107,6 +107,7 @@ SelectShape ShapeOf(const QString& sql)
         else if (select < n && t.isWordAmong(sql, {"union", "intersect", "except"})) {
             orderBy = n;  // an ORDER BY before it belonged to no core: only the last one sorts all
             limit = n;
+            shape.deduplicates |= !(t.is(sql, "union") && i + 1 < n && tk[i + 1].is(sql, "all"));
         } else if (select < n && t.is(sql, "order") && i + 1 < n && tk[i + 1].is(sql, "by")) {
             orderBy = i + 2;
             limit = n;
@@ -137,6 +138,8 @@ SelectShape ShapeOf(const QString& sql)
     if (const size_t end = std::min(limit, stop); orderBy < end) {
         shape.orderEnd = tk[end - 1].pos + tk[end - 1].len;
         shape.limited = limit < stop;
+        for (size_t i = orderBy; i + 1 < end && !shape.byChance; ++i)
+            shape.byChance = tk[i].isWordAmong(sql, {"random", "randomblob"}) && tk[i + 1].is(sql, "(");
     }
     return shape;
 }

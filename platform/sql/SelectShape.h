@@ -22,6 +22,11 @@ struct SelectShape {
     qsizetype orderEnd = -1;
     // A LIMIT follows that sort: which of the tied rows at its cut are kept is the engine's choice.
     bool limited = false;
+    // A top-level UNION, INTERSECT or EXCEPT keeps one of the values its collations hold equal,
+    // which one depending on how the engine sorts.
+    bool deduplicates = false;
+    // The sort calls random() or randomblob(): it decides no order.
+    bool byChance = false;
 };
 
 // The shape of a query's engine text (double-quoted constants already rewritten).
