@@ -87,6 +87,13 @@ private slots:
     // The cases both engines share, on a file.
     void staleRowCheck_data() { StaleRowCases(); }
     void staleRowCheck() { RunStaleRowCase(db_); }
+    void longValueChanged_data() { LongValueChangedCases(); }
+    void longValueChanged() { RunLongValueChangedCase(db_); }
+    void caseOnlyChange()
+    {
+        QString people = livecases::People;
+        RunCaseOnlyChangeCase(db_, people.replace(QStringLiteral("jmeno text"), QStringLiteral("jmeno text collate nocase")));
+    }
 
 private:
     FileCaseDatabase db_;

@@ -231,6 +231,16 @@ private slots:
     // The cases both engines share, on the server.
     void staleRowCheck_data() { StaleRowCases(); }
     void staleRowCheck() { RunStaleRowCase(db_); }
+    void longValueChanged_data() { LongValueChangedCases(); }
+    void longValueChanged() { RunLongValueChangedCase(db_); }
+    void caseOnlyChange()
+    {
+        QString people = livecases::People;
+        people.replace(QStringLiteral("jmeno text"), QStringLiteral("jmeno text collate bez_velikosti"));
+        RunCaseOnlyChangeCase(db_, QStringLiteral("create collation if not exists bez_velikosti"
+                                                  " (provider = icu, locale = 'und-u-ks-level2', deterministic = false);")
+                                       + people);
+    }
 
     // A key of text and a number: rows in key order, and a row whose key the grid changes
     // shows once, where it was, though its new key comes later.

@@ -155,18 +155,20 @@ std::optional<OpenedResult> OpenLiveResult(PgEngine& engine, const QString& sql,
     }
     const QString keyed = text.left(columnsEnd) + QStringLiteral(", ") + keyColumns.join(QStringLiteral(", "))
                           + u' ' + text.mid(columnsEnd);
-    // The key must come from the table itself, as the columns do.
+    // The key must come from the table itself, as the columns do; a statement the server cannot
+    // describe so has none.
+    bool tableKey = false;
     try {
         PgConnection& pg = engine.Command();
         const QList<PgColumn> described = engine.Guarded([&] { return pg.Describe(keyed); });
-        if (described.size() != qsizetype(fields.size()))
-            throw EDatabaseError(QStringLiteral("The key is not the table's"));
-        for (size_t i = 0; i < facts.key.size(); ++i) {
+        tableKey = described.size() == qsizetype(fields.size());
+        for (size_t i = 0; tableKey && i < facts.key.size(); ++i) {
             const PgColumn& key = described.at(columns.size() + qsizetype(i));
-            if (key.TableOid != table || key.TableColumn != facts.key[i])
-                throw EDatabaseError(QStringLiteral("The key is not the table's"));
+            tableKey = key.TableOid == table && key.TableColumn == facts.key[i];
         }
     } catch (const EDatabaseError&) {
+    }
+    if (!tableKey) {
         *reason = TReadOnlyReason::NoRowIdentity;
         return std::nullopt;
     }

@@ -10,6 +10,9 @@ PgTableRows::PgTableRows(PgEngine& engine, QString target, std::vector<TField> f
     for (int i = int(fields_.size()) - keyColumns_; i < int(fields_.size()); ++i)
         names << column(i);
     keyNames_ = NameRow(names);
+    for (int i = 0; i < int(fields_.size()); ++i)
+        if (fields_[i].Visible)
+            shown_.push_back(i);
 }
 
 QString PgTableRows::column(int field) const
@@ -35,19 +38,21 @@ TRow PgTableRows::KeyOf(const TRow& row) const
     return key;
 }
 
-QString PgTableRows::sameValues(const TRow& original, const std::vector<int>& fields, PgOwnStatement& statement) const
+QString PgTableRows::sameValues(const TRow& original, PgOwnStatement& statement) const
 {
+    // Texts compare byte for byte, whatever the column's collation takes for equal.
     QString condition;
-    for (int field : fields) {
+    for (int field : shown_) {
         const QVariant& value = original.at(field);
         if (!value.isValid()) {
             condition += QStringLiteral(" AND %1 IS NULL").arg(column(field));
         } else if (value.typeId() == QMetaType::QString && fields_.at(field).DataType != TFieldType::ftString) {
             // The server's own text of a value of another type (a date, json …): compared as
             // that text, for types such as json have no equality.
-            condition += QStringLiteral(" AND %1::text = %2::text").arg(column(field), statement.Bind(value));
+            condition += QStringLiteral(" AND %1::text COLLATE \"C\" = %2::text").arg(column(field), statement.Bind(value));
         } else {
-            condition += QStringLiteral(" AND %1 IS NOT DISTINCT FROM %2").arg(column(field), statement.Bind(value));
+            const QString collate = fields_.at(field).DataType == TFieldType::ftString ? QStringLiteral(" COLLATE \"C\"") : QString();
+            condition += QStringLiteral(" AND %1%2 IS NOT DISTINCT FROM %3").arg(column(field), collate, statement.Bind(value));
         }
     }
     return condition;
@@ -67,12 +72,10 @@ TRow PgTableRows::Update(const TRow& original, const Changes& changes, QString*)
         throw RowGone();
     PgOwnStatement update;
     QStringList sets;
-    std::vector<int> written;
-    for (const auto& [field, value] : changes) {
+    for (const auto& [field, value] : changes)
         sets << QStringLiteral("%1 = %2").arg(column(field), update.Bind(value));
-        written.push_back(field);
-    }
-    const QString where = keyNames_ + QStringLiteral(" = ") + update.BindRow(key) + sameValues(original, written, update);
+    // Written only as shown: every value the result shows of it must still be the table's.
+    const QString where = keyNames_ + QStringLiteral(" = ") + update.BindRow(key) + sameValues(original, update);
     const PgResult result = update.Run(engine_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 RETURNING %4")
                                                     .arg(target_, sets.join(QStringLiteral(", ")), where, columns()));
     if (result.Rows.empty())
@@ -106,13 +109,9 @@ void PgTableRows::Delete(const TRow& original)
     const TRow key = KeyOf(original);
     if (key.isEmpty())
         return;  // a place whose row vanished: it is gone already
-    // Deleted only as shown: every value the result shows of it must still be the table's.
-    std::vector<int> shown;
-    for (int i = 0; i < int(fields_.size()); ++i)
-        if (fields_[i].Visible)
-            shown.push_back(i);
+    // Deleted only as shown, as a row is written.
     PgOwnStatement del;
-    const QString where = keyNames_ + QStringLiteral(" = ") + del.BindRow(key) + sameValues(original, shown, del);
+    const QString where = keyNames_ + QStringLiteral(" = ") + del.BindRow(key) + sameValues(original, del);
     const PgResult result = del.Run(engine_, QStringLiteral("DELETE FROM %1 WHERE %2").arg(target_, where));
     // Gone already is what the user asked for; another program's values are not.
     if (result.RowsAffected == 0 && exists(key))

@@ -29,8 +29,8 @@ public:
 private:
     QString columns() const;  // every field's column, as the result has them
     QString column(int field) const;
-    // "AND c IS NOT DISTINCT FROM $n …": the fields still hold the values of original.
-    QString sameValues(const TRow& original, const std::vector<int>& fields, class PgOwnStatement& statement) const;
+    // "AND c IS NOT DISTINCT FROM $n …": the fields the result shows still hold the values of original.
+    QString sameValues(const TRow& original, class PgOwnStatement& statement) const;
     // Whether a row with the key is in the table (a write that met none tells why by it).
     bool exists(const TRow& key);
 
@@ -40,4 +40,5 @@ private:
     std::vector<TField> fields_;
     int keyColumns_;
     QString keyNames_;  // the key's columns as a row
+    std::vector<int> shown_;  // the fields the result shows
 };

@@ -4,6 +4,7 @@
 #include "db/sqlite/SqliteEngine.h"
 #include "db/sqlite/Statement.h"
 #include "sql/SqlTokens.h"
+#include <QScopeGuard>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -15,36 +16,13 @@ TableRows::TableRows(SqliteEngine& engine, sqlite3* db, LiveTable table, std::ve
 {
 }
 
-const std::vector<int>& TableRows::key()
-{
-    if (keyKnown_)
-        return key_;
-    // The table's primary key tells its rows apart; without one (or without it in the result)
-    // every shown column does, since a rowid alone may have been given to another row.
-    const QByteArray schema = table_.Schema.toUtf8(), name = table_.Table.toUtf8();
-    std::vector<int> shown;
-    for (int i = 0; i + 1 < int(fields_.size()); ++i) {
-        if (fields_[i].Origin.isEmpty())
-            continue;
-        shown.push_back(i);
-        int primaryKey = 0;
-        if (sqlite3_table_column_metadata(db_, schema.constData(), name.constData(), fields_[i].Origin.toUtf8().constData(),
-                                          nullptr, nullptr, nullptr, &primaryKey, nullptr) == SQLITE_OK && primaryKey)
-            key_.push_back(i);
-    }
-    if (key_.empty())
-        key_ = shown;
-    keyKnown_ = true;
-    return key_;
-}
-
 void TableRows::checkSameFile()
 {
     // The rows came from the file the connection had open; if another file has taken its
     // name since, a rowid of ours would name some other row there.
     engine_.FollowFile();
     if (engine_.Connection() != db_)
-        throw EDatabaseError(QStringLiteral("The database file has changed since the result was opened"));
+        throw EDatabaseError(QStringLiteral("Soubor databáze se od otevření výsledku změnil"));
 }
 
 TableRows::~TableRows() = default;
@@ -54,13 +32,16 @@ QString TableRows::target() const
     return QuoteName(table_.Schema) + u'.' + QuoteName(table_.Table);
 }
 
-qint64 TableRows::write(Statement& statement)
+qint64 TableRows::write(Statement& statement, const TRow* shown)
 {
     // A write starts from the file as it is now, not from a read some result still holds.
     engine_.Session().ReleaseReaders();
     Savepoint savepoint(db_, "quervo_row");
     qint64 rowId = -1;
     try {
+        // Compared inside the write's transaction, so that no other program writes between.
+        if (shown && !stillShown(*shown))
+            return -1;
         while (statement.Step())
             rowId = statement.Int64(0);
     } catch (const EDatabaseError&) {
@@ -72,19 +53,40 @@ qint64 TableRows::write(Statement& statement)
     return rowId;
 }
 
-QString TableRows::sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared)
+bool TableRows::stillShown(const TRow& shown)
 {
-    compared->clear();
-    for (const auto& change : changes)
-        compared->push_back(change.first);
-    for (int field : key())
-        if (std::find(compared->begin(), compared->end(), field) == compared->end())
-            compared->push_back(field);
-    QString condition;
-    for (size_t i = 0; i < compared->size(); ++i)
-        condition += QStringLiteral(" AND %1 IS ?%2")
-                         .arg(QuoteName(fields_.at((*compared)[i]).Origin), QString::number(firstParameter + int(i)));
-    return condition;
+    // Every column, read whole and decoded as the grid's row was: a key or a rowid alone may
+    // have been given to another row since, and a collation may take another text for the same.
+    // A column another program dropped since can no longer be compared, nor changed.
+    if (!columns_)
+        columns_ = Statement(db_, QStringLiteral("SELECT name FROM pragma_table_xinfo(?1, ?2)"));
+    columns_.Bind(1, table_.Table);
+    columns_.Bind(2, table_.Schema);
+    QStringList names;
+    while (columns_.Step())
+        names << columns_.Text(0);
+    std::vector<int> compared;
+    for (int i = 0; i + 1 < int(fields_.size()); ++i)
+        if (names.contains(fields_[i].Origin, Qt::CaseInsensitive))
+            compared.push_back(i);
+    if (!compare_ || compared != compared_) {
+        QStringList read;
+        for (int i : compared)
+            read << QuoteName(fields_[i].Origin);
+        read << table_.RowIdName;
+        compare_ = Statement(db_, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                                      .arg(read.join(QStringLiteral(", ")), target(), table_.RowIdName));
+        compared_ = std::move(compared);
+    }
+    compare_.BindInt64(1, rowIdOf(shown));
+    const auto done = qScopeGuard([this] { compare_.Reset(); });
+    if (!compare_.Step())
+        return false;
+    TRow was, now = compare_.Decode(int(compared_.size()));
+    for (int i : compared_)
+        was << shown.at(i);
+    RequireShownRow(was, now);
+    return true;
 }
 
 QString TableRows::whyNotFound(qint64 rowId)
@@ -108,18 +110,13 @@ qint64 TableRows::update(const TRow& original, const Changes& changes)
     for (size_t i = 0; i < changes.size(); ++i)
         sets << QStringLiteral("%1 = ?%2").arg(QuoteName(fields_.at(changes[i].first).Origin), QString::number(i + 1));
     const int rowIdParameter = int(changes.size()) + 1;
-    std::vector<int> compared;
-    const QString same = sameRowCondition(changes, rowIdParameter + 1, &compared);
     checkSameFile();
-    Statement update(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4%5 RETURNING %3")
-                              .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName,
-                                   QString::number(rowIdParameter), same));
+    Statement update(db_, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4 RETURNING %3")
+                              .arg(target(), sets.join(QStringLiteral(", ")), table_.RowIdName, QString::number(rowIdParameter)));
     for (size_t i = 0; i < changes.size(); ++i)
         update.Bind(int(i + 1), changes[i].second);
     update.BindInt64(rowIdParameter, rowId);
-    for (size_t i = 0; i < compared.size(); ++i)
-        update.Bind(rowIdParameter + 1 + int(i), original.at(compared[i]));
-    const qint64 written = write(update);
+    const qint64 written = write(update, &original);
     if (written < 0)
         throw EDatabaseError(whyNotFound(rowId));
     return written;
@@ -180,16 +177,12 @@ void TableRows::Delete(const TRow& original)
     if (!original.back().isValid())
         return;  // a place whose row vanished: it is gone already
     const qint64 rowId = original.back().toLongLong();
-    std::vector<int> compared;
-    const QString same = sameRowCondition({}, 2, &compared);
     checkSameFile();
-    Statement del(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1%3 RETURNING %2").arg(target(), table_.RowIdName, same));
+    Statement del(db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1 RETURNING %2").arg(target(), table_.RowIdName));
     del.BindInt64(1, rowId);
-    for (size_t i = 0; i < compared.size(); ++i)
-        del.Bind(2 + int(i), original.at(compared[i]));
     ResultCursor::Row now;
-    // Gone already is what the user asked for; another row under the rowid is not.
-    if (write(del) < 0 && Read(rowId, now, true))
+    // Gone already is what the user asked for; a trigger that kept it is not.
+    if (write(del, &original) < 0 && Read(rowId, now, true))
         throw RowChanged();
 }
 

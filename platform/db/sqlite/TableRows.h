@@ -24,7 +24,7 @@ public:
     TableRows& operator=(const TableRows&) = delete;
 
     // Rows carry their rowid last. Update and Delete write only if the row is still the one
-    // shown: the compared columns hold what they held then.
+    // shown: every column holds what it held then.
     TRow Update(const TRow& original, const Changes& changes, QString* readFailure) override;
     TRow Insert(const Changes& values, QString* readFailure) override;
     void Delete(const TRow& original) override;
@@ -46,8 +46,12 @@ private:
     // in readFailure).
     TRow readBack(qint64 rowId, TRow row, const Changes& written, QString* readFailure);
     // Runs stmt inside a savepoint; returns the rowid it yields, or -1 when it yields none.
-    // On any failure the connection is left outside every transaction it was not in before.
-    qint64 write(Statement& statement);
+    // Given the row shown, runs it only if that row is still in the table as shown: -1 when it
+    // is gone, RowChanged when it is not as shown. On any failure the connection is left
+    // outside every transaction it was not in before.
+    qint64 write(Statement& statement, const TRow* shown = nullptr);
+    // Whether the row shown is still in the table; throws RowChanged if not as shown.
+    bool stillShown(const TRow& shown);
     void holdRead();
     // Read leaving out the columns that hold long values, whose previews come through the blob
     // interface; nullopt if the interface cannot read them.
@@ -57,23 +61,19 @@ private:
     static qint64 rowIdOf(const ResultCursor::Row& original);
     QString target() const;
     void checkSameFile();
-    // "AND c IS ?n …" for the columns that tell the row is still the one shown: those written
-    // and the key; binds follow from the first parameter number given.
-    QString sameRowCondition(const Changes& changes, int firstParameter, std::vector<int>* compared);
-    // The fields that identify a row besides its rowid, found at the first write.
-    const std::vector<int>& key();
     // Why no row matched: gone, or changed by another program.
     QString whyNotFound(qint64 rowId);
 
     LiveTable table_;
     std::vector<TField> fields_;
-    std::vector<int> key_;
-    bool keyKnown_ = false;
     Statement read_;
     std::vector<int> long_;               // fields that have held long values
     std::vector<BlobPreview> longStarts_;  // one for each of them
     Statement readShort_;                  // the row without those values, their kinds after the rowid
     Statement hold_;  // stepped, it keeps one read open for the rows read together
+    Statement columns_;           // the table's columns as the file holds them now
+    Statement compare_;           // the compared columns of a row, for a write
+    std::vector<int> compared_;   // the fields compare_ reads
     SqliteEngine& engine_;
     sqlite3* db_;  // the connection the result was read through
 };
