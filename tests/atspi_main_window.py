@@ -216,6 +216,8 @@ def check_editing_told(table):
     key("x")
     wait_for("the cell editor taking the focus by its column's name",
              lambda: announced(True, pyatspi.ROLE_TEXT, "jmeno") is not None)
+    if focused_cell(table) is not None:
+        fail(f"cell {focused_cell(table)} claims the focus while the cell editor has it")
     edited = wait_for("the edited row described as such",
                       lambda: (lambda d: d if d != plain else None)(description(table, 1, 0)))
     if "upravuje" not in edited:
