@@ -7,7 +7,7 @@ through its action, the cells' texts (a NULL read as "NULL"), the current cell f
 that the closed splash is no window any more, that the window is a frame, that a NULL and
 the text 'NULL' are told apart, that the cell editor and an edited row say what they are, and
 that only the control with the keyboard focus claims it (the statement boxes keep it while the
-grid fills). Needs a session bus (dbus-run-session) and an
+grid fills, and no cell claims it while a box or a message box has it). Needs a session bus (dbus-run-session) and an
 X display with a window manager (with_display.sh); exits 77, skipped, only when AT-SPI itself
 cannot start. Every wait polls for the state it needs, within a bound.
 """
@@ -193,6 +193,7 @@ def check(pid):
         fail(f"the main window is a {frame.getRoleName()}, not a frame")
     check_null_told_apart(table)
     check_editing_told(table)
+    check_message_box_holds_focus(app, table)
     check_focus_stays_in_box(table, found["left box"])
 
 
@@ -215,6 +216,8 @@ def check_editing_told(table):
     key("x")
     wait_for("the cell editor taking the focus by its column's name",
              lambda: announced(True, pyatspi.ROLE_TEXT, "jmeno") is not None)
+    if focused_cell(table) is not None:
+        fail(f"cell {focused_cell(table)} claims the focus while the cell editor has it")
     edited = wait_for("the edited row described as such",
                       lambda: (lambda d: d if d != plain else None)(description(table, 1, 0)))
     if "upravuje" not in edited:
@@ -222,6 +225,21 @@ def check_editing_told(table):
     key("Escape")  # the editor's typing
     key("Escape")  # the row's change
     wait_for("the row no longer edited", lambda: description(table, 1, 0) == plain)
+
+
+def check_message_box_holds_focus(app, table):
+    """While a message box over the grid has the focus, the grid's current cell claims none."""
+    before = wait_for("a cell of the grid focused", lambda: focused_cell(table))
+    key("ctrl+Delete")
+    box = wait_for("the question whether to delete the row",
+                   lambda: next((w for w in children(app) if w.name == "Confirm"), None))
+    wait_for("a button of the question holding the focus",
+             lambda: any(a.getRole() == pyatspi.ROLE_PUSH_BUTTON and has_state(a, pyatspi.STATE_FOCUSED)
+                         for a in descendants(box)))
+    if focused_cell(table) is not None:
+        fail(f"cell {focused_cell(table)} claims the focus while the message box has it")
+    key("Escape")  # the row stays
+    wait_for("the current cell focused again in the grid", lambda: focused_cell(table) == before)
 
 
 def check_focus_stays_in_box(table, box):
@@ -235,6 +253,8 @@ def check_focus_stays_in_box(table, box):
     wait_for("the filtered rows in the grid", lambda: fresh(table).queryTable().nRows == 2)
     if not has_state(box, pyatspi.STATE_FOCUSED):
         fail("the left box lost its focused state as the rows arrived")
+    if focused_cell(table) is not None:
+        fail(f"cell {focused_cell(table)} claims the focus while the left box has it")
     # Every announcement made while the rows arrived comes before the one of the next control.
     key("Tab")
     button = wait_for("Otevři taking the focus", lambda: announced(True, pyatspi.ROLE_PUSH_BUTTON, "Otevři"))

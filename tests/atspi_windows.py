@@ -5,7 +5,8 @@ Opens each window by its key, as a user without a mouse does, and checks from ou
 assistive technology reads: the main and the practice window are frames, the crib sheet, its
 examples window and About are dialogs; the crib sheet's topic buttons are named by their
 commands and described; Tab in the examples window hands the focus to the checked topic and Esc
-closes both. Run like atspi_main_window.py, whose helpers it uses; exits 77, skipped, only when
+closes both; each verdict of the practice window, given to an answer run from the main window,
+is announced as the verdict box's new text. Run like atspi_main_window.py, whose helpers it uses; exits 77, skipped, only when
 AT-SPI itself cannot start.
 """
 import os
@@ -23,10 +24,19 @@ EXAMPLES = "Příklady: select"
 ABOUT = "About ..."
 PRACTICE = "Procvičování SQL"
 ACTIVATIONS = []  # (activated, window name) as announced, oldest first
+TEXT_CHANGES = []  # (kind, box name, text) of every text change announced, oldest first
+VERDICT = "Výsledek kontroly"
 
 
 def on_activation(event):
     ACTIVATIONS.append((event.type.endswith(":activate"), event.source.name))
+
+
+def on_text_changed(event):
+    try:
+        TEXT_CHANGES.append((event.type.split(":")[-1], event.source.name, event.any_data))
+    except Exception:  # noqa: BLE001 - the source went away before we asked
+        pass
 
 
 def active(name):
@@ -89,6 +99,52 @@ def check_crib_sheet(app):
     gone(app, CRIB, EXAMPLES)
 
 
+def verdict_heard(box, left, answer):
+    """Runs answer from the main window's left box; the verdict it gets, announced once."""
+    del TEXT_CHANGES[:]
+    key("ctrl+a")
+    subprocess.run(["xdotool", "type", answer], check=True)
+    key("ctrl+Return")
+
+    def verdict_at():
+        return next((i for i, (kind, name, _) in enumerate(TEXT_CHANGES) if kind == "insert" and name == VERDICT),
+                    None)
+    first = wait_for(f"a verdict announced for '{answer}'", verdict_at)
+    # A key typed now is announced after all that the verdict's showing sent.
+    key("space")
+    mark = wait_for("the typing after the answer announced", lambda: next(
+        (i for i, change in enumerate(TEXT_CHANGES) if i > first and change == ("insert", left.name, " ")), None))
+    heard = [text for kind, name, text in TEXT_CHANGES[:mark] if kind == "insert" and name == VERDICT]
+    shown = (lambda t: t.getText(0, t.characterCount))(base.fresh(box).queryText())
+    if heard != [shown]:
+        fail(f"the verdict box shows '{shown}' and was announced as {heard}")
+    return shown
+
+
+def check_verdict_heard(app, practice):
+    """Answers to the chosen task (the whole table) are checked as they run, and each verdict,
+    the same one again included, reaches a screen reader as the verdict box's new text."""
+    box = next((a for a in base.descendants(practice) if a.name == VERDICT), None)  # read-only: a label
+    if box is None:
+        fail(f"the practice window has nothing named '{VERDICT}'")
+    key("ctrl+u")  # back to the main window, whose left box takes the answer
+    wait_active(base.MAIN_CAPTION)
+    main = window(app, base.MAIN_CAPTION)
+    left = base.find(main, pyatspi.ROLE_TEXT, "Dotaz SQL pro Otevři")
+    key("ctrl+Tab")
+    wait_for("the left box holding the keyboard focus", lambda: base.has_state(left, pyatspi.STATE_FOCUSED))
+    right = verdict_heard(box, left, "select * from tib")
+    if right != "Správně!":
+        fail(f"the right answer was told '{right}'")
+    wrong = verdict_heard(box, left, "select jmeno from tib")
+    if wrong == right:
+        fail(f"a wrong answer was told '{wrong}'")
+    if verdict_heard(box, left, "select jmeno from tib") != wrong:
+        fail("the same wrong answer was told differently")
+    key("ctrl+u")
+    wait_active(PRACTICE)
+
+
 def check(pid):
     desktop = pyatspi.Registry.getDesktop(0)
     app = wait_for("the program among AT-SPI's applications",
@@ -102,8 +158,9 @@ def check(pid):
     wait_active(ABOUT)
     key("Return")  # its OK button has the focus
     gone(app, ABOUT)
-    open_window(app, "ctrl+u", PRACTICE, pyatspi.ROLE_FRAME)
+    practice = open_window(app, "ctrl+u", PRACTICE, pyatspi.ROLE_FRAME)
     wait_active(PRACTICE)
+    check_verdict_heard(app, practice)
     key("Escape")
     gone(app, PRACTICE)
 
@@ -117,6 +174,7 @@ def main():
         base.skip(f"AT-SPI cannot start here: {e}")
     pyatspi.Registry.registerEventListener(base.on_focus, "object:state-changed:focused")
     pyatspi.Registry.registerEventListener(on_activation, "window:activate", "window:deactivate")
+    pyatspi.Registry.registerEventListener(on_text_changed, "object:text-changed")
     folder = tempfile.mkdtemp(prefix="quervo-atspi-")
     base.PROGRAM = program = subprocess.Popen([sys.argv[1], base.make_database(folder)], cwd=folder,
                                               env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))

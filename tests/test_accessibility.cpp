@@ -141,12 +141,21 @@ void TestAccessibility::cellsReadWithNull()
 void TestAccessibility::currentCellFollowsDown()
 {
     QCOMPARE(RunCommands({"O:select * from tib"}), QStringList{"-"});
+    // With the focus in the left box the first cell is current, but only the grid's focus makes
+    // it the focus a screen reader follows.
+    Form1->activateWindow();
+    Form1->Memo1->setFocus();
+    QTRY_VERIFY(Form1->Memo1->hasFocus());
+    QAccessibleTableInterface* table = accessible(Form1->DBGrid1->View())->tableInterface();
+    QVERIFY(table->cellAt(0, 0)->state().selected);
+    QCOMPARE(focusedCell(), QPoint(-1, -1));
+    Form1->DBGrid1->View()->setFocus();
+    QTRY_VERIFY(Form1->DBGrid1->View()->hasFocus());
     QCOMPARE(focusedCell(), QPoint(0, 0));
     QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_Down);
     QCOMPARE(focusedCell(), QPoint(0, 1));
     QTest::keyClick(Form1->DBGrid1->View(), Qt::Key_Right);
     QCOMPARE(focusedCell(), QPoint(1, 1));
-    QAccessibleTableInterface* table = accessible(Form1->DBGrid1->View())->tableInterface();
     QCOMPARE(table->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Veselá"));
 }
 

@@ -1,5 +1,4 @@
 #include "practice/VerdictBox.h"
-#include <QAccessible>
 
 TVerdictBox::TVerdictBox(QWidget* parent) : TRichEdit(parent)
 {
@@ -14,10 +13,7 @@ void TVerdictBox::Show(const QString& verdict, bool right)
     QPalette colours = palette();
     colours.setColor(QPalette::Text, right ? QColor(0, 128, 0) : QColor(255, 0, 0));
     setPalette(colours);
-    // Told even when the same: a screen reader hears each verdict. Replacing a text box's whole
-    // text tells assistive technology nothing by itself.
-    const QString before = text();
+    // The box's own text control tells assistive technology of the new text, the same verdict
+    // again included: a second event of ours would have it read twice.
     setPlainText(verdict);
-    QAccessibleTextUpdateEvent changed(this, 0, before, verdict);
-    QAccessible::updateAccessibility(&changed);
 }

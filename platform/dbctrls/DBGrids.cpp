@@ -1,5 +1,6 @@
 #include "dbctrls/DBGrids.h"
 #include "dbctrls/EngineWindows.h"
+#include "dbctrls/GridAccessible.h"
 #include "dbctrls/GridController.h"
 #include "dbctrls/GridCopy.h"
 #include "dbctrls/ScrollBarRule.h"
@@ -105,7 +106,8 @@ private:
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QFrame(parent),
-      view_(new GridView(this)),
+      // A screen reader may ask about the table as soon as it exists.
+      view_((InstallGridAccessibility(), new GridView(this))),
       model_(new GridModel(this)),
       editor_(new GridEditor(this, this)),
       rowBar_(new QScrollBar(Qt::Vertical, this)),
