@@ -271,8 +271,13 @@ def main():
     except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
         skip(f"AT-SPI cannot start here: {e}")
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    folder = tempfile.mkdtemp(prefix="quervo-atspi-")
+    run_program(check)
+
+
+def run_program(check):
+    """Starts the program on a sample database of its own, hands its pid to check, and ends it."""
     global PROGRAM
+    folder = tempfile.mkdtemp(prefix="quervo-atspi-")
     PROGRAM = program = subprocess.Popen([sys.argv[1], make_database(folder)], cwd=folder,
                                          env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
     try:

@@ -10,10 +10,8 @@ is announced as the verdict box's new text. Run like atspi_main_window.py, whose
 AT-SPI itself cannot start.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_main_window as base  # noqa: E402
@@ -175,20 +173,7 @@ def main():
     pyatspi.Registry.registerEventListener(base.on_focus, "object:state-changed:focused")
     pyatspi.Registry.registerEventListener(on_activation, "window:activate", "window:deactivate")
     pyatspi.Registry.registerEventListener(on_text_changed, "object:text-changed")
-    folder = tempfile.mkdtemp(prefix="quervo-atspi-")
-    base.PROGRAM = program = subprocess.Popen([sys.argv[1], base.make_database(folder)], cwd=folder,
-                                              env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-    try:
-        check(program.pid)
-    finally:
-        program.terminate()
-        try:
-            program.wait(10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            program.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-    print("PASS")
+    base.run_program(check)
 
 
 if __name__ == "__main__":
