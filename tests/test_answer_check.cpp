@@ -34,7 +34,8 @@ QString rowText(const TRow& row)
 void makeValues(const TestFolder& folder)
 {
     folder.Exec(QStringLiteral("create table n (k integer, r real, t);"
-                               "insert into n values (1, 0.1 + 0.2, '1'), (2, 1.0, NULL), (3, NULL, x'00ff');"));
+                               "insert into n values (1, 0.1 + 0.2, '1'), (2, 1.0, NULL), (3, NULL, x'00ff');"
+                               "create table v (x real); insert into v values (1.0), (1.0000000015);"));
 }
 
 }  // namespace
@@ -173,6 +174,19 @@ void TestAnswerCheck::queryVerdicts_data()
                                         << "select prijmeni, plat * 110 * 1000 from tib" << Kind::None;
     QTest::newRow("past 2^53, integer and real") << "select 9007199254740993" << "select 9007199254740992.0 * (1 + 1e-12)"
                                                  << Kind::None;
+    // Equality within the tolerance does not chain: rows pair so that every pair is within it.
+    QTest::newRow("within the tolerance, paired across places")
+        << "select 1.00000000225 union all select 1.00000000075" << "select x from v" << Kind::None;
+    QTest::newRow("within the tolerance, one pair too far")
+        << "select 1.00000000225 union all select 1.0000000035" << "select x from v" << Kind::ExtraRow;
+    QTest::newRow("fewer rows, paired across places") << "select 1.00000000225 union all select 1.00000000075"
+                                                      << "select x from v union all select 3" << Kind::RowCount;
+    QTest::newRow("integers past 2^53 paired through a real")
+        << "select 9007199254740992 union all select 9007199254740992.0"
+        << "select 9007199254740993 union all select 9007199254740992.0" << Kind::None;
+    QTest::newRow("integers past 2^53 apart beside a real") << "select 9007199254740992 union all select 1.5"
+                                                            << "select 9007199254740993 union all select 1.5"
+                                                            << Kind::ExtraRow;
     QTest::newRow("infinity, a number") << "select 1" << "select 1e999" << Kind::ExtraRow;
     QTest::newRow("infinity, the largest real") << "select 1e308" << "select 1e999" << Kind::ExtraRow;
     QTest::newRow("infinity, its negative") << "select -1e999" << "select 1e999" << Kind::ExtraRow;

@@ -2,6 +2,7 @@
 #include "check/NearRows.h"
 #include "check/PendingRows.h"
 #include "check/RowPool.h"
+#include "check/TolerantPairing.h"
 #include <algorithm>
 #include <bitset>
 #include <limits>
@@ -35,6 +36,15 @@ quint64 keyOf(const Values& values, const ResultOrder& order, const RowHasher& r
     for (size_t k = 0; k < order.keys.size(); ++k)
         key += Mix(KeyHash(values[order.keys[k]], order.collations[k]) + quint64(k + 1) * 0x9E3779B97F4A7C15ull);
     return key;
+}
+
+// Whether a result held a real: only then may rows pair otherwise than the first pairing did.
+bool anyReal(const ResultDigest& a, const ResultDigest& b, int columns)
+{
+    for (int c = 0; c < columns; ++c)
+        if (a.Reals(c) || b.Reals(c))
+            return true;
+    return false;
 }
 
 bool holdsReal(const RowHasher& h, int columns)
@@ -480,6 +490,18 @@ TRow firstRowOf(CheckedRows& rows, int columns, const NearRows& held)
     return pool.Left().front()->row;
 }
 
+// The rows held loose paired anew with the rows they reach.
+Repairing pairAgain(CheckedRows& answer, CheckedRows& expected, int columns, const Loose& loose)
+{
+    RowPool answerLeft(columns);
+    RowPool expectedLeft(columns);
+    const std::vector<qint64> answerPlaces = loose.answer.Places();
+    const std::vector<qint64> expectedPlaces = loose.expected.Places();
+    collectAt(answer, columns, answerPlaces, answerLeft);
+    collectAt(expected, columns, expectedPlaces, expectedLeft);
+    return PairAnew(answer, expected, columns, answerLeft, expectedLeft, answerPlaces, expectedPlaces);
+}
+
 }  // namespace
 
 static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, int columns, const ResultOrder& order)
@@ -505,8 +527,9 @@ static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, 
         if (pass.orderBroken)
             d.What = Kind::Order;
         return d;
-    } else if (!pending.BothSides() || !pending.AnyReal()) {
-        // Rows pending on one side only, or without reals: their hashes tell them apart for sure.
+    } else if (!pending.BothSides() || (!pending.AnyReal() && !anyReal(pass.answer, pass.expected, columns))) {
+        // Rows pending on one side only, or without reals anywhere: their hashes tell them apart
+        // for sure (rows without reals may still pair through rows with reals).
         // Rows that agree but for one column say more, and give less away, than one row.
         if (const int c = sameCount ? columnApart(pass, columns, true) : -1; c >= 0) {
             d.What = Kind::ColumnValues;
@@ -534,8 +557,21 @@ static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, 
         return byPartitions(answer, expected, columns, order, pass, d);
     if (!sameCount) {
         d.What = loose.answer.Empty() ? Kind::RowCount : Kind::ExtraRow;
-        if (!loose.answer.Empty())
-            d.Example = firstRowOf(answer, columns, loose.answer);
+        if (loose.answer.Empty())
+            return d;
+        // Fewer rows than expected, and all of them may still find a partner.
+        if (d.Rows < d.ExpectedRows && anyReal(pass.answer, pass.expected, columns)
+            && loose.answer.Size() + loose.expected.Size() <= RowsPerPass) {
+            const Repairing again = pairAgain(answer, expected, columns, loose);
+            if (again.known) {
+                if (again.answerLeft == 0)
+                    d.What = Kind::RowCount;
+                else
+                    d.Example = again.example;
+                return d;
+            }
+        }
+        d.Example = firstRowOf(answer, columns, loose.answer);
         return d;
     }
     if (loose.answer.Empty() && loose.expected.Empty()) {
@@ -549,10 +585,16 @@ static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, 
     RowPool expectedLeft(columns);
     collectAt(answer, columns, loose.answer.Places(), answerLeft);
     collectAt(expected, columns, loose.expected.Places(), expectedLeft);
+    Repairing again;
+    if (anyReal(pass.answer, pass.expected, columns)) {
+        again = PairAnew(answer, expected, columns, answerLeft, expectedLeft, loose.answer.Places(), loose.expected.Places());
+        if (again.known && again.answerLeft == 0)
+            return d;  // every row has a partner after all
+    }
     const AnswerDifference left = verdictOfLeft(answerLeft, expectedLeft, columns);
     d.What = left.What;
     d.Column = left.Column;
-    d.Example = left.Example;
+    d.Example = left.What == Kind::ExtraRow && again.known ? again.example : left.Example;
     return d;
 }
 
