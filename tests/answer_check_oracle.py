@@ -9,8 +9,8 @@ verdicts(n, kind, col): kind one of none, rowcount, extrarow, columnvalues (col 
 Values are equal when both are NULL; text and blobs byte for byte; two integers exactly; numbers
 otherwise within a relative 1e-9 of the larger, an infinity only to itself. Rows are grouped by
 their values, a number standing for its chain of numbers within the tolerance of each other
-(the generated values lie far apart but for those a rounding off), and matched one by one
-inside a group.
+(the generated values lie far apart but for those a rounding off, or chains spaced closely
+on purpose), and paired inside a group by a largest matching, found by augmenting paths.
 """
 import math
 import random
@@ -68,19 +68,31 @@ def unmatched(answer, expected, skip=-1):
     def row_key(row):
         return tuple(key(v, cluster) for i, v in enumerate(row) if i != skip)
 
+    def same(row, other):
+        return all(equal(a, b) for j, (a, b) in enumerate(zip(row, other)) if j != skip)
+
     groups = {}
-    for row in expected:
-        groups.setdefault(row_key(row), []).append(row)
-    extra = []
     for row in answer:
-        group = groups.get(row_key(row), [])
-        for i, other in enumerate(group):
-            if all(equal(a, b) for j, (a, b) in enumerate(zip(row, other)) if j != skip):
-                del group[i]
-                break
-        else:
-            extra.append(row)
-    missing = [row for group in groups.values() for row in group]
+        groups.setdefault(row_key(row), ([], []))[0].append(row)
+    for row in expected:
+        groups.setdefault(row_key(row), ([], []))[1].append(row)
+    extra = []
+    missing = []
+    for rows, others in groups.values():
+        partner = [None] * len(others)  # the answer's row each expected row is paired with
+
+        def pair(i, seen):
+            for k, other in enumerate(others):
+                if k not in seen and same(rows[i], other):
+                    seen.add(k)
+                    if partner[k] is None or pair(partner[k], seen):
+                        partner[k] = i
+                        return True
+            return False
+
+        paired = {i for i in range(len(rows)) if pair(i, set())}
+        extra += [row for i, row in enumerate(rows) if i not in paired]
+        missing += [other for k, other in enumerate(others) if partner[k] is None]
     return extra, missing
 
 
@@ -153,13 +165,43 @@ def make_case(rng, n):
     return columns, answer, expected
 
 
+def make_chains(rng):
+    """Chains of numbers 1.5e-9 apart (relative) against numbers between them, each within the
+    tolerance of its two neighbours only: just one pairing serves, which taking the first
+    partner found can miss. An integer stands for a number past 2^53."""
+    columns = rng.randint(1, 2)
+    expected, answer = [], []
+    for chain in range(rng.randint(1, 4)):
+        base = rng.choice([rng.uniform(0.5, 1000.0), -rng.uniform(1.0, 1e6), 2.0 ** 53 * rng.uniform(1.0, 4.0)])
+        length = rng.randint(2, 6)
+        whole = abs(base) > 2 ** 53 and rng.random() < 0.5
+        xs = [base * (1 + 1.5e-9 * k) for k in range(length)]
+        ys = [base * (1 + 1.5e-9 * k + 0.75e-9) for k in range(length)]
+        if rng.random() < 0.5:  # shifted by one: each pairs with the next but for the first
+            ys = [base * (1 - 0.75e-9)] + ys[:-1]
+        tag = rng.choice(['a', 'b', 7, None])
+        expected += [[int(x) if whole else x, tag][:columns] for x in xs]
+        answer += [[y, tag][:columns] for y in ys]
+    change = rng.choice(['none', 'none', 'far', 'drop', 'add'])
+    at = rng.randrange(len(answer))
+    if change == 'far':
+        answer[at][0] *= 1 + rng.choice([3e-9, -3e-9, 1e-6])
+    elif change == 'drop':
+        del answer[at]
+    elif change == 'add':
+        answer.append(list(answer[at]))
+    rng.shuffle(answer)
+    rng.shuffle(expected)
+    return columns, answer, expected
+
+
 def main():
     database, seed = sys.argv[1], int(sys.argv[2])
     rng = random.Random(seed)
     db = sqlite3.connect(database)
     db.execute('create table verdicts (n integer, kind text, col integer)')
-    for n in range(200):
-        columns, answer, expected = make_case(rng, n)
+    for n in range(240):
+        columns, answer, expected = make_case(rng, n) if n < 200 else make_chains(rng)
         names = ', '.join('c%d' % i for i in range(columns))
         marks = ', '.join('?' * columns)
         for side, rows in (('a', answer), ('e', expected)):
