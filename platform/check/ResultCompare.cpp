@@ -527,9 +527,11 @@ static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, 
         if (pass.orderBroken)
             d.What = Kind::Order;
         return d;
-    } else if (!pending.BothSides() || (!pending.AnyReal() && !anyReal(pass.answer, pass.expected, columns))) {
+    } else if (!pending.BothSides()
+               || (!pending.AnyReal() && (!anyReal(pass.answer, pass.expected, columns) || d.Rows > d.ExpectedRows))) {
         // Rows pending on one side only, or without reals anywhere: their hashes tell them apart
-        // for sure (rows without reals may still pair through rows with reals).
+        // for sure (rows without reals may still pair through rows with reals, but more rows than
+        // expected leave one of them over anyway).
         // Rows that agree but for one column say more, and give less away, than one row.
         if (const int c = sameCount ? columnApart(pass, columns, true) : -1; c >= 0) {
             d.What = Kind::ColumnValues;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <cmath>
 
 using namespace RowDigest;
 
@@ -240,6 +241,62 @@ bool augment(Graph& g, std::vector<Node>& answer, std::vector<Node>& expected, i
     return false;
 }
 
+// Whether a row left over of the answer and one of the expected result may lie at the ends of
+// one chain of rows equal within the tolerance: the values other than numbers the same, and the
+// numbers at most a chain's reach apart (a thousand steps of the tolerance). Rows left over far
+// apart, as a value plainly wrong leaves them, need no second read.
+bool mayChain(const RowPool& answerLeft, const RowPool& expectedLeft, int columns)
+{
+    constexpr double Reach = 1000 * RealTolerance;
+    constexpr qint64 MostComparisons = 1 << 20;
+    const auto isNumber = [](const CheckedValue& v) {
+        return v.kind == CheckedValue::Kind::Integer || v.kind == CheckedValue::Kind::Real;
+    };
+    const auto number = [](const CheckedValue& v) {
+        return v.kind == CheckedValue::Kind::Integer ? double(v.integer) : v.real;
+    };
+    // The rows by their values other than numbers (numbers all made the integer 0).
+    RowHasher hasher(columns);
+    const auto shape = [&](const Values& values) {
+        Values masked = values;
+        for (CheckedValue& v : masked)
+            if (isNumber(v)) {
+                v.kind = CheckedValue::Kind::Integer;
+                v.integer = 0;
+            }
+        hasher.Hash(masked);
+        return hasher.Fine();
+    };
+    QHash<quint64, std::vector<const Values*>> expected;
+    for (const RowPool::Entry* e : expectedLeft.Left())
+        expected[shape(e->values)].push_back(&e->values);
+    qint64 comparisons = 0;
+    for (const RowPool::Entry* a : answerLeft.Left()) {
+        const auto it = expected.constFind(shape(a->values));
+        if (it == expected.cend())
+            continue;
+        for (const Values* e : *it) {
+            if (++comparisons > MostComparisons)
+                return true;
+            bool near = true;
+            for (int c = 0; near && c < columns; ++c) {
+                const CheckedValue& x = a->values[c];
+                const CheckedValue& y = (*e)[c];
+                if (isNumber(x) && isNumber(y)) {
+                    const double dx = number(x);
+                    const double dy = number(y);
+                    near = dx == dy || std::fabs(dx - dy) <= Reach * std::max(std::fabs(dx), std::fabs(dy));
+                } else {
+                    near = ValuesEqual(x, y);
+                }
+            }
+            if (near)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Repairing PairAnew(CheckedRows& answer, CheckedRows& expected, int columns, const RowPool& answerLeft,
@@ -247,6 +304,8 @@ Repairing PairAnew(CheckedRows& answer, CheckedRows& expected, int columns, cons
                    const std::vector<qint64>& expectedPlaces)
 {
     Repairing result;
+    if (!mayChain(answerLeft, expectedLeft, columns))
+        return result;
     Bins wanted;
     std::vector<quint64> near;
     RowHasher hasher(columns);

@@ -17,7 +17,8 @@ struct Repairing {
 // The rows left over by the greedy pairing of answer and expected, at the given places (in
 // order) and decoded in the two pools, are paired anew together with the rows they reach: both
 // results are read again, once or a few times, holding only the rows of the partitions those
-// rows may lie in.
+// rows may lie in. Chains of rows reaching further than a thousand steps of the tolerance from
+// the rows left over are not looked for.
 Repairing PairAnew(CheckedRows& answer, CheckedRows& expected, int columns, const RowPool& answerLeft,
                    const RowPool& expectedLeft, const std::vector<qint64>& answerPlaces,
                    const std::vector<qint64>& expectedPlaces);
