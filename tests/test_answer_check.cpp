@@ -179,6 +179,9 @@ void TestAnswerCheck::queryVerdicts_data()
         << "select 1.00000000225 union all select 1.00000000075" << "select x from v" << Kind::None;
     QTest::newRow("within the tolerance, one pair too far")
         << "select 1.00000000225 union all select 1.0000000035" << "select x from v" << Kind::ExtraRow;
+    QTest::newRow("sorted, paired across places, wrong order")
+        << "select 1.00000000225 as x union all select 1.00000000075 order by x desc" << "select x from v order by x"
+        << Kind::Order;
     QTest::newRow("fewer rows, paired across places") << "select 1.00000000225 union all select 1.00000000075"
                                                       << "select x from v union all select 3" << Kind::RowCount;
     QTest::newRow("integers past 2^53 paired through a real")

@@ -590,8 +590,12 @@ static AnswerDifference compareRows(CheckedRows& answer, CheckedRows& expected, 
     Repairing again;
     if (anyReal(pass.answer, pass.expected, columns)) {
         again = PairAnew(answer, expected, columns, answerLeft, expectedLeft, loose.answer.Places(), loose.expected.Places());
-        if (again.known && again.answerLeft == 0)
-            return d;  // every row has a partner after all
+        if (again.known && again.answerLeft == 0) {
+            // Every row has a partner after all; where the rows sort, their runs must still agree.
+            if (pass.orderBroken && !orderHoldsWithinTolerance(answer, expected, columns, order))
+                d.What = Kind::Order;
+            return d;
+        }
     }
     const AnswerDifference left = verdictOfLeft(answerLeft, expectedLeft, columns);
     d.What = left.What;

@@ -37,7 +37,6 @@ bool identical(const Values& a, const Values& b, int columns)
 struct Node {
     TRow row;
     Values values;  // pointing into row
-    quint64 partition = 0;
     qint64 count = 0;
     qint64 first = 0;
     qint64 paired = 0;
@@ -74,7 +73,7 @@ struct Side {
             return -1;
         byPartition[hasher.Partition()].push_back(int(nodes.size()));
         // values point into the row's own strings and arrays, which moving the row keeps.
-        nodes.push_back({std::move(row), std::move(values), hasher.Partition(), 1, index});
+        nodes.push_back({std::move(row), std::move(values), 1, index});
         return int(nodes.size()) - 1;
     }
 };
