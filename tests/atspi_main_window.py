@@ -55,6 +55,8 @@ def fresh(acc):
 
 PROGRAM = None  # the program under test, once started
 FOCUS = []  # (gained, role, name) of every focus change announced, oldest first
+ACTIVATIONS = []  # (activated, window name) as announced, oldest first
+SPLASH = "Korvelo"
 
 
 def on_focus(event):
@@ -62,6 +64,18 @@ def on_focus(event):
         FOCUS.append((bool(event.detail1), event.source.getRole(), event.source.name))
     except Exception:  # noqa: BLE001 - the source went away before we asked
         FOCUS.append((bool(event.detail1), None, None))
+
+
+def on_activation(event):
+    ACTIVATIONS.append((event.type.endswith(":activate"), event.source.name))
+
+
+def wait_splash_closed(app):
+    """The main window's first activation opens the splash, which holds the keys until it has
+    closed: only the main window is then left."""
+    wait_for("the splash", lambda: any(on and n == SPLASH for on, n in ACTIVATIONS))
+    wait_for("only the main window listed once the splash has closed",
+             lambda: [w.name for w in children(app)] == [MAIN_CAPTION])
 
 
 def pump():
@@ -146,8 +160,7 @@ def check(pid):
                    lambda: next((a for a in children(desktop) if a.get_process_id() == pid), None))
     frame = wait_for("the main window", lambda: next((w for w in children(app) if w.name == MAIN_CAPTION), None))
     # The splash shows for a second, then goes: no window of the program is left but the main one.
-    wait_for("only the main window listed once the splash has closed",
-             lambda: [w.name for w in children(app)] == [MAIN_CAPTION])
+    wait_splash_closed(app)
 
     controls = {
         "grid": (pyatspi.ROLE_TABLE, "Výsledek dotazu", "Otevři"),
@@ -271,6 +284,7 @@ def main():
     except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
         skip(f"AT-SPI cannot start here: {e}")
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    pyatspi.Registry.registerEventListener(on_activation, "window:activate", "window:deactivate")
     run_program(check)
 
 

@@ -21,13 +21,8 @@ CRIB = "Nejčastější SQL příkazy:"
 EXAMPLES = "Příklady: select"
 ABOUT = "About ..."
 PRACTICE = "Procvičování SQL"
-ACTIVATIONS = []  # (activated, window name) as announced, oldest first
 TEXT_CHANGES = []  # (kind, box name, text) of every text change announced, oldest first
 VERDICT = "Výsledek kontroly"
-
-
-def on_activation(event):
-    ACTIVATIONS.append((event.type.endswith(":activate"), event.source.name))
 
 
 def on_text_changed(event):
@@ -40,7 +35,7 @@ def on_text_changed(event):
 def active(name):
     """Whether the last window announced as activated is the one whose name starts so: keys
     reach a window only once the window manager has given it the focus."""
-    last = next((n for on, n in reversed(ACTIVATIONS) if on), None)
+    last = next((n for on, n in reversed(base.ACTIVATIONS) if on), None)
     return last is not None and last.startswith(name)
 
 
@@ -151,6 +146,7 @@ def check(pid):
                                                       else None)(children(app)))
     if main.getRole() != pyatspi.ROLE_FRAME:
         fail(f"the main window is a {main.getRoleName()}")
+    base.wait_splash_closed(app)
     check_crib_sheet(app)
     open_window(app, "alt+a", ABOUT, pyatspi.ROLE_DIALOG)
     wait_active(ABOUT)
@@ -171,7 +167,7 @@ def main():
     except Exception as e:  # noqa: BLE001 - no accessibility bus, no registry
         base.skip(f"AT-SPI cannot start here: {e}")
     pyatspi.Registry.registerEventListener(base.on_focus, "object:state-changed:focused")
-    pyatspi.Registry.registerEventListener(on_activation, "window:activate", "window:deactivate")
+    pyatspi.Registry.registerEventListener(base.on_activation, "window:activate", "window:deactivate")
     pyatspi.Registry.registerEventListener(on_text_changed, "object:text-changed")
     base.run_program(check)
 
